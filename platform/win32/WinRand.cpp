@@ -1,0 +1,15 @@
+#include "platform/win32/WinRand.h"
+
+namespace {
+
+uint32_t g_state = 1;
+
+} // namespace
+
+void CrtSrand(uint32_t seed) { g_state = seed; }
+
+int CrtRand()
+{
+    g_state = g_state * 214013u + 2531011u;
+    return static_cast<int>((g_state >> 16) & 0x7FFF);
+}

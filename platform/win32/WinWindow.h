@@ -1,0 +1,86 @@
+// The user32 window calls: window classes, windows over SDL2, window properties, placement,
+// showing, activation and focus, the single-instance lookup, stock icons, cursors and brushes,
+// and DefWindowProcW.
+//
+// Where they differ from what they stand in for:
+// - every window is a top-level SDL window made with SDL_WINDOW_OPENGL; parents, menus, child
+//   windows, extended styles and class extra bytes are not supported;
+// - a WS_POPUP window without border or caption is a full-screen window: a desktop-size SDL
+//   window (SDL_WINDOW_FULLSCREEN_DESKTOP) into which the program's picture of the size it asked
+//   for is scaled with letterboxing. The program keeps seeing that size (client and window
+//   rectangles, GetSystemMetrics, mouse positions); see GetPresentRect in WinNative.h;
+// - the frame is our own: AdjustWindowRect, GetWindowRect and GetSystemMetrics agree on a caption
+//   of SM_CYCAPTION and a frame of SM_CXFIXEDFRAME, whatever the window manager draws;
+// - DestroyWindow hides the native window, sends WM_DESTROY and makes the handle invalid, but the
+//   SDL window itself (and the GL context the renderer keeps on it) lives on until
+//   ReleaseDestroyedWindows, because the program releases its renderer after its window;
+// - activation and focus change at once and send their messages synchronously (SetFocus,
+//   ShowWindow, SetWindowPos and SetForegroundWindow activate as on Windows); the window then
+//   asks SDL for the input focus, which a display without a window manager never gives by itself;
+// - FindWindowW with a class and no title also finds a window of another process of the same
+//   user, through a socket each process listens on from RegisterClassW on; the handle it returns
+//   only accepts SetForegroundWindow and ShowWindow, which ask that process to raise its window;
+// - there is no painting: UpdateWindow does nothing and WM_PAINT is never sent;
+// - windows belong to the one thread of the program; nothing here is thread-safe.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/WinTypes.h"
+
+ATOM RegisterClassW(const WNDCLASSW* windowClass);
+BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance);
+
+HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL UpdateWindow(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+
+BOOL SetWindowTextW(HWND hwnd, const char16_t* text);
+int GetWindowTextW(HWND hwnd, char16_t* buffer, int capacity);
+
+BOOL SetPropW(HWND hwnd, const char16_t* name, HANDLE data);
+HANDLE GetPropW(HWND hwnd, const char16_t* name);
+HANDLE RemovePropW(HWND hwnd, const char16_t* name);
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+
+HWND GetDesktopWindow();
+HWND FindWindowW(const char16_t* className, const char16_t* windowName);
+
+// Icons are the pictures registered with RegisterIconResource (and the stock IDI_APPLICATION,
+// which has none); cursors and brushes are stock handles only.
+HICON LoadIconW(HINSTANCE instance, const char16_t* name);
+HCURSOR LoadCursorW(HINSTANCE instance, const char16_t* name);
+HGDIOBJ GetStockObject(int object);
+
+// The program's icon resources: argb holds width x height pixels 0xAARRGGBB, top row first.
+// A window whose class names the icon shows it. False for a size outside 1..256.
+bool RegisterIconResource(int id, const uint32_t* argb, int width, int height);
+
+// Destroys the native windows of destroyed windows. Call it once nothing draws into them any
+// more: after the world's Unload, or after a renderer has moved its context to a new window.
+void ReleaseDestroyedWindows();
+
+// Test seams.
+// Headless windows are records without an SDL window, for tests without a display; the desktop
+// then has the given size.
+void SetHeadlessWindows(bool headless, int desktopWidth = 1024, int desktopHeight = 768);
+enum class ForcedFocus { None, Focused, Unfocused };
+// Focused: GetFocus answers the newest visible window; Unfocused: it answers null.
+void SetForcedFocus(ForcedFocus focus);
+// Forgets every window, class, icon, queued message, timer, listener and seam of the layer.
+void ResetWindowingState();

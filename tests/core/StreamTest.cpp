@@ -1,0 +1,236 @@
+#include "core/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/PakEntryStream.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// Bytes a stream still gives, found by reading them one at a time.
+size_t BytesLeft(CStream& stream)
+{
+    size_t n = 0;
+    uint8_t byte;
+    while (n < 1000 && stream.Read(&byte, 1, 1))
+        ++n;
+    return n;
+}
+
+TEST(MemoryStream, ReadsOnlyWholeRequests)
+{
+    struct Case {
+        size_t size, count;
+        bool ok;
+        size_t left;
+    } cases[] = {
+        {4, 3, false, 10},
+        {4, 2, true, 2},
+        {1, 10, true, 0},
+        {1, 11, false, 10},
+        // size x count wraps to 4 in 32 bits, and to 8 in 64 bits.
+        {4, 0x40000001, false, 10},
+        {8, SIZE_MAX / 8 + 2, false, 10},
+        {0, 5, true, 10},
+        {4, 0, true, 10},
+    };
+    const uint8_t block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " x " << c.count);
+        CMemoryStream stream(STREAM_READ, block, sizeof(block));
+        ASSERT_EQ(stream.Open(), ERR_OK);
+        uint8_t buffer[16] = {};
+        EXPECT_EQ(stream.Read(buffer, c.size, c.count), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(buffer[0], 0) << "nothing moves on a refused read";
+        }
+        EXPECT_EQ(BytesLeft(stream), c.left);
+    }
+}
+
+TEST(MemoryStream, OpenSeekAndTell)
+{
+    const uint8_t block[4] = {1, 2, 3, 4};
+    EXPECT_EQ(CMemoryStream(STREAM_WRITE, block, 4).Open(), ERR_FAILED);
+    EXPECT_EQ(CMemoryStream(STREAM_READ, nullptr, 4).Open(), ERR_FAILED);
+    EXPECT_EQ(CMemoryStream(STREAM_READ, block, 0).Open(), ERR_FAILED);
+
+    CMemoryStream memory(STREAM_READ, block, 4);
+    CPakEntryStream pak(STREAM_READ, nullptr);
+    for (CStream* stream : {static_cast<CStream*>(&memory), static_cast<CStream*>(&pak)}) {
+        EXPECT_FALSE(stream->Seek(0, SEEK_SET));
+        EXPECT_EQ(stream->Tell(), 0);
+        EXPECT_FALSE(stream->Write(block, 1, 1));
+    }
+    EXPECT_EQ(memory.Close(), ERR_OK);
+    EXPECT_EQ(BytesLeft(memory), 0u);
+}
+
+TEST(Stream, SwapOnReadHandlesTwoAndFourByteElementsOnly)
+{
+    struct Case {
+        size_t size;
+        uint32_t flags;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {2, STREAM_READ | STREAM_SWAP_ON_READ, {2, 1, 4, 3, 6, 5, 8, 7}},
+        {4, STREAM_READ | STREAM_SWAP_ON_READ, {4, 3, 2, 1, 8, 7, 6, 5}},
+        {8, STREAM_READ | STREAM_SWAP_ON_READ, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {2, STREAM_READ, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {4, STREAM_READ, {1, 2, 3, 4, 5, 6, 7, 8}},
+        // The write flag does not swap what is read.
+        {4, STREAM_READ | STREAM_SWAP_ON_WRITE, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << " flags " << c.flags);
+        CMemoryStream stream(c.flags, block, sizeof(block));
+        std::vector<uint8_t> buffer(8);
+        EXPECT_TRUE(stream.Read(buffer.data(), c.size, 8 / c.size));
+        EXPECT_EQ(buffer, c.expected);
+    }
+    // Read as a 16-bit value: 01 02 is 0x0201 as stored, 0x0102 swapped.
+    uint16_t value = 0;
+    CMemoryStream plain(STREAM_READ, block, 2);
+    ASSERT_TRUE(plain.Read(&value, 2, 1));
+    EXPECT_EQ(value, 0x0201);
+    CMemoryStream swapped(STREAM_READ | STREAM_SWAP_ON_READ, block, 2);
+    ASSERT_TRUE(swapped.Read(&value, 2, 1));
+    EXPECT_EQ(value, 0x0102);
+
+    EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
+    EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
+}
+
+class DiskFileStreamTest : public ::testing::Test {
+protected:
+    std::u16string PathOf(const std::string& name) const { return m_folder.WindowsPath(name); }
+    std::filesystem::path NativeOf(const std::string& name) const { return m_folder.Path() / name; }
+    std::string Contents(const std::string& name) const
+    {
+        std::ifstream in(NativeOf(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Put(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(NativeOf(name), std::ios::binary) << bytes;
+    }
+    bool NoTemporaryLeft() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (entry.path().extension() == ".tmp")
+                return false;
+        return true;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(DiskFileStreamTest, WriteReadUpdateAndSeek)
+{
+    {
+        CDiskFileStream out(STREAM_WRITE, PathOf("data.bin").c_str());
+        ASSERT_EQ(out.Open(), ERR_OK);
+        EXPECT_TRUE(out.Write("abcdefgh", 1, 8));
+        const uint16_t words[2] = {0x0102, 0x0304};
+        EXPECT_TRUE(out.Write(words, 2, 2));
+        EXPECT_EQ(out.Tell(), 12);
+        EXPECT_EQ(out.Close(), ERR_OK);
+    }
+    EXPECT_EQ(Contents("data.bin"), std::string("abcdefgh\x02\x01\x04\x03", 12));
+    EXPECT_TRUE(NoTemporaryLeft());
+
+    {
+        // "r+b" changes bytes in place and keeps the rest.
+        CDiskFileStream update(STREAM_READ | STREAM_WRITE, PathOf("data.bin").c_str());
+        ASSERT_EQ(update.Open(), ERR_OK);
+        EXPECT_TRUE(update.Seek(2, SEEK_SET));
+        EXPECT_TRUE(update.Write("XY", 1, 2));
+        EXPECT_TRUE(update.Seek(-2, SEEK_END));
+        EXPECT_EQ(update.Tell(), 10);
+        EXPECT_EQ(update.Close(), ERR_OK);
+    }
+    EXPECT_EQ(Contents("data.bin"), std::string("abXYefgh\x02\x01\x04\x03", 12));
+
+    CDiskFileStream in(STREAM_READ, PathOf("data.bin").c_str());
+    ASSERT_EQ(in.Open(), ERR_OK);
+    char text[8];
+    EXPECT_TRUE(in.Read(text, 4, 2));
+    EXPECT_EQ(std::string(text, 8), "abXYefgh");
+    uint32_t word[2];
+    EXPECT_FALSE(in.Read(word, 4, 2)) << "only 4 bytes are left";
+    EXPECT_FALSE(in.Write("z", 1, 1));
+    EXPECT_FALSE(in.Seek(-1, SEEK_SET));
+    EXPECT_EQ(in.Close(), ERR_OK);
+    EXPECT_EQ(in.Close(), ERR_OK);
+
+    EXPECT_EQ(CDiskFileStream(STREAM_READ, PathOf("missing.bin").c_str()).Open(), ERR_FAILED);
+    EXPECT_EQ(CDiskFileStream(STREAM_READ, std::u16string(300, u'a').c_str()).Open(), ERR_FAILED);
+}
+
+TEST_F(DiskFileStreamTest, SwapOnWriteLeavesTheCallerBufferAlone)
+{
+    CDiskFileStream out(STREAM_WRITE | STREAM_SWAP_ON_WRITE, PathOf("swap.bin").c_str());
+    ASSERT_EQ(out.Open(), ERR_OK);
+    // More elements than one internal chunk holds.
+    std::vector<uint32_t> words(3000);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = 0x01020300u + static_cast<uint32_t>(i & 0xFF);
+    const std::vector<uint32_t> original = words;
+    const uint16_t half = 0x0A0B;
+    const uint64_t wide = 0x1122334455667788ull;
+    EXPECT_TRUE(out.Write(words.data(), 4, words.size()));
+    EXPECT_TRUE(out.Write(&half, 2, 1));
+    EXPECT_TRUE(out.Write(&wide, 8, 1));
+    EXPECT_EQ(out.Close(), ERR_OK);
+    EXPECT_EQ(words, original);
+
+    const std::string bytes = Contents("swap.bin");
+    ASSERT_EQ(bytes.size(), 3000u * 4 + 2 + 8);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x02\x03\x00\x01\x02\x03\x01", 8));
+    EXPECT_EQ(bytes.substr(12000 - 4, 4), std::string("\x01\x02\x03\xB7", 4));
+    EXPECT_EQ(bytes.substr(12000, 2), "\x0A\x0B");
+    EXPECT_EQ(bytes.substr(12002), std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8));
+}
+
+TEST_F(DiskFileStreamTest, FailedSavesKeepTheOldFile)
+{
+    Put("save.sav", "old contents");
+    {
+        // No Close: the half-written save is thrown away.
+        CDiskFileStream out(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(out.Open(), ERR_OK);
+        EXPECT_TRUE(out.Write("new", 1, 3));
+    }
+    EXPECT_EQ(Contents("save.sav"), "old contents");
+    EXPECT_TRUE(NoTemporaryLeft());
+    {
+        // One refused write spoils the whole save, even when later writes succeed.
+        CDiskFileStream out(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(out.Open(), ERR_OK);
+        EXPECT_TRUE(out.Write("new", 1, 3));
+        EXPECT_FALSE(out.Write("x", 16, SIZE_MAX / 8));
+        EXPECT_TRUE(out.Write("more", 1, 4));
+        EXPECT_EQ(out.Close(), ERR_FAILED);
+    }
+    EXPECT_EQ(Contents("save.sav"), "old contents");
+    EXPECT_TRUE(NoTemporaryLeft());
+    {
+        // A good save with nothing written empties the file.
+        CDiskFileStream out(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(out.Open(), ERR_OK);
+        EXPECT_EQ(out.Close(), ERR_OK);
+    }
+    EXPECT_TRUE(std::filesystem::exists(NativeOf("save.sav")));
+    EXPECT_EQ(Contents("save.sav"), "");
+    EXPECT_TRUE(NoTemporaryLeft());
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Walks every entry of a ".pak" archive, for the tools that list, check and unpack archives.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct PakReaderEntry {
+    std::string name;     // unscrambled
+    uint64_t offset = 0;  // file position of the first data byte
+    uint32_t size = 0;
+};
+
+class PakReader {
+public:
+    // Reads every entry header from the start of the file. False with a message at the first
+    // entry that does not fit in the file; the entries before it are kept.
+    static bool ListEntries(FILE* file, std::vector<PakReaderEntry>& entries, std::string& error);
+    static bool ReadData(FILE* file, const PakReaderEntry& entry, std::vector<uint8_t>& data, std::string& error);
+};
