@@ -1,6 +1,8 @@
 // The program's formatter against snprintf on the formats the program uses most.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchRatio.h"
+
 #include <cstdio>
 
 #include "core/Format.h"
@@ -49,3 +51,6 @@ BENCHMARK(BM_FormatNumbers);
 BENCHMARK(BM_SnprintfNumbers);
 
 } // namespace
+
+BENCH_RATIO("FormatString/snprintf, path", "BM_FormatPath", "BM_SnprintfPath");
+BENCH_RATIO("FormatString/snprintf, numbers", "BM_FormatNumbers", "BM_SnprintfNumbers");

@@ -2,6 +2,8 @@
 // and name and seeking over the data, with nothing else done.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchRatio.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -120,3 +122,7 @@ BENCHMARK(BM_LookupLastEntry)->Arg(100)->Arg(2000)->Arg(20000);
 BENCHMARK(BM_ScanFloor)->Arg(100)->Arg(2000)->Arg(20000);
 
 } // namespace
+
+BENCH_RATIO("LookupEntry/scan floor, 100 entries", "BM_LookupLastEntry/100", "BM_ScanFloor/100");
+BENCH_RATIO("LookupEntry/scan floor, 2000 entries", "BM_LookupLastEntry/2000", "BM_ScanFloor/2000");
+BENCH_RATIO("LookupEntry/scan floor, 20000 entries", "BM_LookupLastEntry/20000", "BM_ScanFloor/20000");

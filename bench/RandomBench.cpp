@@ -1,6 +1,8 @@
 // The world's MT19937 against the standard library's engine.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchRatio.h"
+
 #include <memory>
 #include <random>
 
@@ -28,3 +30,5 @@ void BM_StdMt19937(benchmark::State& state)
 
 BENCHMARK(BM_NextRandom);
 BENCHMARK(BM_StdMt19937);
+
+BENCH_RATIO("NextRandom/std::mt19937", "BM_NextRandom", "BM_StdMt19937");

@@ -1,6 +1,8 @@
 // Settings lookups scan the text from its first byte, so a key's cost grows with its position.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchRatio.h"
+
 #include "core/DefaultSettingsTexts.h"
 #include "core/MemoryParameterFile.h"
 
@@ -57,3 +59,6 @@ void BM_GetIntMissingKey(benchmark::State& state)
 BENCHMARK(BM_GetIntMissingKey);
 
 } // namespace
+
+BENCH_RATIO("GetInt last section/first section", "BM_GetIntLastSection", "BM_GetIntFirstSection");
+BENCH_RATIO("GetFloat first section/GetInt first section", "BM_GetFloatFirstSection", "BM_GetIntFirstSection");

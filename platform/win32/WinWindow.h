@@ -20,6 +20,8 @@
 // - FindWindowW with a class and no title also finds a window of another process of the same
 //   user, through a socket each process listens on from RegisterClassW on; the handle it returns
 //   only accepts SetForegroundWindow and ShowWindow, which ask that process to raise its window;
+// - of the creation messages only WM_CREATE is sent; DefWindowProcW acts only on WM_CLOSE
+//   (DestroyWindow) and Alt+F4 (WM_CLOSE), and answers 0 to everything else;
 // - there is no painting: UpdateWindow does nothing and WM_PAINT is never sent;
 // - windows belong to the one thread of the program; nothing here is thread-safe.
 #pragma once
@@ -73,6 +75,7 @@ bool RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 
 // Destroys the native windows of destroyed windows. Call it once nothing draws into them any
 // more: after the world's Unload, or after a renderer has moved its context to a new window.
+// When no native window is left, SDL's video is shut down too.
 void ReleaseDestroyedWindows();
 
 // Test seams.

@@ -42,15 +42,42 @@ TEST_F(WinMessageBoxTest, SinkReceivesTheBoxAndItsFirstButtonAnswers)
     EXPECT_EQ(boxes[1].caption, u"Error"); // the system's caption when none is given
 }
 
+// An environment variable set for the life of a test, restored after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        const char* previous = std::getenv(name);
+        m_had = previous != nullptr;
+        m_previous = previous ? previous : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name, m_previous.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_previous;
+};
+
 TEST_F(WinMessageBoxTest, WithoutADisplayTheBoxGoesToStandardError)
 {
-    const char* previous = std::getenv("SDL_VIDEODRIVER");
-    const std::string saved = previous ? previous : "";
+    // No display, and no video driver of that name either, so SDL finds nothing to show it on.
+    const ScopedEnv display("DISPLAY", nullptr);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
     for (const bool headless : {true, false}) {
         ResetWindowingState();
         SetHeadlessWindows(headless);
-        // No video driver of that name exists, so SDL finds no display.
-        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         testing::internal::CaptureStderr();
         const int answer = MessageBoxW(nullptr, u"The Data path is unreachable.\n\nThe application will now exit.",
                                        u"Warning (v1,203)", MB_SETFOREGROUND | MB_ICONWARNING);
@@ -59,10 +86,6 @@ TEST_F(WinMessageBoxTest, WithoutADisplayTheBoxGoesToStandardError)
         EXPECT_EQ(written, "Warning (v1,203): The Data path is unreachable.\n\nThe application will now exit.\n")
             << "headless " << headless;
     }
-    if (previous)
-        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace
