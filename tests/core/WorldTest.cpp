@@ -105,6 +105,8 @@ public:
         return g_fake.failAudioLoad ? ERR_FAILED : 0;
     }
     RESULT Unload() override { return Call("Audio Unload"), 0; }
+    CSound* CreateSound(uint32_t, uint32_t) override { return nullptr; }
+    RESULT DestroySound(CSound*) override { return ERR_FAILED; }
     int m_nDevice = 0;
 };
 

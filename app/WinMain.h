@@ -1,0 +1,36 @@
+// The program's entry point and window procedure: start-up, the message loop that drives the
+// frames, and shut-down.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/DefaultSettingsTexts.h"
+#include "core/Result.h"
+#include "platform/win32/WinTypes.h"
+
+class CHiddenObjectsWorld;
+struct WorldData;
+
+// Registers one module implementation with the world's registry.
+using ModuleRegistrationFunc = RESULT (*)(WorldData* worldData);
+
+// 0 after a normal shut-down; -1 after a failed start or when another instance was raised.
+int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine, int showCommand);
+
+LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The game world's application callback; always 0.
+RESULT OnApplicationEvent(int32_t event, uintptr_t param);
+
+// The window-timer period in milliseconds for [WORLD] FRAME_TIMER frames per second; 0 when
+// there is to be no timer.
+UINT FrameTimerPeriod(int32_t framesPerSecond);
+
+// Test seams; ResetShellSeams restores the program's own module list, settings texts and world.
+// A settings text without data stands for the compiled-in one.
+using WorldFactoryFunc = CHiddenObjectsWorld* (*)();
+void SetModuleRegistrations(std::span<const ModuleRegistrationFunc> registrations);
+void SetSettingsTexts(SettingsText engineText, SettingsText gameText);
+void SetWorldFactory(WorldFactoryFunc factory);
+void ResetShellSeams();

@@ -1,0 +1,65 @@
+// One mesh as a plain record, independent of any renderer: the step between a mesh file or a mesh
+// builder and the renderer's mesh (C3DObject::LoadFromRaw, C3DObject::SaveToRaw).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/MathHelper.h"
+#include "core/PackerFile.h"
+#include "core/Result.h"
+#include "core/WorldObject.h"
+#include "engine/render/3DMaterial.h"
+#include "engine/render/3DObjectIndex.h"
+
+inline constexpr size_t RAW_NAME_CHARS = 260;
+
+using RawName = std::array<char, RAW_NAME_CHARS>; // 8-bit, terminated inside
+
+// The counts say how much of each array is in use; LoadFromRaw refuses a record whose arrays are
+// shorter than its counts.
+struct C3DObjectRawData {
+    uint32_t m_nIndices = 0;
+    uint32_t m_nVertices = 0;
+    uint32_t m_nGroups = 0;
+    CMatrix4 m_matTransform{};
+    // 1: the indices were (or are to be) stored as 16-bit values in a mesh file; else 32-bit.
+    uint32_t m_nIndexSize = 0;
+    std::vector<uint32_t> m_anIndices;
+
+    // Per vertex.
+    std::vector<CVector3> m_avPositions;
+    std::vector<uint32_t> m_adwDiffuse;  // ARGB
+    std::vector<uint32_t> m_adwSpecular; // ARGB
+    std::vector<CVector2> m_avUV;
+    std::vector<CVector3> m_avNormals;
+
+    // Per group.
+    std::vector<C3DGroupRecord> m_aGroups;
+    std::vector<C3DMaterial> m_aMaterials;
+    std::vector<RawName> m_aGroupNames;
+    std::vector<RawName> m_aTextureNames;
+    std::vector<uint32_t> m_adwTextureKinds; // the kind and flags the texture loaders take
+    std::vector<uint32_t> m_adwTextureFlags;
+};
+
+class C3DObjectRaw : public CWorldObject {
+public:
+    explicit C3DObjectRaw(WorldData* worldData) : CWorldObject(worldData) {}
+    ~C3DObjectRaw() override;
+    C3DObjectRaw(const C3DObjectRaw&) = delete;
+    C3DObjectRaw& operator=(const C3DObjectRaw&) = delete;
+
+    // A zeroed record with every array of its count, identity transform, default materials:
+    // 0, or ERR_OUT_OF_MEMORY (also the world's last error).
+    virtual RESULT Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount);
+    virtual RESULT Release();
+    // Mesh files are read and written elsewhere; here each of these refuses with ERR_FAILED.
+    virtual RESULT MakeObjectFromAddress(const void* block, uint32_t size, const char16_t* name);
+    virtual RESULT LoadObjectFromPacker(PackerFile* packerEntry);
+    virtual RESULT LoadObjectFromFile(const char16_t* path);
+    virtual RESULT SaveObjectToFile(const char16_t* path, uint32_t componentFlags);
+
+    C3DObjectRawData* m_pData = nullptr; // owned; null when empty
+};

@@ -1,0 +1,7 @@
+// Decodes each input as a ".png" picture from memory.
+#include "tests/fuzz/FuzzPicture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzDecodeFromMemory(data, size, u"fuzz.png");
+}

@@ -1,0 +1,162 @@
+// Writes the seed corpora of the fuzz targets with the data writers:
+//   fuzz_seeds FOLDER   makes FOLDER/<target>/<seed> for every target, the same bytes every run.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/PictureGoldens.h"
+#include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/PakWriter.h"
+#include "tools/datakit/Picture.h"
+#include "tools/datakit/PngWriter.h"
+#include "tools/datakit/RawWriter.h"
+#include "tools/datakit/TgaWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Blocks of colour with a gradient over them, so that both runs and changes occur.
+Picture Drawing(uint32_t width, uint32_t height, uint32_t channels)
+{
+    return Picture::Make(width, height, channels, [=](uint32_t x, uint32_t y, uint32_t c) -> uint8_t {
+        const uint32_t block = (x / 4 + y / 4 + c) % 3;
+        return static_cast<uint8_t>(block * 100 + (x > width / 2 ? y * 3 : 0));
+    });
+}
+
+bool g_failed = false;
+
+void Save(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (folder / name).string().c_str());
+        g_failed = true;
+    }
+}
+
+void Checked(bool built, const std::string& error)
+{
+    if (!built) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        g_failed = true;
+    }
+}
+
+std::vector<uint8_t> Tga(const Picture& p, bool rle)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(TgaWriter::Build(p, rle, out, error), error);
+    return out;
+}
+
+std::vector<uint8_t> Png(const Picture& p, PngWriterOptions options = {})
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(PngWriter::Build(p, options, out, error), error);
+    return out;
+}
+
+std::vector<uint8_t> Jpeg(const Picture& p, JpegWriterOptions options = {})
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(JpegWriter::Build(p, options, out, error), error);
+    return out;
+}
+
+PngWriterOptions PngOptions(uint32_t depth, bool palette, bool interlaced, int filter)
+{
+    PngWriterOptions o;
+    o.bitDepth = depth;
+    o.palette = palette;
+    o.interlaced = interlaced;
+    o.filter = filter;
+    return o;
+}
+
+JpegWriterOptions JpegOptions(bool progressive, bool fullChroma, int quality)
+{
+    JpegWriterOptions o;
+    o.progressive = progressive;
+    o.fullChroma = fullChroma;
+    o.quality = quality;
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+
+    const fs::path tga = root / "tga";
+    Save(tga, "2x2", golden::kTga2x2);
+    Save(tga, "2x2-rle", golden::kTgaRle2x2);
+    Save(tga, "128-rle", golden::kTgaRle128);
+    Save(tga, "8x8-24", Tga(Drawing(8, 8, 3), false));
+    Save(tga, "16x8-32-rle", Tga(Drawing(16, 8, 4), true));
+
+    const fs::path png = root / "png";
+    const std::vector<uint8_t> plainPng = Png(Drawing(8, 8, 3));
+    Save(png, "rgb", plainPng);
+    Save(png, "rgba-filters", Png(Drawing(9, 7, 4), PngOptions(8, false, false, -1)));
+    Save(png, "palette", Png(Drawing(8, 8, 3), PngOptions(4, true, false, 0)));
+    Save(png, "palette-trns", Png(Drawing(8, 8, 4), PngOptions(8, true, false, 1)));
+    Save(png, "16bit", Png(Drawing(5, 5, 4), PngOptions(16, false, false, 4)));
+    Save(png, "interlaced", Png(Drawing(11, 9, 3), PngOptions(8, false, true, -1)));
+    Save(png, "grey-1bit", Png(Drawing(13, 3, 1), PngOptions(1, false, false, 2)));
+    Save(png, "grey-alpha", Png(Drawing(6, 6, 2), PngOptions(8, false, false, 3)));
+
+    const fs::path jpeg = root / "jpeg";
+    const std::vector<uint8_t> plainJpeg = Jpeg(Drawing(16, 16, 3), JpegOptions(false, true, 90));
+    Save(jpeg, "baseline", plainJpeg);
+    Save(jpeg, "progressive", Jpeg(Drawing(16, 16, 3), JpegOptions(true, true, 80)));
+    Save(jpeg, "subsampled", Jpeg(Drawing(24, 16, 3), JpegOptions(false, false, 75)));
+    Save(jpeg, "grey", Jpeg(Drawing(8, 8, 1), JpegOptions(false, true, 90)));
+
+    const fs::path raw = root / "raw";
+    {
+        std::vector<uint8_t> out;
+        std::string error;
+        Checked(RawWriter::Build(Drawing(256, 256, 3), out, error), error);
+        Save(raw, "256x256", out);
+        Save(raw, "short", std::vector<uint8_t>(out.begin(), out.begin() + 1000));
+    }
+
+    const fs::path pak = root / "pak";
+    {
+        PakWriter writer;
+        writer.Add("a.tga", golden::kTga2x2);
+        writer.Add("b.png", plainPng);
+        writer.Add("c.jpg", plainJpeg);
+        writer.Add("settings.txt", std::string_view("[WORLD]\nKEY = 1\n"));
+        std::vector<uint8_t> archive;
+        std::string error;
+        Checked(writer.Build(archive, error), error);
+        Save(pak, "pictures", archive);
+
+        // An entry cut short, with the rest of its picture after it.
+        std::vector<uint8_t> cut;
+        PakWriter::AppendRawEntry(cut, "textures/e.png", plainPng.data(), static_cast<uint32_t>(plainPng.size() / 2));
+        cut.insert(cut.end(), plainPng.begin() + static_cast<std::ptrdiff_t>(plainPng.size() / 2), plainPng.end());
+        Save(pak, "cut-entry", cut);
+    }
+
+    if (g_failed)
+        return 1;
+    std::ofstream(root / ".made") << "made\n";
+    return 0;
+}
