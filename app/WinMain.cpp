@@ -13,6 +13,8 @@
 #include "core/SelectPlatform.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
+#include "engine/audio/AudioEngineDX81.h"
+#include "engine/network/NetworkEngineOS.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
@@ -37,9 +39,12 @@ constexpr const char16_t* LOADING_ERROR_TEXT = u"An error occurred while loading
 constexpr const char16_t* DATA_PATH_WARNING_TEXT = u"The Data path is unreachable.\n\nThe application will now exit.";
 
 // The module implementations of this program, in registration order: 3D "DirectX 8.1",
-// 3D "OpenGL 1.2", audio "DirectX Audio 8.1", network "Default OS Network". Each module adds its
-// registration function here; none exists yet, so a start stops at the module check.
-constexpr std::array<ModuleRegistrationFunc, 0> PROGRAM_MODULES = {};
+// 3D "OpenGL 1.2", audio "DirectX Audio 8.1", network "Default OS Network". No renderer exists
+// yet, so a start stops at the module check.
+constexpr std::array<ModuleRegistrationFunc, 2> PROGRAM_MODULES = {
+    &RegisterAudioModuleDX81,
+    &RegisterNetworkModuleOS,
+};
 
 CHiddenObjectsWorld* MakeProgramWorld() { return new CHiddenObjectsWorld(); }
 
@@ -240,7 +245,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
 
     // 9. A registration that fails has simply registered nothing.
     for (const ModuleRegistrationFunc registration : g_seams.registrations)
-        registration(wd);
+        registration(world);
 
     // 10-12.
     PlatformSettings settings;

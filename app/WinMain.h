@@ -10,10 +10,10 @@
 #include "platform/win32/WinTypes.h"
 
 class CHiddenObjectsWorld;
-struct WorldData;
+class CWorld;
 
 // Registers one module implementation with the world's registry.
-using ModuleRegistrationFunc = RESULT (*)(WorldData* worldData);
+using ModuleRegistrationFunc = RESULT (*)(CWorld* world);
 
 // 0 after a normal shut-down; -1 after a failed start or when another instance was raised.
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine, int showCommand);

@@ -284,7 +284,7 @@ protected:
         ASSERT_NE(RegisterClassW(&windowClass), 0);
         m_world = std::make_unique<TestWorld>();
         WorldData* wd = m_world->m_pWorldData;
-        ASSERT_EQ(RegisterFakeRenderer<2>(wd), 0);
+        ASSERT_EQ(RegisterFakeRenderer<2>(m_world.get()), 0);
         ASSERT_EQ(ValidateModules(2, 0, 0, 0, wd), 0);
         ASSERT_EQ(m_world->CreateMainWindow(1024, 768, false, 0, &m_info), 0);
         ASSERT_EQ(m_world->Load(m_info.hWnd, 1024, 768, 32, false, false, true, 1, u"Data_full_Win32\\", 0xFFFF,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ModuleRegistry.h"
+#include "core/World.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
@@ -105,9 +106,9 @@ protected:
 inline CWorldObject* CreateFakeRenderer(WorldData* worldData) { return new FakeRenderer(worldData); }
 
 // Registers the fake under a catalogue row of the 3D modules (2 is the default selection).
-template <int Row> RESULT RegisterFakeRenderer(WorldData* worldData)
+template <int Row> RESULT RegisterFakeRenderer(CWorld* world)
 {
-    ModuleEntry* entry = RegisterModule(MODULE_3D, worldData);
+    ModuleEntry* entry = RegisterModule(MODULE_3D, world->m_pWorldData);
     if (!entry)
         return ERR_OUT_OF_MEMORY;
     entry->m_pDescriptor = &g_a3DModuleDescriptors[Row];

@@ -61,7 +61,7 @@ protected:
         m_world = std::make_unique<CHiddenObjectsWorld>();
         m_wd = g_worldData = m_world->m_pWorldData;
         StrCopyW(m_world->m_wszAppName, APP_NAME_CHARS, u"Tarvimond");
-        ASSERT_EQ(RegisterFakeRenderer<2>(m_wd), 0);
+        ASSERT_EQ(RegisterFakeRenderer<2>(m_world.get()), 0);
         ASSERT_EQ(ValidateModules(2, 0, 0, 0, m_wd), 0);
     }
 
@@ -311,7 +311,7 @@ TEST_F(HiddenObjectsWorldTest, FailedSwitchClearsTheSwitchFlag)
         m_world->Unload();
         m_world = std::make_unique<CHiddenObjectsWorld>();
         m_wd = g_worldData = m_world->m_pWorldData;
-        ASSERT_EQ(RegisterFakeRenderer<2>(m_wd), 0);
+        ASSERT_EQ(RegisterFakeRenderer<2>(m_world.get()), 0);
         ASSERT_EQ(ValidateModules(2, 0, 0, 0, m_wd), 0);
     }
 }
