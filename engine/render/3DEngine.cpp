@@ -3,25 +3,13 @@
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DTexture.h"
+#include "engine/render/ResourceList.h"
 
 bool g_bRenderLog = false;
 
-namespace {
-
-template <class T> uintptr_t Key(T* p) { return reinterpret_cast<uintptr_t>(p); }
-
-template <class T> T* Value(uintptr_t v) { return reinterpret_cast<T*>(v); }
-
-// Whether the list holds key; when it does, the list's cursor stands on it.
-bool FindNode(CPointerList& list, uintptr_t key)
-{
-    for (uintptr_t v = list.GetFirst(); v != 0; v = list.GetNext())
-        if (v == key)
-            return true;
-    return false;
-}
-
-} // namespace
+using resource_list::FindNode;
+using resource_list::Key;
+using resource_list::Value;
 
 bool C3DEngine::AddTextureReference(C3DTexture* texture)
 {

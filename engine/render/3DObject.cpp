@@ -37,32 +37,6 @@ bool IsConfinedName(const char16_t* name)
     return true;
 }
 
-// Why a record cannot become a mesh, for the log; null when it can.
-const char16_t* CheckRaw(const C3DObjectRawData& d, int32_t* badGroup)
-{
-    *badGroup = -1;
-    if (d.m_anIndices.size() < d.m_nIndices || d.m_avPositions.size() < d.m_nVertices ||
-        d.m_adwDiffuse.size() < d.m_nVertices || d.m_adwSpecular.size() < d.m_nVertices ||
-        d.m_avUV.size() < d.m_nVertices || d.m_avNormals.size() < d.m_nVertices || d.m_aGroups.size() < d.m_nGroups ||
-        d.m_aMaterials.size() < d.m_nGroups || d.m_aTextureNames.size() < d.m_nGroups ||
-        d.m_adwTextureKinds.size() < d.m_nGroups || d.m_adwTextureFlags.size() < d.m_nGroups)
-        return u"arrays shorter than their counts";
-    for (uint32_t g = 0; g < d.m_nGroups; ++g) {
-        const C3DGroupRecord& r = d.m_aGroups[g];
-        *badGroup = static_cast<int32_t>(g);
-        if (!IsGroupRecordValid(r, d.m_nGroups, d.m_nIndices, d.m_nVertices))
-            return u"group record out of range";
-        for (int32_t k = 0; k < r.m_nIndexCount; ++k) {
-            const uint64_t vertex = uint64_t{d.m_anIndices[static_cast<size_t>(r.m_nStartIndex) + k]} +
-                                    static_cast<uint64_t>(r.m_nBaseVertex);
-            if (vertex >= d.m_nVertices)
-                return u"index beyond the vertices";
-        }
-    }
-    *badGroup = -1;
-    return nullptr;
-}
-
 } // namespace
 
 uint32_t ObjectFormat(uint32_t createFlags)
@@ -520,7 +494,7 @@ RESULT C3DObject::LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc address
         return ERR_FAILED;
     const C3DObjectRawData& d = *raw->m_pData;
     int32_t badGroup = -1;
-    if (const char16_t* why = CheckRaw(d, &badGroup)) {
+    if (const char16_t* why = CheckRawData(d, &badGroup)) {
         Log(wd->m_szLogPath, g_bRenderLog, u"# C3DObject::LoadFromRaw failed! group %d: %s\n", badGroup, why);
         return ERR_FAILED;
     }

@@ -9,6 +9,7 @@
 #include "core/MathHelper.h"
 #include "core/PackerFile.h"
 #include "core/Result.h"
+#include "core/Stream.h"
 #include "core/WorldObject.h"
 #include "engine/render/3DMaterial.h"
 #include "engine/render/3DObjectIndex.h"
@@ -16,6 +17,18 @@
 inline constexpr size_t RAW_NAME_CHARS = 260;
 
 using RawName = std::array<char, RAW_NAME_CHARS>; // 8-bit, terminated inside
+
+// Components of a mesh file: the header word of a ".3dx" file and the argument of SaveObjectToFile.
+inline constexpr uint32_t RAW_POSITION = 0x10000;
+inline constexpr uint32_t RAW_NORMAL = 0x20000;
+inline constexpr uint32_t RAW_DIFFUSE = 0x40000;
+inline constexpr uint32_t RAW_SPECULAR = 0x80000;
+inline constexpr uint32_t RAW_UV = 0x100000;
+inline constexpr uint32_t RAW_MATERIAL = 0x400000;
+inline constexpr uint32_t RAW_TEXTURE_NAME = 0x800000;
+inline constexpr uint32_t RAW_TEXTURE_KIND = 0x1000000;
+inline constexpr uint32_t RAW_TEXTURE_FLAGS = 0x2000000;
+inline constexpr uint32_t RAW_VERTEX_COMPONENTS = RAW_POSITION | RAW_NORMAL | RAW_DIFFUSE | RAW_SPECULAR | RAW_UV;
 
 // The counts say how much of each array is in use; LoadFromRaw refuses a record whose arrays are
 // shorter than its counts.
@@ -44,6 +57,10 @@ struct C3DObjectRawData {
     std::vector<uint32_t> m_adwTextureFlags;
 };
 
+// Why a record cannot become a mesh (arrays shorter than their counts, a group range outside the
+// totals, an index beyond its group's vertices), for the log; null when it is sound.
+const char16_t* CheckRawData(const C3DObjectRawData& data, int32_t* badGroup);
+
 class C3DObjectRaw : public CWorldObject {
 public:
     explicit C3DObjectRaw(WorldData* worldData) : CWorldObject(worldData) {}
@@ -55,11 +72,19 @@ public:
     // 0, or ERR_OUT_OF_MEMORY (also the world's last error).
     virtual RESULT Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount);
     virtual RESULT Release();
-    // Mesh files are read and written elsewhere; here each of these refuses with ERR_FAILED.
+    // ".3dx" meshes from a block, the archive entry found last or a file; 0 or ERR_FAILED
+    // (ERR_OUT_OF_MEMORY when the record cannot be made). Other formats are refused.
     virtual RESULT MakeObjectFromAddress(const void* block, uint32_t size, const char16_t* name);
     virtual RESULT LoadObjectFromPacker(PackerFile* packerEntry);
     virtual RESULT LoadObjectFromFile(const char16_t* path);
     virtual RESULT SaveObjectToFile(const char16_t* path, uint32_t componentFlags);
+
+    // Reads a ".3dx" mesh of version 2, 4, 8 or 16 from the size bytes at data.
+    RESULT Read3DX(const uint8_t* data, size_t size);
+    // Reads at most limit bytes of the stream, then Read3DX.
+    RESULT Read3DX(CStream* stream, uint64_t limit);
+    // Writes the record as a version-16 ".3dx" mesh with the given components.
+    RESULT Write3DX(CStream* stream, uint32_t componentFlags);
 
     C3DObjectRawData* m_pData = nullptr; // owned; null when empty
 };
