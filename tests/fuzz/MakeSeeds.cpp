@@ -8,6 +8,7 @@
 
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
@@ -83,6 +84,39 @@ PngWriterOptions PngOptions(uint32_t depth, bool palette, bool interlaced, int f
     return o;
 }
 
+// Two groups with every component, so that each version's whole layout is exercised.
+Mesh SeedMesh(uint32_t indexSize)
+{
+    Mesh mesh;
+    mesh.components = Mesh3dxWriter::kPosition | Mesh3dxWriter::kNormal | Mesh3dxWriter::kDiffuse |
+                      Mesh3dxWriter::kSpecular | Mesh3dxWriter::kUV | Mesh3dxWriter::kMaterial |
+                      Mesh3dxWriter::kTextureName | Mesh3dxWriter::kTextureKind | Mesh3dxWriter::kTextureFlags;
+    for (uint32_t v = 0; v < 7; ++v) {
+        MeshVertex m;
+        m.position = {float(v), float(v) * 0.5f, 0.0f};
+        m.normal = {0.0f, 0.0f, 1.0f};
+        m.uv = {float(v) / 7.0f, 0.5f};
+        mesh.vertices.push_back(m);
+    }
+    MeshGroup a;
+    a.record = {0, 0, 3, 0, 3, 1, 1, 0};
+    a.textureName = "textures/a.png";
+    MeshGroup b;
+    b.record = {1, 3, 4, 3, 6, 2, 1, 0};
+    mesh.groups = {a, b};
+    mesh.indices = {0, 1, 2, 0, 1, 2, 0, 2, 3};
+    mesh.indexSize = indexSize;
+    return mesh;
+}
+
+std::vector<uint8_t> Mesh3dx(const Mesh& mesh, uint32_t version)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(Mesh3dxWriter::Build(mesh, version, out, error), error);
+    return out;
+}
+
 JpegWriterOptions JpegOptions(bool progressive, bool fullChroma, int quality)
 {
     JpegWriterOptions o;
@@ -134,6 +168,18 @@ int main(int argc, char** argv)
         Checked(RawWriter::Build(Drawing(256, 256, 3), out, error), error);
         Save(raw, "256x256", out);
         Save(raw, "short", std::vector<uint8_t>(out.begin(), out.begin() + 1000));
+    }
+
+    const fs::path mesh = root / "mesh";
+    Save(mesh, "v16-16bit", Mesh3dx(SeedMesh(1), 16));
+    Save(mesh, "v16-32bit", Mesh3dx(SeedMesh(0), 16));
+    Save(mesh, "v8", Mesh3dx(SeedMesh(0), 8));
+    Save(mesh, "v4", Mesh3dx(SeedMesh(0), 4));
+    Save(mesh, "v2", Mesh3dx(SeedMesh(0), 2));
+    {
+        Mesh positions = SeedMesh(1);
+        positions.components = Mesh3dxWriter::kPosition;
+        Save(mesh, "v16-positions", Mesh3dx(positions, 16));
     }
 
     const fs::path pak = root / "pak";
