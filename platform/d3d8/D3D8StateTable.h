@@ -1,0 +1,82 @@
+// The layer's state tables and the small pure rules both halves share: which render and
+// texture-stage states exist, their creation defaults and accepted values, and the effective
+// values a back end draws with (cull 0, the stage cascade, the filters, FVF layouts, viewport depth).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/d3d8/D3D8Types.h"
+
+inline constexpr DWORD kD3D8RenderStateCount = 256;
+inline constexpr DWORD kD3D8StageCount = 8;
+inline constexpr DWORD kD3D8StageStateCount = 29;
+
+using D3D8RenderStates = std::array<DWORD, kD3D8RenderStateCount>;
+using D3D8StageStates = std::array<std::array<DWORD, kD3D8StageStateCount>, kD3D8StageCount>;
+
+enum class D3D8StateCheck { Accepted, UnknownState, UnknownValue };
+
+bool IsKnownRenderState(DWORD state);
+bool IsKnownStageState(DWORD type);
+
+// The value a device holds after creation and after Reset (0 for unknown states).
+DWORD DefaultRenderState(DWORD state);
+DWORD DefaultStageState(DWORD stage, DWORD type);
+D3D8RenderStates DefaultRenderStates();
+D3D8StageStates DefaultStageStates();
+
+// Checks a value for a known state. An accepted value may still be rewritten (a cull mode of 0
+// becomes NONE); an unknown value is replaced by the state's default.
+D3D8StateCheck CheckRenderState(DWORD state, DWORD value, DWORD* stored);
+D3D8StateCheck CheckStageState(DWORD stage, DWORD type, DWORD value, DWORD* stored);
+
+// Float states travel as their bit pattern.
+DWORD FloatToStateBits(float value);
+float StateBitsToFloat(DWORD bits);
+
+// ---- Effective values for drawing ----
+
+DWORD EffectiveCullMode(DWORD cullMode); // NONE, CW or CCW
+// Magnification and minification: ANISOTROPIC with MAXANISOTROPY <= 1 is LINEAR; NONE is POINT.
+DWORD EffectiveTextureFilter(DWORD filter, DWORD maxAnisotropy);
+// Textures have one level, so the mip filter only tells NONE from the others; ANISOTROPIC is LINEAR.
+DWORD EffectiveMipFilter(DWORD filter);
+float ClampViewportDepth(float z);
+
+// One enabled stage of the combiner, as the back end evaluates it.
+struct D3D8StageSetup {
+    DWORD colorOp;
+    DWORD colorArg[3]; // arg0, arg1, arg2
+    DWORD alphaOp;
+    DWORD alphaArg[3];
+    DWORD texCoordIndex;
+    bool textureBound;
+};
+
+struct D3D8StageCascade {
+    uint32_t count;
+    D3D8StageSetup stages[kD3D8StageCount];
+};
+
+// The stages up to the first with COLOROP DISABLE. ALPHAOP DISABLE under an enabled COLOROP becomes
+// SELECTARG1(CURRENT); CURRENT in stage 0 reads DIFFUSE.
+D3D8StageCascade ResolveStageCascade(const D3D8StageStates& states, const std::array<bool, kD3D8StageCount>& bound);
+
+// Byte offsets of the vertex fields of a fixed-function FVF; -1 for an absent field.
+struct D3D8VertexLayout {
+    uint32_t stride;
+    int32_t position;
+    int32_t rhw;
+    int32_t normal;
+    int32_t diffuse;
+    int32_t specular;
+    uint32_t texCount;
+    int32_t texCoord[8];
+};
+
+// False for formats the layer does not draw (no position, blend weights, more than 8 sets).
+bool DescribeVertexFormat(DWORD fvf, D3D8VertexLayout* layout);
+
+// Vertices a primitive count needs; 0 for an unknown type.
+uint64_t VerticesForPrimitives(DWORD type, uint64_t primitiveCount);

@@ -1,0 +1,97 @@
+// A headless window and a device on it, with the layer's hooks and counters cleared around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/D3D8Device.h"
+#include "platform/d3d8/D3D8Log.h"
+#include "platform/win32/WinWindow.h"
+
+class D3D8DeviceFixture : public ::testing::Test {
+protected:
+    static constexpr DWORD kWindowedStyle = 0x06CA0000;
+    static constexpr DWORD kFullscreenStyle = 0x96080000;
+
+    static std::vector<std::string>& Logged()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Capture(const std::string& line) { Logged().push_back(line); }
+
+    void SetUp() override
+    {
+        ResetWindowingState();
+        SetHeadlessWindows(true);
+        D3D8ResetTestHooks();
+        SetD3D8LogSink(&Capture);
+        Logged().clear();
+        D3D8NullBackend::SharedCounts() = D3D8NullBackend::Counts{};
+        const std::string pid = std::to_string(getpid());
+        m_className = u"D3D8 Test " + std::u16string(pid.begin(), pid.end());
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &DefWindowProcW;
+        windowClass.lpszClassName = m_className.c_str();
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(m_d3d, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_device != nullptr) {
+            m_device->Release();
+        }
+        if (m_d3d != nullptr) {
+            m_d3d->Release();
+        }
+        SetD3D8LogSink(nullptr);
+        D3D8ResetTestHooks();
+        ResetWindowingState();
+    }
+
+    HWND MakeWindow(DWORD style)
+    {
+        HWND window = CreateWindowExW(0, m_className.c_str(), u"d3d8", style, 0, 0, 640, 480, nullptr, nullptr,
+                                      nullptr, nullptr);
+        EXPECT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+        return window;
+    }
+
+    static D3DPRESENT_PARAMETERS Parameters(HWND window, bool windowed, UINT width = 64, UINT height = 32)
+    {
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = width;
+        p.BackBufferHeight = height;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = windowed ? 1 : 0;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        p.FullScreen_PresentationInterval = windowed ? 0 : D3DPRESENT_INTERVAL_ONE;
+        return p;
+    }
+
+    // A windowed device on a new window, kept in m_device.
+    IDirect3DDevice8* MakeDevice(bool windowed = true)
+    {
+        m_window = MakeWindow(windowed ? kWindowedStyle : kFullscreenStyle);
+        D3DPRESENT_PARAMETERS p = Parameters(m_window, windowed);
+        EXPECT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &m_device),
+                  D3D_OK);
+        return m_device;
+    }
+
+    std::u16string m_className;
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
+    HWND m_window = nullptr;
+};
