@@ -279,7 +279,7 @@ uint32_t C3DObject::GetVertexSpecular(uint32_t) { return 0; }
 
 void C3DObject::GetGroupRecord(int32_t group, int32_t record[8])
 {
-    const C3DGroupRecord* r = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* r = CurrentGroupRecord(group);
     if (!r || !record)
         return;
     const int32_t words[8] = {r->m_nDrawOrder,     r->m_nBaseVertex,     r->m_nVertexCount,   r->m_nStartIndex,
@@ -308,7 +308,7 @@ uint32_t C3DObject::SetPrimitiveType(int32_t type)
 
 void C3DObject::SetGroupPrimitiveType(int32_t group, int32_t type)
 {
-    C3DGroupRecord* r = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    C3DGroupRecord* r = CurrentGroupRecord(group);
     // The renderers look the type up in their tables; an unknown one is not stored.
     if (r && type >= 0 && type < PRIMITIVE_TYPE_COUNT)
         r->m_nPrimitiveType = type;
@@ -316,7 +316,7 @@ void C3DObject::SetGroupPrimitiveType(int32_t group, int32_t type)
 
 int32_t C3DObject::GetGroupPrimitiveType(int32_t group)
 {
-    const C3DGroupRecord* r = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* r = CurrentGroupRecord(group);
     return r ? r->m_nPrimitiveType : -1;
 }
 
@@ -329,14 +329,14 @@ uint32_t C3DObject::SetCullMode(int32_t mode)
 
 void C3DObject::SetGroupCullMode(int32_t group, int32_t mode)
 {
-    C3DGroupRecord* r = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    C3DGroupRecord* r = CurrentGroupRecord(group);
     if (r && mode >= 0 && mode < CULL_MODE_COUNT)
         r->m_nCullMode = mode;
 }
 
 int32_t C3DObject::GetGroupCullMode(int32_t group)
 {
-    const C3DGroupRecord* r = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* r = CurrentGroupRecord(group);
     return r ? r->m_nCullMode : -1;
 }
 

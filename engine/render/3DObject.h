@@ -210,4 +210,9 @@ public:
 protected:
     // Drops the owned reference of one entry and empties both tables' entry.
     void ReleaseEntry(uint32_t entry);
+    // The group's record in the current index buffer; null without one or out of range.
+    C3DGroupRecord* CurrentGroupRecord(int32_t group) const
+    {
+        return m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    }
 };
