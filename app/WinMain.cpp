@@ -15,6 +15,7 @@
 #include "core/WorldData.h"
 #include "engine/audio/AudioEngineDX81.h"
 #include "engine/network/NetworkEngineOS.h"
+#include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
@@ -39,9 +40,9 @@ constexpr const char16_t* LOADING_ERROR_TEXT = u"An error occurred while loading
 constexpr const char16_t* DATA_PATH_WARNING_TEXT = u"The Data path is unreachable.\n\nThe application will now exit.";
 
 // The module implementations of this program, in registration order: 3D "DirectX 8.1",
-// 3D "OpenGL 1.2", audio "DirectX Audio 8.1", network "Default OS Network". No renderer exists
-// yet, so a start stops at the module check.
-constexpr std::array<ModuleRegistrationFunc, 2> PROGRAM_MODULES = {
+// 3D "OpenGL 1.2", audio "DirectX Audio 8.1", network "Default OS Network".
+constexpr std::array<ModuleRegistrationFunc, 3> PROGRAM_MODULES = {
+    &Register3DModuleGL,
     &RegisterAudioModuleDX81,
     &RegisterNetworkModuleOS,
 };

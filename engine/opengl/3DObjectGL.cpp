@@ -1,0 +1,613 @@
+#include "engine/opengl/3DObjectGL.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/opengl/3DObjectIndexGL.h"
+#include "engine/render/3DEngine.h"
+#include "engine/render/3DTexture.h"
+#include "engine/render/3DTransform.h"
+
+namespace {
+
+uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
+
+void Color4(uint32_t argb)
+{
+    glColor4f(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+              static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
+}
+
+void Enable(GLenum cap, bool on)
+{
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+}
+
+float ReadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+void WriteFloat(uint8_t* p, float f) { std::memcpy(p, &f, sizeof f); }
+
+uint32_t ReadWord(const uint8_t* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+void WriteWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+
+const C3DDeviceGL* DeviceOf(const WorldData* wd)
+{
+    return wd ? static_cast<const C3DDeviceGL*>(wd->m_p3DDevice) : nullptr;
+}
+
+} // namespace
+
+uint8_t* C3DObjectGL::At(uint32_t i, int offset)
+{
+    if (offset < 0 || i >= m_nVertices || uint64_t{i} * m_layout.stride + m_layout.stride > m_pVertices.size())
+        return nullptr;
+    return m_pVertices.data() + size_t{i} * m_layout.stride + static_cast<size_t>(offset);
+}
+
+C3DObjectIndexGL* C3DObjectGL::Indices() const { return dynamic_cast<C3DObjectIndexGL*>(m_pCurrentObjectIndex); }
+
+const C3DGroupRecord* C3DObjectGL::OrderedRecord(int32_t position) const
+{
+    if (!m_pCurrentObjectIndex)
+        return nullptr;
+    const C3DGroupRecord* at = m_pCurrentObjectIndex->GetGroupRecord(position);
+    return at ? m_pCurrentObjectIndex->GetGroupRecord(at->m_nDrawOrder) : nullptr;
+}
+
+RESULT C3DObjectGL::Release()
+{
+    m_pVertices.clear();
+    m_pVertices.shrink_to_fit();
+    return C3DObjectPrivate::Release();
+}
+
+void* C3DObjectGL::GetVertexBuffer(uint8_t* stride)
+{
+    if (stride)
+        *stride = m_layout.stride;
+    return m_pVertices.data();
+}
+
+RESULT C3DObjectGL::Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount)
+{
+    if (C3DObjectPrivate::Create(groupCount, vertexCount, indexCount) < 0)
+        return ERR_FAILED;
+    m_pVertices.clear();
+    try {
+        m_pVertices.assign(uint64_t{vertexCount} * m_layout.stride, 0);
+    } catch (const std::bad_alloc&) {
+        m_nVertices = 0;
+        m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
+        return ERR_OUT_OF_MEMORY;
+    }
+    return 0;
+}
+
+RESULT C3DObjectGL::Lock()
+{
+    if (m_pCurrentObjectIndex)
+        m_pCurrentObjectIndex->Lock();
+    return 0;
+}
+
+// ---- vertices
+
+void C3DObjectGL::SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
+                            float ny, float nz, uint32_t specular)
+{
+    const CVector3 position(x, y, z);
+    const CVector3 normal(nx, ny, nz);
+    const float uv[2] = {u, v};
+    SetVertexPosition(i, &position);
+    SetVertexDiffuse(i, diffuse);
+    SetVertexUV0(i, uv);
+    SetVertexUV1(i, uv);
+    SetVertexNormal(i, &normal);
+    SetVertexSpecular(i, specular);
+}
+
+void C3DObjectGL::SetVertexPosition(uint32_t i, const CVector3* position)
+{
+    if (uint8_t* p = At(i, 0); p && position) {
+        WriteFloat(p, position->x);
+        WriteFloat(p + 4, position->y);
+        WriteFloat(p + 8, position->z);
+    }
+}
+
+void C3DObjectGL::SetVertexUV0(uint32_t i, const float uv[2])
+{
+    if (uint8_t* p = At(i, m_layout.uv0); p && uv) {
+        WriteFloat(p, uv[0]);
+        WriteFloat(p + 4, 1.0f - uv[1]);
+    }
+}
+
+void C3DObjectGL::SetVertexUV1(uint32_t i, const float uv[2])
+{
+    if (uint8_t* p = At(i, m_layout.uv1); p && uv) {
+        WriteFloat(p, uv[0]);
+        WriteFloat(p + 4, 1.0f - uv[1]);
+    }
+}
+
+void C3DObjectGL::SetVertexNormal(uint32_t i, const CVector3* normal)
+{
+    if (uint8_t* p = At(i, m_layout.normal); p && normal) {
+        WriteFloat(p, normal->x);
+        WriteFloat(p + 4, normal->y);
+        WriteFloat(p + 8, normal->z);
+    }
+}
+
+void C3DObjectGL::SetVertexDiffuse(uint32_t i, uint32_t argb)
+{
+    if (uint8_t* p = At(i, m_layout.diffuse))
+        WriteWord(p, SwapRedBlue(argb));
+}
+
+void C3DObjectGL::SetVertexSpecular(uint32_t i, uint32_t argb)
+{
+    if (uint8_t* p = At(i, m_layout.specular))
+        WriteWord(p, argb);
+}
+
+void C3DObjectGL::GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
+                            uint32_t* specular)
+{
+    if (position)
+        GetVertexPosition(position, i);
+    if (diffuse)
+        *diffuse = GetVertexDiffuse(i);
+    if (uv0)
+        GetVertexUV0(uv0, i);
+    if (normal)
+        GetVertexNormal(normal, i);
+    if (specular)
+        *specular = GetVertexSpecular(i);
+}
+
+CVector3* C3DObjectGL::GetVertexPosition(CVector3* out, uint32_t i)
+{
+    const uint8_t* p = At(i, 0);
+    if (out)
+        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
+    return out;
+}
+
+float* C3DObjectGL::GetVertexUV0(float* out, uint32_t i)
+{
+    const uint8_t* p = At(i, m_layout.uv0);
+    if (out) {
+        out[0] = p ? ReadFloat(p) : 0.0f;
+        out[1] = p ? 1.0f - ReadFloat(p + 4) : 0.0f;
+    }
+    return out;
+}
+
+float* C3DObjectGL::GetVertexUV1(float* out, uint32_t i)
+{
+    const uint8_t* p = At(i, m_layout.uv1);
+    if (out) {
+        out[0] = p ? ReadFloat(p) : 0.0f;
+        out[1] = p ? 1.0f - ReadFloat(p + 4) : 0.0f;
+    }
+    return out;
+}
+
+CVector3* C3DObjectGL::GetVertexNormal(CVector3* out, uint32_t i)
+{
+    const uint8_t* p = At(i, m_layout.normal);
+    if (out)
+        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
+    return out;
+}
+
+uint32_t C3DObjectGL::GetVertexDiffuse(uint32_t i)
+{
+    const uint8_t* p = At(i, m_layout.diffuse);
+    return p ? SwapRedBlue(ReadWord(p)) : 0;
+}
+
+uint32_t C3DObjectGL::GetVertexSpecular(uint32_t i)
+{
+    const uint8_t* p = At(i, m_layout.specular);
+    return p ? ReadWord(p) : 0;
+}
+
+// ---- state
+
+RESULT C3DObjectGL::BuildRenderState()
+{
+    const WorldData* wd = m_pWorldData;
+    const uint32_t f = m_dwRenderFlags;
+    Enable(GL_FOG, (f & RENDER_FOG) && wd->m_Fog[0].m_bEnabled);
+    const bool alpha = (f & RENDER_ALPHA) != 0;
+    Enable(GL_ALPHA_TEST, alpha);
+    Enable(GL_BLEND, alpha);
+    if (alpha)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (ObjectFormat(m_dwCreateFlags) == OBJECT_FORMAT_POINT) {
+        glEnable(GL_POINT_SPRITE_ARB);
+        glPointSize(m_fPointSize);
+    } else {
+        glDisable(GL_POINT_SPRITE_ARB);
+    }
+    Enable(GL_COLOR_MATERIAL, (f & RENDER_MATERIAL) != 0);
+    Enable(GL_LIGHT0, (f & RENDER_LIGHTS) && wd->m_aLights[0].m_bEnabled);
+    Enable(GL_LIGHT1, (f & RENDER_LIGHTS) && wd->m_aLights[1].m_bEnabled);
+    Enable(GL_LIGHTING, (f & RENDER_LIGHTING) != 0);
+    const bool write = (f & RENDER_ZWRITE) && wd->m_bDepthWrite[0];
+    if (f & RENDER_ZTEST) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(write ? GL_TRUE : GL_FALSE);
+    } else {
+        Enable(GL_DEPTH_TEST, write);
+        glDepthFunc(write ? GL_ALWAYS : GL_NEVER);
+        glDepthMask(GL_TRUE);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, ((f & RENDER_WIREFRAME) || wd->m_bWireframe) ? GL_LINE : GL_FILL);
+    return 0;
+}
+
+void C3DObjectGL::RestoreState()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+}
+
+void C3DObjectGL::ApplyTransform()
+{
+    C3DView* view = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
+    if (view) {
+        if (IsScreen())
+            view->Apply2D();
+        else
+            view->Apply3D();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const CMatrix4* matrix = m_pMatrix;
+    if (IsScreen()) {
+        if (matrix)
+            glLoadMatrixf(matrix->m);
+        else
+            glLoadIdentity();
+    } else if (matrix) {
+        glMultMatrixf(matrix->m);
+    }
+}
+
+void C3DObjectGL::PopTransform()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void C3DObjectGL::ApplyCull(const C3DGroupRecord& record)
+{
+    switch (record.m_nCullMode) {
+    case 0:
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        break;
+    case 1:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        break;
+    case 2:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        break;
+    default: glEnable(GL_CULL_FACE); break;
+    }
+    glCullFace(GL_BACK);
+}
+
+void C3DObjectGL::ResetTextureUnits()
+{
+    const C3DDeviceGL* device = DeviceOf(m_pWorldData);
+    if (device && device->m_bMultitexture && glActiveTextureARB) {
+        for (GLenum unit = 0; unit < 2; ++unit) {
+            glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            glDisable(GL_TEXTURE_2D);
+        }
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void C3DObjectGL::ApplyTextures(int32_t recordIndex)
+{
+    if ((m_dwRenderFlags & RENDER_WIREFRAME) || recordIndex < 0)
+        return;
+    const int32_t stages = (m_dwRenderFlags & RENDER_TEXTURE1) ? 2 : (m_dwRenderFlags & RENDER_TEXTURE0) ? 1 : 0;
+    for (int32_t stage = 0; stage < stages; ++stage) {
+        C3DTexture** entry = TextureEntry(recordIndex, stage);
+        if (entry && *entry)
+            (*entry)->Apply(m_dwRenderFlags, stage);
+    }
+}
+
+void C3DObjectGL::SetVertexArray(int32_t firstVertex)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), 0));
+}
+
+void C3DObjectGL::SetTexCoordArray(int32_t firstVertex)
+{
+    if (m_layout.uv0 < 0) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        return;
+    }
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.uv0));
+}
+
+void C3DObjectGL::SetNormalArray(int32_t firstVertex)
+{
+    if (m_layout.normal < 0) {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        return;
+    }
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.normal));
+}
+
+void C3DObjectGL::SetColorArray(int32_t firstVertex)
+{
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.diffuse));
+}
+
+void C3DObjectGL::SetArrays(const C3DGroupRecord& record)
+{
+    SetVertexArray(record.m_nBaseVertex);
+    SetColorArray(record.m_nBaseVertex);
+    SetNormalArray(record.m_nBaseVertex);
+    SetTexCoordArray(record.m_nBaseVertex);
+}
+
+// Draws one record: its list, else its arrays. A record whose vertices lie outside the mesh is
+// skipped, because the arrays are read from its base vertex on.
+void C3DObjectGL::DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, bool withArrays)
+{
+    C3DObjectIndexGL* indices = Indices();
+    if (!indices)
+        return;
+    const uint32_t list =
+        recordIndex >= 0 && static_cast<size_t>(recordIndex) < indices->m_pListIds.size()
+            ? indices->m_pListIds[static_cast<size_t>(recordIndex)]
+            : 0;
+    if (list) {
+        glCallList(list);
+        return;
+    }
+    if (record.m_nBaseVertex < 0 || static_cast<uint32_t>(record.m_nBaseVertex) >= m_nVertices)
+        return;
+    if (withArrays)
+        SetArrays(record);
+    if (m_dwRenderFlags & RENDER_OBJECT_COLOR) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        Color4(m_color);
+    }
+    indices->DrawGroup(&record);
+}
+
+void C3DObjectGL::Render()
+{
+    if (!m_pCurrentObjectIndex)
+        return;
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        ApplyRenderState();
+    ApplyTransform();
+    ResetTextureUnits();
+    for (uint32_t i = 0; i < m_nGroups; ++i) {
+        const C3DGroupRecord* at = m_pCurrentObjectIndex->GetGroupRecord(static_cast<int32_t>(i));
+        const C3DGroupRecord* record = OrderedRecord(static_cast<int32_t>(i));
+        if (!at || !record)
+            continue;
+        ApplyCull(*record);
+        ApplyTextures(at->m_nDrawOrder);
+        DrawRecord(at->m_nDrawOrder, *record, true);
+    }
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        RestoreState();
+    PopTransform();
+}
+
+void C3DObjectGL::RenderGroup(int32_t group)
+{
+    const C3DGroupRecord* at = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* record = OrderedRecord(group);
+    if (!at || !record)
+        return;
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        ApplyRenderState();
+    ApplyTransform();
+    ApplyCull(*record);
+    ResetTextureUnits();
+    ApplyTextures(at->m_nDrawOrder);
+    DrawRecord(at->m_nDrawOrder, *record, true);
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        RestoreState();
+    PopTransform();
+}
+
+void C3DObjectGL::Draw()
+{
+    if (!m_pCurrentObjectIndex)
+        return;
+    ApplyTransform();
+    for (uint32_t i = 0; i < m_nGroups; ++i) {
+        const C3DGroupRecord* at = m_pCurrentObjectIndex->GetGroupRecord(static_cast<int32_t>(i));
+        const C3DGroupRecord* record = OrderedRecord(static_cast<int32_t>(i));
+        if (at && record)
+            DrawRecord(at->m_nDrawOrder, *record, true);
+    }
+    PopTransform();
+}
+
+void C3DObjectGL::DrawGroup(int32_t group)
+{
+    const C3DGroupRecord* at = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* record = OrderedRecord(group);
+    if (!at || !record)
+        return;
+    ApplyTransform();
+    DrawRecord(at->m_nDrawOrder, *record, true);
+    PopTransform();
+}
+
+void C3DObjectGL::SetupGroup(int32_t group)
+{
+    const C3DGroupRecord* at = m_pCurrentObjectIndex ? m_pCurrentObjectIndex->GetGroupRecord(group) : nullptr;
+    const C3DGroupRecord* record = OrderedRecord(group);
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        ApplyRenderState();
+    ApplyTransform();
+    if (!at || !record)
+        return;
+    ApplyCull(*record);
+    if (record->m_nBaseVertex >= 0 && static_cast<uint32_t>(record->m_nBaseVertex) < m_nVertices) {
+        SetVertexArray(record->m_nBaseVertex);
+        SetNormalArray(record->m_nBaseVertex);
+        SetTexCoordArray(record->m_nBaseVertex);
+        if (m_dwRenderFlags & RENDER_OBJECT_COLOR)
+            glDisableClientState(GL_COLOR_ARRAY);
+        else
+            SetColorArray(record->m_nBaseVertex);
+    }
+    ResetTextureUnits();
+    ApplyTextures(at->m_nDrawOrder);
+}
+
+void C3DObjectGL::DrawPrimitives(int32_t group, int32_t, int32_t, int32_t, int32_t)
+{
+    C3DObjectIndexGL* indices = Indices();
+    const C3DGroupRecord* record = indices ? indices->GetGroupRecord(group) : nullptr;
+    if (!record)
+        return;
+    const uint32_t list =
+        static_cast<size_t>(group) < indices->m_pListIds.size() ? indices->m_pListIds[static_cast<size_t>(group)] : 0;
+    if (list) {
+        glCallList(list);
+        return;
+    }
+    if (m_dwRenderFlags & RENDER_OBJECT_COLOR)
+        Color4(m_color);
+    indices->DrawGroup(record);
+}
+
+void C3DObjectGL::EndRender(int32_t)
+{
+    if (m_dwRenderFlags & RENDER_STATE_BLOCK)
+        RestoreState();
+    PopTransform();
+}
+
+// ---- lists
+
+void C3DObjectGL::DrawGroupImmediate(const C3DGroupRecord* record)
+{
+    if (!record || !m_pCurrentObjectIndex)
+        return;
+    const int64_t count = IndicesForPrimitives(record->m_nPrimitiveType, record->m_nPrimitiveCount);
+    if (count <= 0 || record->m_nBaseVertex < 0 || record->m_nStartIndex < 0)
+        return;
+    const bool twoUnits = (m_dwRenderFlags & RENDER_TEXTURE1) && glMultiTexCoord2fARB;
+    glBegin(GLPrimitiveMode(record->m_nPrimitiveType));
+    for (int64_t k = 0; k < count; ++k) {
+        const uint64_t vertex = static_cast<uint64_t>(record->m_nBaseVertex) +
+                                m_pCurrentObjectIndex->GetIndex(static_cast<uint32_t>(record->m_nStartIndex + k));
+        if (vertex >= m_nVertices)
+            continue;
+        const uint8_t* v = At(static_cast<uint32_t>(vertex), 0);
+        const uint32_t stored = ReadWord(v + m_layout.diffuse);
+        glColor4f(static_cast<float>(stored & 0xFF) / 255.0f, static_cast<float>((stored >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>((stored >> 16) & 0xFF) / 255.0f, static_cast<float>(stored >> 24) / 255.0f);
+        if (m_layout.uv0 >= 0) {
+            const float u0 = ReadFloat(v + m_layout.uv0), v0 = ReadFloat(v + m_layout.uv0 + 4);
+            if (twoUnits) {
+                const int second = m_layout.uv1 >= 0 ? m_layout.uv1 : m_layout.uv0;
+                glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u0, v0);
+                glMultiTexCoord2fARB(GL_TEXTURE1_ARB, ReadFloat(v + second), ReadFloat(v + second + 4));
+            } else {
+                glTexCoord2f(u0, v0);
+            }
+        }
+        if (m_layout.normal >= 0) {
+            const uint32_t s = ReadWord(v + m_layout.specular);
+            const float specular[4] = {static_cast<float>((s >> 16) & 0xFF) / 255.0f,
+                                       static_cast<float>((s >> 8) & 0xFF) / 255.0f,
+                                       static_cast<float>(s & 0xFF) / 255.0f, static_cast<float>(s >> 24) / 255.0f};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+            glNormal3f(ReadFloat(v + m_layout.normal), ReadFloat(v + m_layout.normal + 4),
+                       ReadFloat(v + m_layout.normal + 8));
+        } else if (IsScreen()) {
+            glNormal3f(0.0f, 0.0f, 0.0f);
+        }
+        glVertex3f(ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8));
+    }
+    glEnd();
+}
+
+RESULT C3DObjectGL::Finalize(bool buildLists)
+{
+    C3DObjectPrivate::Finalize(buildLists);
+    C3DObjectIndexGL* indices = Indices();
+    if (buildLists && !(m_dwCreateFlags & OBJECT_COLOR) && indices && m_nGroups > 0 &&
+        indices->m_pListIds.size() >= m_nGroups) {
+        indices->DeleteLists();
+        ApplyRenderState();
+        ApplyTransform();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLuint base = glGenLists(static_cast<GLsizei>(m_nGroups));
+        if (base && glIsList(base)) {
+            indices->m_nListBase = base;
+            indices->m_nListCount = m_nGroups;
+            glListBase(base);
+            for (uint32_t i = 0; i < m_nGroups; ++i) {
+                const C3DGroupRecord* at = indices->GetGroupRecord(static_cast<int32_t>(i));
+                const int32_t d = at ? at->m_nDrawOrder : -1;
+                const C3DGroupRecord* record = indices->GetGroupRecord(d);
+                if (!record)
+                    continue;
+                const GLuint id = base + static_cast<GLuint>(d);
+                indices->m_pListIds[static_cast<size_t>(d)] = id;
+                glNewList(id, GL_COMPILE);
+                DrawGroupImmediate(record);
+                glEndList();
+            }
+            glListBase(0);
+        } else if (base) {
+            glDeleteLists(base, static_cast<GLsizei>(m_nGroups));
+        }
+        PopTransform();
+    }
+    if (m_pCurrentObjectIndex)
+        m_pCurrentObjectIndex->Unlock(0);
+    return 0;
+}

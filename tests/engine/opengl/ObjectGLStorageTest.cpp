@@ -1,0 +1,113 @@
+// The vertex storage of the OpenGL meshes needs no GL context: it is checked headless.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/MathHelper.h"
+#include "core/WorldData.h"
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/opengl/3DObjectGL.h"
+
+namespace {
+
+class ObjectGLStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_wd = std::make_unique<WorldData>();
+        m_wd->m_pMathHelper = &m_math;
+        m_engine = std::make_unique<C3DEngineGL>(m_wd.get());
+    }
+    void TearDown() override
+    {
+        // Never loaded: no context, no lists; the base unload only empties the lists.
+        m_engine.reset();
+    }
+
+    CMathHelper m_math;
+    std::unique_ptr<WorldData> m_wd;
+    std::unique_ptr<C3DEngineGL> m_engine;
+};
+
+TEST_F(ObjectGLStorageTest, VertexComponentsAreStoredInTheClientArrayLayout)
+{
+    struct Case {
+        uint32_t format;
+        uint8_t stride;
+        int diffuseOffset;
+        int uv0Offset; // -1: none
+        int uv1Offset; // -1: none
+    };
+    const Case cases[] = {
+        {OBJECT_FORMAT_SCREEN, 24, 12, 16, -1},
+        {OBJECT_FORMAT_POINT, 16, 12, -1, -1},
+        {OBJECT_FORMAT_LIT_TEX2, 48, 24, 32, 40},
+        {OBJECT_FORMAT_LIT, 40, 24, 32, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        C3DObject* mesh = m_engine->CreateObject(c.format, 0);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Create(1, 2, 3), 0);
+        mesh->Lock();
+        mesh->SetVertex(1, 1.0f, 2.0f, 3.0f, 0x80FF0000u, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f, 0x11223344u);
+        uint8_t stride = 0;
+        const auto* bytes = static_cast<const uint8_t*>(mesh->GetVertexBuffer(&stride));
+        ASSERT_EQ(stride, c.stride);
+        const uint8_t* v = bytes + stride;
+        const uint8_t rgba[4] = {0xFF, 0x00, 0x00, 0x80};
+        EXPECT_EQ(std::memcmp(v + c.diffuseOffset, rgba, 4), 0);
+        EXPECT_EQ(mesh->GetVertexDiffuse(1), 0x80FF0000u);
+        float position;
+        std::memcpy(&position, v + 4, 4);
+        EXPECT_FLOAT_EQ(position, 2.0f);
+        float uv[2] = {-1.0f, -1.0f};
+        mesh->GetVertexUV0(uv, 1);
+        if (c.uv0Offset >= 0) {
+            float storedV;
+            std::memcpy(&storedV, v + c.uv0Offset + 4, 4);
+            EXPECT_FLOAT_EQ(storedV, 1.0f); // flipped
+            EXPECT_FLOAT_EQ(uv[0], 0.25f);
+            EXPECT_FLOAT_EQ(uv[1], 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(uv[0], 0.0f);
+        }
+        mesh->GetVertexUV1(uv, 1);
+        if (c.uv1Offset >= 0) {
+            EXPECT_FLOAT_EQ(uv[0], 0.25f); // SetVertex writes uv1 = uv0
+        }
+        const bool lit = c.format == OBJECT_FORMAT_LIT || c.format == OBJECT_FORMAT_LIT_TEX2;
+        EXPECT_EQ(mesh->GetVertexSpecular(1), lit ? 0x11223344u : 0u);
+        // Outside the mesh: nothing is written, nothing read.
+        mesh->SetVertexDiffuse(2, 0xFFFFFFFFu);
+        EXPECT_EQ(mesh->GetVertexDiffuse(2), 0u);
+        mesh->Finalize(false);
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+}
+
+TEST_F(ObjectGLStorageTest, IndexBuffersKeepTheirWidthAndRefuseOtherTypes)
+{
+    C3DObjectIndex* narrow = m_engine->CreateIndexBuffer(3, INDEX_TYPE_16);
+    C3DObjectIndex* wide = m_engine->CreateIndexBuffer(3, INDEX_TYPE_32);
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(m_engine->CreateIndexBuffer(3, 7), nullptr);
+    ASSERT_EQ(narrow->Create(1, 3), 0);
+    ASSERT_EQ(wide->Create(1, 3), 0);
+    narrow->Lock();
+    wide->Lock();
+    narrow->SetIndex(0, 0x12345u);
+    wide->SetIndex(0, 0x12345u);
+    narrow->SetIndex(3, 1); // past the end: ignored
+    EXPECT_EQ(narrow->GetIndex(0), 0x2345u);
+    EXPECT_EQ(wide->GetIndex(0), 0x12345u);
+    EXPECT_EQ(narrow->GetIndex(3), 0xFFFFFFFFu);
+    narrow->Unlock(0);
+    wide->Unlock(0);
+    EXPECT_EQ(m_engine->DestroyIndexBuffer(narrow), 0);
+    EXPECT_EQ(m_engine->DestroyIndexBuffer(wide), 0);
+}
+
+} // namespace

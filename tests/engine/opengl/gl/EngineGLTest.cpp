@@ -1,0 +1,692 @@
+// The OpenGL module on a real window of the X display: load, clear, present, read back.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/MathHelper.h"
+#include "core/WorldData.h"
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/opengl/3DObjectGL.h"
+#include "engine/opengl/3DObjectIndexGL.h"
+#include "engine/opengl/3DShaderGL.h"
+#include "engine/opengl/3DTextureGL.h"
+#include "engine/opengl/3DViewGL.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DStencilShadow.h"
+#include "platform/win32/WinDisplay.h"
+#include "platform/win32/WinNative.h"
+#include "platform/win32/WinWindow.h"
+
+namespace {
+
+constexpr DWORD kWindowedStyle = 0x06CA0000;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel ReadPixel(int x, int y)
+{
+    unsigned char rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+void ExpectNear(const Pixel& pixel, int r, int g, int b)
+{
+    EXPECT_NEAR(pixel.r, r, 2);
+    EXPECT_NEAR(pixel.g, g, 2);
+    EXPECT_NEAR(pixel.b, b, 2);
+}
+
+class EngineGLTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ResetWindowingState();
+        const std::string pid = std::to_string(getpid());
+        m_className = u"Engine GL Test " + std::u16string(pid.begin(), pid.end());
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Pass;
+        windowClass.lpszClassName = m_className.c_str();
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        m_window = MakeWindow();
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+
+        m_wd = std::make_unique<WorldData>();
+        WorldData* wd = m_wd.get();
+        wd->m_pMathHelper = &m_math;
+        wd->m_vScale = CVector3(1.0f, 1.0f, 1.0f);
+        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
+        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
+        wd->m_nColorDepth = 32;
+        wd->m_fViewNear = 1.0f;
+        wd->m_fViewFar = 1000.0f;
+        wd->m_fViewNearScreen = -1000.0f;
+        wd->m_fViewFarScreen = 1000.0f;
+        wd->m_fViewFieldDeg = 45.0f;
+        m_math.MatrixIdentity(&wd->m_matCamera);
+        m_math.MatrixIdentity(&wd->m_matView3D);
+        m_engine = std::make_unique<C3DEngineGL>(wd);
+    }
+
+    void TearDown() override
+    {
+        if (m_engine && m_loaded)
+            m_engine->Unload();
+        m_engine.reset();
+        ResetWindowingState();
+    }
+
+    HWND MakeWindow()
+    {
+        RECT rect{0, 0, kWidth, kHeight};
+        AdjustWindowRect(&rect, kWindowedStyle, 0);
+        // Right after the previous test closed its display connection, opening one now and then
+        // fails for a moment under Xvfb; a few tries ride that out.
+        HWND window = nullptr;
+        for (int attempt = 0; attempt < 5 && !window; ++attempt) {
+            if (attempt)
+                SDL_Delay(100);
+            window = CreateWindowExW(0, m_className.c_str(), u"GL", kWindowedStyle, 0, 0, rect.right - rect.left,
+                                     rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
+        }
+        if (window)
+            ShowWindow(window, 1);
+        return window;
+    }
+
+    void Load()
+    {
+        ASSERT_EQ(m_engine->Load(m_window), 0);
+        m_loaded = true;
+    }
+
+    std::u16string m_className;
+    HWND m_window = nullptr;
+    CMathHelper m_math;
+    std::unique_ptr<WorldData> m_wd;
+    std::unique_ptr<C3DEngineGL> m_engine;
+    bool m_loaded = false;
+};
+
+TEST_F(EngineGLTest, LoadPublishesTheDeviceAndProbesTheContext)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    EXPECT_EQ(m_wd->m_p3DDevice, &m_engine->m_Device);
+    EXPECT_NE(m_engine->m_Device.m_hRC, nullptr);
+    EXPECT_EQ(m_engine->m_Device.m_bVersion14, 1);
+    EXPECT_EQ(m_engine->m_Device.m_bMultitexture, 1);
+    EXPECT_GE(m_wd->m_dwMaxTextureWidth, 1024u);
+    EXPECT_EQ(m_wd->m_dwMaxTextureHeight2, m_wd->m_dwMaxTextureWidth);
+    ASSERT_NE(m_engine->m_pView, nullptr);
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(alignment, 1);
+    GLint depthBits = 0, stencilBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    EXPECT_GE(depthBits, 16);
+    EXPECT_GE(stencilBits, 8);
+}
+
+TEST_F(EngineGLTest, ClearFillsTheBackBufferAndRestoresTheDepthState)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_FALSE);
+    m_wd->m_dwClearColor = 0xFF336699;
+    ASSERT_EQ(m_engine->BeginRender(), 0);
+    ExpectNear(ReadPixel(0, 0), 0x33, 0x66, 0x99);
+    ExpectNear(ReadPixel(kWidth - 1, kHeight - 1), 0x33, 0x66, 0x99);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint func = 0, mask = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    glGetIntegerv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(func, GL_LESS);
+    EXPECT_EQ(mask, GL_TRUE);
+    EXPECT_EQ(m_engine->EndRender(), 0);
+
+    // The next frame shows the new colour.
+    m_wd->m_dwClearColor = 0xFFC00010;
+    m_engine->BeginRender();
+    ExpectNear(ReadPixel(kWidth / 2, kHeight / 2), 0xC0, 0x00, 0x10);
+    m_engine->EndRender();
+}
+
+TEST_F(EngineGLTest, DirectionalLightIsSentNormalisedAndDisabledLightsStayOff)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    LightInfo& light = m_wd->m_aLights[0];
+    light.m_bEnabled = 1;
+    light.m_nType = 0;
+    light.m_afPosition[0] = 0.0f;
+    light.m_afPosition[1] = 10.0f;
+    light.m_afPosition[2] = 0.0f;
+    light.m_fDiffuse = 0.5f;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    ASSERT_EQ(m_engine->SetLight(0), 0);
+    float position[4] = {};
+    glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], 0.0f);
+    EXPECT_FLOAT_EQ(position[1], 1.0f);
+    EXPECT_FLOAT_EQ(position[2], 0.0f);
+    EXPECT_FLOAT_EQ(position[3], 0.0f);
+    EXPECT_FLOAT_EQ(light.m_afDirection[1], 1.0f);
+    float diffuse[4] = {};
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[0], 0.5f);
+
+    light.m_bEnabled = 0;
+    m_engine->BeginRender();
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+    m_engine->EndRender();
+}
+
+TEST_F(EngineGLTest, ScissorBoxCountsRowsFromTheTopOfTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    m_engine->m_pView->EnableScissor(0, 0, 100, 50);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], kHeight - 50);
+    EXPECT_EQ(box[2], 100);
+    EXPECT_EQ(box[3], 50);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    m_engine->m_pView->DisableScissor();
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(EngineGLTest, TheContextMovesToARecreatedWindowAndKeepsItsObjects)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char red[4] = {255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+
+    ASSERT_EQ(m_engine->ReleaseVideoMode(true), 0);
+    DestroyWindow(m_window);
+    m_window = MakeWindow();
+    ASSERT_NE(m_window, nullptr);
+    ASSERT_EQ(m_engine->SetVideoMode(m_window, kWidth, kHeight, false, 32, true), 0);
+    ReleaseDestroyedWindows();
+    EXPECT_EQ(m_wd->m_hWnd, m_window);
+    EXPECT_TRUE(glIsTexture(texture));
+
+    // The texture still draws on the new window.
+    m_engine->BeginRender();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(-1, 1, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(1, 1, 0);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    ExpectNear(ReadPixel(kWidth / 2, kHeight / 2), 255, 0, 0);
+    m_engine->EndRender();
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(EngineGLTest, NullWindowIsNotAvailable)
+{
+    EXPECT_EQ(m_engine->SetVideoMode(nullptr, kWidth, kHeight, false, 32, false), ERR_NOT_AVAILABLE);
+    EXPECT_EQ(m_wd->m_nLastError, ERR_NOT_AVAILABLE);
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kScreen = OBJECT_FORMAT_SCREEN;
+constexpr uint32_t kStateOnly = RENDER_STATE_BLOCK;
+
+class MeshGLTest : public EngineGLTest {
+protected:
+    void SetUp() override
+    {
+        EngineGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(Load());
+        m_engine->m_pView->BuildProjections();
+        m_math.MatrixIdentity(&m_identity);
+    }
+
+    // A screen rectangle in layout pixels (origin top-left) as one four-vertex strip group.
+    C3DObject* Rectangle(uint32_t createFlags, uint32_t renderFlags, float x0, float y0, float x1, float y1,
+                         uint32_t diffuse, int32_t cullMode = 0)
+    {
+        C3DObject* mesh = m_engine->CreateObject(kScreen | createFlags, renderFlags);
+        if (!mesh || mesh->Create(1, 4, 4) < 0)
+            return nullptr;
+        mesh->m_pMatrix = &m_identity;
+        mesh->Lock();
+        const float corners[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        for (uint32_t i = 0; i < 4; ++i)
+            mesh->SetVertex(i, corners[i][0], corners[i][1], 0.0f, diffuse, 0, 0, 0, 0, 0, 0);
+        mesh->ResetIndices();
+        mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, cullMode, 0);
+        mesh->Finalize(true);
+        return mesh;
+    }
+
+    // Layout pixel (x, y) from the top-left, read from the bottom-up back buffer.
+    static Pixel At(int x, int y) { return ReadPixel(x, kHeight - 1 - y); }
+
+    CMatrix4 m_identity{};
+};
+
+TEST_F(MeshGLTest, ObjectColourMeshDrawsFromArraysAndFollowsSetColor)
+{
+    m_wd->m_dwClearColor = 0xFF000000;
+    C3DObject* mesh = Rectangle(OBJECT_COLOR, kStateOnly | RENDER_OBJECT_COLOR, 0, 0, 160, 240, 0xFFFFFFFF);
+    ASSERT_NE(mesh, nullptr);
+    auto* indices = dynamic_cast<C3DObjectIndexGL*>(mesh->m_pCurrentObjectIndex);
+    ASSERT_NE(indices, nullptr);
+    EXPECT_EQ(indices->m_nListBase, 0u);
+
+    mesh->SetColor(0xFF00FF00);
+    m_engine->BeginRender();
+    mesh->Render();
+    ExpectNear(At(80, 120), 0, 255, 0);
+    ExpectNear(At(240, 120), 0, 0, 0);
+    mesh->SetColor(0xFFFF0000);
+    mesh->Render();
+    ExpectNear(At(80, 120), 255, 0, 0);
+    m_engine->EndRender();
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+}
+
+TEST_F(MeshGLTest, CompiledGroupsDrawInTheirDrawOrder)
+{
+    // Two overlapping groups; step 0 draws group 1, step 1 group 0, so group 0 ends on top.
+    C3DObject* mesh = m_engine->CreateObject(kScreen, kStateOnly);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Create(2, 8, 8), 0);
+    mesh->m_pMatrix = &m_identity;
+    mesh->Lock();
+    const struct {
+        float x0, x1;
+        uint32_t color;
+    } quads[2] = {{0, 200, 0xFFFF0000}, {100, 320, 0xFF0000FF}};
+    for (uint32_t q = 0; q < 2; ++q) {
+        const float corners[4][2] = {{quads[q].x0, 0}, {quads[q].x1, 0}, {quads[q].x0, 240}, {quads[q].x1, 240}};
+        for (uint32_t i = 0; i < 4; ++i)
+            mesh->SetVertex(q * 4 + i, corners[i][0], corners[i][1], 0, quads[q].color, 0, 0, 0, 0, 0, 0);
+    }
+    mesh->ResetIndices();
+    for (uint32_t i = 4; i < 8; ++i)
+        mesh->SetIndex(i, i - 4);
+    mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 1);
+    mesh->SetGroup(1, 4, 4, 4, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+    ASSERT_EQ(mesh->Finalize(true), 0);
+    auto* indices = dynamic_cast<C3DObjectIndexGL*>(mesh->m_pCurrentObjectIndex);
+    ASSERT_NE(indices, nullptr);
+    EXPECT_NE(indices->m_nListBase, 0u);
+    EXPECT_NE(indices->m_pListIds[0], 0u);
+    EXPECT_NE(indices->m_pListIds[1], 0u);
+
+    m_engine->BeginRender();
+    mesh->Render();
+    ExpectNear(At(50, 120), 255, 0, 0);
+    ExpectNear(At(150, 120), 255, 0, 0); // group 0 over group 1
+    ExpectNear(At(300, 120), 0, 0, 255);
+    m_engine->EndRender();
+
+    // A rebuild replaces the lists rather than leaking them.
+    const uint32_t oldBase = indices->m_nListBase;
+    mesh->Lock();
+    mesh->Finalize(true);
+    EXPECT_FALSE(glIsList(oldBase) && oldBase != indices->m_nListBase);
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+}
+
+TEST_F(MeshGLTest, PrimitiveTypesAndIndexWidthsCoverTheirPixels)
+{
+    struct Case {
+        const char* name;
+        uint32_t createFlags;
+        int32_t type;
+        int32_t primitives;
+    };
+    const Case cases[] = {
+        {"strip 16", OBJECT_INDEX16, PRIMITIVE_TRIANGLE_STRIP, 2},
+        {"strip 32", OBJECT_INDEX32, PRIMITIVE_TRIANGLE_STRIP, 2},
+        {"fan of 4 (6 indices)", OBJECT_INDEX16, PRIMITIVE_TRIANGLE_FAN, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C3DObject* mesh = m_engine->CreateObject(kScreen | OBJECT_COLOR | c.createFlags,
+                                                 kStateOnly | RENDER_OBJECT_COLOR);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Create(1, 6, 6), 0);
+        uint8_t indexSize = 0;
+        mesh->GetIndexBuffer(&indexSize);
+        EXPECT_EQ(indexSize, (c.createFlags & OBJECT_INDEX32) ? 4 : 2);
+        mesh->m_pMatrix = &m_identity;
+        mesh->Lock();
+        if (c.type == PRIMITIVE_TRIANGLE_STRIP) {
+            const float v[4][2] = {{0, 0}, {320, 0}, {0, 240}, {320, 240}};
+            for (uint32_t i = 0; i < 4; ++i)
+                mesh->SetVertex(i, v[i][0], v[i][1], 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+        } else {
+            // A centre and five rim points: four triangles over the whole window.
+            const float v[6][2] = {{160, 120}, {0, 0}, {320, 0}, {320, 240}, {0, 240}, {0, 0}};
+            for (uint32_t i = 0; i < 6; ++i)
+                mesh->SetVertex(i, v[i][0], v[i][1], 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+        }
+        mesh->ResetIndices();
+        mesh->SetGroup(0, 0, 6, 0, 6, c.primitives, c.type, 0, 0);
+        mesh->Finalize(true);
+        mesh->SetColor(0xFF10E030);
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        mesh->Render();
+        for (const auto& p : {std::pair{10, 10}, std::pair{310, 10}, std::pair{160, 230}, std::pair{5, 200}})
+            ExpectNear(At(p.first, p.second), 0x10, 0xE0, 0x30);
+        m_engine->EndRender();
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+}
+
+TEST_F(MeshGLTest, CullModesKeepOrDropByOnScreenWinding)
+{
+    // A strip from the top-left corner to the right first runs clockwise on screen (y down); the
+    // mirrored strip runs counter-clockwise. Mode 1 (what the game's quads use) culls the latter.
+    struct Case {
+        int32_t cullMode;
+        bool mirrored;
+        bool drawn;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, true}, {1, false, true},
+                          {1, true, false}, {2, false, false}, {2, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cull " << c.cullMode << (c.mirrored ? " mirrored" : ""));
+        C3DObject* mesh = c.mirrored ? Rectangle(0, kStateOnly, 320, 0, 0, 240, 0xFFFFFFFF, c.cullMode)
+                                     : Rectangle(0, kStateOnly, 0, 0, 320, 240, 0xFFFFFFFF, c.cullMode);
+        ASSERT_NE(mesh, nullptr);
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        mesh->Render();
+        const int expected = c.drawn ? 255 : 0;
+        ExpectNear(At(20, 20), expected, expected, expected);
+        ExpectNear(At(300, 220), expected, expected, expected);
+        m_engine->EndRender();
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+}
+
+TEST_F(MeshGLTest, AfterAMeshClearRestoresTheDepthState)
+{
+    C3DObject* mesh = Rectangle(0, kStateOnly, 0, 0, 10, 10, 0xFFFFFFFF);
+    ASSERT_NE(mesh, nullptr);
+    m_engine->BeginRender();
+    mesh->ApplyRenderState(); // no depth test: GL_NEVER and the test off
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    m_engine->Clear();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LESS);
+    m_engine->EndRender();
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+}
+
+} // namespace
+
+namespace {
+
+class TextureGLTest : public MeshGLTest {
+protected:
+    C3DTextureGL* MakeTexture(uint32_t kind, uint32_t flags, uint16_t w, uint16_t h, uint8_t bpp,
+                              const std::vector<uint8_t>& pixels)
+    {
+        auto* texture = static_cast<C3DTextureGL*>(m_engine->CreateTexture(kind, flags));
+        if (texture && texture->Create(w, h, bpp, pixels.data(), u"test.tga") < 0) {
+            m_engine->DestroyTexture(texture);
+            return nullptr;
+        }
+        return texture;
+    }
+};
+
+TEST_F(TextureGLTest, FormatsByDepthAndFiltersByFlags)
+{
+    struct Case {
+        uint8_t bpp;
+        uint32_t flags;
+        GLint internal;
+    };
+    // The internal format is kept as asked: a component count, or GL_ALPHA8 for alpha pictures.
+    const Case cases[] = {
+        {8, 0x12, 1}, {8, 0x52, GL_ALPHA8}, {16, 0x52, 2}, {24, 0x52, 3}, {32, 0x52, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.bpp});
+        C3DTextureGL* texture = MakeTexture(0, c.flags, 5, 3, c.bpp, std::vector<uint8_t>(5 * 3 * 4, 0x80));
+        ASSERT_NE(texture, nullptr);
+        glBindTexture(GL_TEXTURE_2D, texture->m_nTextureId);
+        GLint internal = 0, minFilter = 0, wrap = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        EXPECT_EQ(internal, c.internal);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(m_engine->DestroyTexture(texture), 0);
+    }
+    // 12 bits per pixel is no format: no texture name is made.
+    auto* texture = static_cast<C3DTextureGL*>(m_engine->CreateTexture(0, 0x52));
+    ASSERT_NE(texture, nullptr);
+    std::vector<uint8_t> pixels(64, 0);
+    EXPECT_EQ(texture->Create(4, 4, 12, pixels.data(), u"x.tga"), ERR_FAILED);
+    EXPECT_EQ(texture->m_nTextureId, 0u);
+    m_engine->DestroyTexture(texture);
+
+    C3DTextureGL* wrapped = MakeTexture(TEXTURE_WRAP_U | TEXTURE_WRAP_V, TEXTURE_MIN_MIPMAP | TEXTURE_MAG_POINT, 4, 4,
+                                        32, std::vector<uint8_t>(64, 0));
+    ASSERT_NE(wrapped, nullptr);
+    glBindTexture(GL_TEXTURE_2D, wrapped->m_nTextureId);
+    GLint minFilter = 0, magFilter = 0, wrapT = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(magFilter, GL_NEAREST);
+    EXPECT_EQ(wrapT, GL_REPEAT);
+    m_engine->DestroyTexture(wrapped);
+}
+
+TEST_F(TextureGLTest, TightlyPackedRowsDrawUnsheared)
+{
+    // 2 x 2, 24 bits: rows of 6 bytes, bottom-up: bottom red green, top white yellow. (Sides stay
+    // powers of two, because the mipmap builder rescales any other size.)
+    const std::vector<uint8_t> pixels = {255, 0, 0, 0, 255, 0, 255, 255, 255, 255, 255, 0};
+    C3DTextureGL* texture = MakeTexture(0, TEXTURE_MIN_POINT | TEXTURE_MAG_POINT, 2, 2, 24, pixels);
+    ASSERT_NE(texture, nullptr);
+    C3DObject* mesh = m_engine->CreateObject(kScreen, kStateOnly | RENDER_TEXTURE0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Create(1, 4, 4), 0);
+    mesh->m_pMatrix = &m_identity;
+    mesh->Lock();
+    const float corners[4][4] = {{30, 20, 0, 0}, {50, 20, 1, 0}, {30, 40, 0, 1}, {50, 40, 1, 1}};
+    for (uint32_t i = 0; i < 4; ++i)
+        mesh->SetVertex(i, corners[i][0], corners[i][1], 0, 0xFFFFFFFF, corners[i][2], corners[i][3], 0, 0, 0, 0);
+    mesh->ResetIndices();
+    mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+    mesh->SetTexture(texture, 0);
+    mesh->Finalize(true);
+    m_engine->BeginRender();
+    mesh->Render();
+    // Each texel covers 10 x 10 layout pixels; sample their centres.
+    ExpectNear(At(35, 25), 255, 255, 255);
+    ExpectNear(At(45, 25), 255, 255, 0);
+    ExpectNear(At(35, 35), 255, 0, 0);
+    ExpectNear(At(45, 35), 0, 255, 0);
+    m_engine->EndRender();
+    mesh->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    EXPECT_EQ(m_engine->DestroyTexture(texture), 0);
+}
+
+TEST_F(TextureGLTest, EnvironmentFollowsTheFlagsAndCaptureRoundsUp)
+{
+    C3DTextureGL* additive = MakeTexture(0, 0x52 | TEXTURE_ADDITIVE, 2, 2, 32, std::vector<uint8_t>(16, 0));
+    C3DTextureGL* interpolate = MakeTexture(0, 0x52 | TEXTURE_INTERPOLATE, 2, 2, 32, std::vector<uint8_t>(16, 0));
+    C3DTextureGL* plain = MakeTexture(0, 0x52, 300, 200, 24, std::vector<uint8_t>(300 * 200 * 3, 0));
+    ASSERT_TRUE(additive && interpolate && plain);
+    additive->Apply(0, 0);
+    GLint value = 0;
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE);
+    interpolate->Apply(0, 0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(value, GL_COMBINE_ARB);
+    plain->Apply(0, 0);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    EXPECT_EQ(value, GL_MODULATE);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, &value);
+    EXPECT_EQ(value, GL_TEXTURE);
+
+    EXPECT_EQ(plain->CopyFromScreen(false, false, false, 0), 0);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(height, 256);
+    for (C3DTextureGL* t : {additive, interpolate, plain})
+        EXPECT_EQ(m_engine->DestroyTexture(t), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MeshGLTest, FragmentShaderFromMemoryColoursTheDrawAndAMissingFileIsReported)
+{
+    C3DShader* missing = m_engine->CreateShader(0, 0);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->LoadShaderFromFile(u"no\\such\\shader.frag"), ERR_FILE_OPEN);
+    EXPECT_EQ(m_wd->m_nLastError, ERR_FILE_OPEN);
+    EXPECT_EQ(m_engine->DestroyShader(missing), 0);
+
+    const char source[] = "uniform sampler2D Texture0;\nvoid main() { gl_FragColor = vec4(0.0, 0.5, 1.0, 1.0); }\n";
+    auto* shader = static_cast<C3DShaderGL*>(m_engine->CreateShader(0, 0));
+    ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(shader->MakeShaderFromAddress(source, sizeof source - 1, u"blue.frag"), 0);
+    EXPECT_NE(shader->m_hProgram, 0u);
+    C3DObject* mesh = Rectangle(0, kStateOnly, 0, 0, 320, 240, 0xFFFFFFFF);
+    ASSERT_NE(mesh, nullptr);
+    m_wd->m_dwClearColor = 0xFF000000;
+    m_engine->BeginRender();
+    shader->Apply(nullptr, nullptr, nullptr);
+    mesh->Render();
+    shader->Unapply();
+    ExpectNear(At(160, 120), 0, 128, 255);
+    m_engine->EndRender();
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    EXPECT_EQ(m_engine->DestroyShader(shader), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MeshGLTest, StencilShadowDarkensOnlyInsideTheVolumeByTheShadowAlpha)
+{
+    // One triangle, clockwise on screen, in front of the camera (which looks along +z) stands in
+    // for a volume: the first pass marks it, the second culls it, and the darkening scales the
+    // marked pixels by 0x80 / 255.
+    C3DStencilShadow* shadow = m_engine->CreateStencilShadow(1, 0x80000000u);
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(shadow->m_pCasters, nullptr);
+    StencilCaster& caster = shadow->m_pCasters[0];
+    caster.m_avSides = {CVector3(-1.0f, -1.0f, 3.0f), CVector3(0.0f, 1.0f, 3.0f), CVector3(1.0f, -1.0f, 3.0f)};
+    caster.m_nSideCount = 3;
+    caster.m_nCapCount = 0;
+    m_wd->m_dwClearColor = 0xFFFFFFFF;
+    m_engine->BeginRender();
+    shadow->Render(0);
+    ExpectNear(At(kWidth / 2, kHeight / 2), 128, 128, 128);
+    ExpectNear(At(5, 5), 255, 255, 255);
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    m_engine->EndRender();
+    caster.m_avSides.clear();
+    caster.m_nSideCount = 0;
+    EXPECT_EQ(m_engine->DestroyStencilShadow(shadow), 0);
+}
+
+} // namespace
+
+namespace {
+
+constexpr DWORD kFullscreenStyle = 0x96080000;
+
+TEST_F(EngineGLTest, LetterboxedFullScreenDrawsIntoATargetOfTheProgramSize)
+{
+    // The full-screen window is desktop-size; the program keeps drawing its own 320 x 240.
+    HWND fullscreen = CreateWindowExW(0, m_className.c_str(), u"GL", kFullscreenStyle, 0, 0, kWidth, kHeight,
+                                      GetDesktopWindow(), nullptr, nullptr, nullptr);
+    ASSERT_NE(fullscreen, nullptr) << SDL_GetError();
+    ShowWindow(fullscreen, 1);
+    DestroyWindow(m_window);
+    m_window = fullscreen;
+    m_wd->m_bFullscreen = 1;
+    ASSERT_NO_FATAL_FAILURE(Load());
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(GetPresentRect(m_window, &x, &y, &width, &height));
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (width == kWidth && height == kHeight) {
+        EXPECT_EQ(target, 0); // the desktop has the program's size: no letterbox
+    } else {
+        EXPECT_NE(target, 0);
+    }
+    m_wd->m_dwClearColor = 0xFF00C000;
+    m_engine->BeginRender();
+    ExpectNear(ReadPixel(kWidth - 1, kHeight - 1), 0, 0xC0, 0);
+    EXPECT_EQ(m_engine->EndRender(), 0);
+    // Drawing goes on into the target after the swap.
+    GLint after = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
+    EXPECT_EQ(after, target);
+}
+
+} // namespace
