@@ -28,6 +28,7 @@ struct ContextState {
     std::chrono::steady_clock::time_point lastSwap{};
 };
 ContextState g_state;
+WglContextMaker g_contextMaker = nullptr;
 
 constexpr auto FRAME_PERIOD = std::chrono::microseconds(16667);
 
@@ -179,9 +180,30 @@ HGLRC wglCreateContext(HDC hdc)
     SDL_Window* native = NativeOf(hdc);
     if (!native || g_state.context)
         return nullptr;
-    SDL_GLContext context = SDL_GL_CreateContext(native);
-    if (!context)
+    // The full request first, then without stencil, then a 16-bit depth buffer. SDL chooses the
+    // context's format again from the attributes, while the window kept the visual it was made
+    // with; the steps retry on the same window rather than re-creating it, which is enough where
+    // the context's format is the one that failed. The attributes obtained stay set, so that a
+    // window re-created for the full-screen switch gets the same format and can take the context
+    // over.
+    struct Step {
+        int depth, stencil;
+    };
+    constexpr Step STEPS[] = {{24, 8}, {24, 0}, {16, 0}};
+    SDL_GLContext context = nullptr;
+    for (const Step& step : STEPS) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, step.depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, step.stencil);
+        context = g_contextMaker ? static_cast<SDL_GLContext>(g_contextMaker(native, step.depth, step.stencil))
+                                 : SDL_GL_CreateContext(native);
+        if (context)
+            break;
+    }
+    if (!context) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, STEPS[0].depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, STEPS[0].stencil);
         return nullptr;
+    }
     g_state.context = context;
     g_state.window = WindowOf(hdc);
     return reinterpret_cast<HGLRC>(context);
@@ -245,6 +267,8 @@ BOOL SwapBuffers(HDC hdc)
     Pace();
     return 1;
 }
+
+void WglSetContextMaker(WglContextMaker maker) { g_contextMaker = maker; }
 
 void WglSetSwapInterval(int interval)
 {

@@ -4,7 +4,8 @@
 // Where they differ from what they stand in for:
 // - SDL fixes a window's visual when the window is made, so every window of the layer is created
 //   GL-capable with RGB 8-8-8, depth 24, stencil 8 and double buffering in a compatibility
-//   profile. ChoosePixelFormat only records the request and answers format 1; SetPixelFormat
+//   profile; wglCreateContext falls back to depth 24 without stencil, then depth 16, before it
+//   fails. ChoosePixelFormat only records the request and answers format 1; SetPixelFormat
 //   succeeds when the window's visual meets the request's essentials (RGBA, double buffer,
 //   depth >= 16, stencil >= 8); DescribePixelFormat reports what the context really has;
 // - no visual needs a palette, so the palette calls are stubs that answer 0 or null;
@@ -83,6 +84,12 @@ HGLRC wglCreateContext(HDC hdc);
 BOOL wglMakeCurrent(HDC hdc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC hdc);
+
+// Makes the SDL context of a window (SDL_GL_CreateContext when null); wglCreateContext calls it once
+// per step of its format fallback, with that step's depth and stencil sizes already set as SDL
+// attributes. Tests use it to refuse steps.
+using WglContextMaker = void* (*)(void* nativeWindow, int depth, int stencil);
+void WglSetContextMaker(WglContextMaker maker);
 
 // Asks for a swap interval (1 = wait for the display); the pacing of SwapBuffers follows it.
 void WglSetSwapInterval(int interval);

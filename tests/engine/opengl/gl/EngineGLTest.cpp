@@ -22,6 +22,7 @@
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinNative.h"
 #include "platform/win32/WinWindow.h"
+#include "platform/wgl/WinGL.h"
 
 namespace {
 
@@ -687,6 +688,178 @@ TEST_F(EngineGLTest, LetterboxedFullScreenDrawsIntoATargetOfTheProgramSize)
     GLint after = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
     EXPECT_EQ(after, target);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextureGLTest, EightBitAndOddWidthPicturesKeepTheirColumns)
+{
+    // 15 x 8, the left 7 columns one colour and the right 8 another. Rows are tightly packed, so
+    // with the default unpack alignment of 4 each row would start a little further right and the
+    // top rows would show the right colour on the left. The mipmap builder rescales the odd width;
+    // the probes stay well inside each block, and below the top texel row, which the rescaler
+    // leaves dark.
+    struct Case {
+        const char* name;
+        uint8_t bpp;
+        uint8_t left[3];
+        uint8_t right[3];
+    };
+    const Case cases[] = {
+        {"8-bit grey", 8, {0x30, 0x30, 0x30}, {0xD0, 0xD0, 0xD0}},
+        {"24-bit", 24, {255, 0, 0}, {0, 0, 255}},
+    };
+    constexpr uint16_t w = 15, h = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t channels = c.bpp / 8u;
+        std::vector<uint8_t> pixels;
+        for (uint16_t y = 0; y < h; ++y)
+            for (uint16_t x = 0; x < w; ++x)
+                pixels.insert(pixels.end(), x < 7 ? c.left : c.right, (x < 7 ? c.left : c.right) + channels);
+        C3DTextureGL* texture = MakeTexture(0, TEXTURE_MIN_POINT | TEXTURE_MAG_POINT, w, h, c.bpp, pixels);
+        ASSERT_NE(texture, nullptr);
+        C3DObject* mesh = m_engine->CreateObject(kScreen, kStateOnly | RENDER_TEXTURE0);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->Create(1, 4, 4), 0);
+        mesh->m_pMatrix = &m_identity;
+        mesh->Lock();
+        const float corners[4][4] = {{10, 10, 0, 0}, {160, 10, 1, 0}, {10, 90, 0, 1}, {160, 90, 1, 1}};
+        for (uint32_t i = 0; i < 4; ++i)
+            mesh->SetVertex(i, corners[i][0], corners[i][1], 0, 0xFFFFFFFF, corners[i][2], corners[i][3], 0, 0, 0, 0);
+        mesh->ResetIndices();
+        mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+        mesh->SetTexture(texture, 0);
+        mesh->Finalize(true);
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        mesh->Render();
+        for (int y : {30, 50, 86}) { // texel rows 6, 4 and 0
+            SCOPED_TRACE(y);
+            ExpectNear(At(20, y), c.left[0], c.left[1], c.left[2]);
+            ExpectNear(At(150, y), c.right[0], c.right[1], c.right[2]);
+        }
+        m_engine->EndRender();
+        mesh->SetTexture(nullptr, 0);
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+        EXPECT_EQ(m_engine->DestroyTexture(texture), 0);
+    }
+}
+
+TEST_F(MeshGLTest, ThePerspectiveQuadLandsWhereTheProjectionPutsIt)
+{
+    // The camera stands at x = 0.5 and looks along +z; a quad 10 units ahead, off-centre, must
+    // cover the pixels that the view and projection matrices map it to, and no more.
+    m_wd->m_matCamera.m[12] = 0.5f;
+    m_engine->m_pView->UpdateView();
+    m_engine->m_pView->BuildProjections();
+    constexpr float cx = 1.3f, cy = 0.5f, half = 0.3f, z = 10.0f;
+    C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_LIT | OBJECT_COLOR, kStateOnly | RENDER_OBJECT_COLOR);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Create(1, 4, 4), 0);
+    mesh->m_pMatrix = &m_identity;
+    mesh->Lock();
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (uint32_t i = 0; i < 4; ++i)
+        mesh->SetVertex(i, cx + corners[i][0] * half, cy + corners[i][1] * half, z, 0xFFFFFFFF, 0, 0, 0, 0, -1, 0);
+    mesh->ResetIndices();
+    mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+    mesh->Finalize(true);
+    mesh->SetColor(0xFF20C040);
+    m_wd->m_dwClearColor = 0xFF000000;
+    m_engine->BeginRender();
+    mesh->Render();
+
+    struct Probe {
+        float x, y;
+        bool covered;
+    };
+    const Probe probes[] = {
+        {cx, cy, true},
+        {cx - half + 0.15f, cy + half - 0.15f, true},
+        {cx + half - 0.15f, cy - half + 0.15f, true},
+        {cx - half - 0.15f, cy, false},
+        {cx + half + 0.15f, cy, false},
+        {cx, cy + half + 0.15f, false},
+        {cx, cy - half - 0.15f, false},
+        {0.5f, 0.0f, false}, // the centre of the screen
+    };
+    for (const Probe& p : probes) {
+        CVector3 world(p.x, p.y, z);
+        CVector3 screen;
+        m_math.Vec3Project(&screen, kWidth, kHeight, nullptr, &m_wd->m_matView3D, &m_wd->m_matProjection3D,
+                           &world);
+        SCOPED_TRACE(testing::Message() << "(" << p.x << ", " << p.y << ") -> " << screen.x << ", " << screen.y);
+        ASSERT_GE(screen.x, 0.0f);
+        ASSERT_LT(screen.x, kWidth);
+        ASSERT_GE(screen.y, 0.0f);
+        ASSERT_LT(screen.y, kHeight);
+        const Pixel pixel = At(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        if (p.covered)
+            ExpectNear(pixel, 0x20, 0xC0, 0x40);
+        else
+            ExpectNear(pixel, 0, 0, 0);
+    }
+    m_engine->EndRender();
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+}
+
+// Refuses every step of the format fallback whose depth is above a limit, and records the steps.
+struct FallbackRecord {
+    int maxDepth = 0;
+    int maxStencil = 0;
+    std::vector<std::pair<int, int>> steps;
+};
+FallbackRecord g_fallback;
+
+void* RefusingContextMaker(void* nativeWindow, int depth, int stencil)
+{
+    g_fallback.steps.emplace_back(depth, stencil);
+    if (depth > g_fallback.maxDepth || stencil > g_fallback.maxStencil)
+        return nullptr;
+    return SDL_GL_CreateContext(static_cast<SDL_Window*>(nativeWindow));
+}
+
+TEST_F(EngineGLTest, RefusedFormatsFallBackStepwiseAndTheObtainedFormatIsReported)
+{
+    struct Case {
+        const char* name;
+        int maxDepth, maxStencil;
+        std::vector<std::pair<int, int>> steps;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"no stencil", 24, 0, {{24, 8}, {24, 0}}, true},
+        {"16-bit depth", 16, 0, {{24, 8}, {24, 0}, {16, 0}}, true},
+        {"nothing", 0, 0, {{24, 8}, {24, 0}, {16, 0}}, false},
+    };
+    struct Restore {
+        ~Restore() { WglSetContextMaker(nullptr); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fallback = FallbackRecord{c.maxDepth, c.maxStencil, {}};
+        WglSetContextMaker(&RefusingContextMaker);
+        m_engine = std::make_unique<C3DEngineGL>(m_wd.get());
+        const RESULT result = m_engine->Load(m_window);
+        EXPECT_EQ(g_fallback.steps, c.steps);
+        if (!c.loads) {
+            EXPECT_LT(result, 0);
+            EXPECT_EQ(m_engine->m_Device.m_hRC, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        PIXELFORMATDESCRIPTOR pfd{};
+        ASSERT_EQ(DescribePixelFormat(GetDC(m_window), 1, sizeof pfd, &pfd), 1);
+        GLint depthBits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        EXPECT_EQ(pfd.cDepthBits, depthBits);
+        EXPECT_GE(pfd.cDepthBits, 16);
+        EXPECT_EQ(pfd.cRedBits, 8);
+        EXPECT_EQ(m_engine->Unload(), 0);
+    }
 }
 
 } // namespace
