@@ -619,12 +619,6 @@ RESULT C3DObject::SaveToRaw(C3DObjectRaw* raw, uint32_t)
     return 0;
 }
 
-RESULT C3DObject::CreateShape(int32_t, void*) { return ERR_FAILED; }
-
-RESULT C3DObject::Merge(C3DObject**, int32_t, const char16_t*) { return ERR_FAILED; }
-
-RESULT C3DObject::CreateNormalLines(C3DObject**, int32_t, float, uint32_t) { return ERR_FAILED; }
-
 RESULT C3DObject::BuildRenderState() { return ERR_FAILED; }
 
 void C3DObject::ApplyRenderState() {}

@@ -156,9 +156,19 @@ public:
                                PackerLookupFunc packerLookup, const char16_t* texturePathPrefix);
     virtual RESULT SaveToRaw(C3DObjectRaw* raw, uint32_t componentFlags);
 
-    // Mesh builders; the base refuses.
+    // Mesh builders (3DObjectShapes.cpp). Each replaces the geometry, the groups and the texture
+    // bindings, and keeps the render flags. Zero counts, sizes beyond the 32-bit group records
+    // and a source that is this mesh are refused with ERR_FAILED before anything changes.
+    //
+    // CreateShape: a SHAPE_ type with its record of 3DObjectShapes.h, which may be written back
+    // (segment counts clamped in place).
     virtual RESULT CreateShape(int32_t type, void* params);
+    // One group per source group, positions moved by each source's current matrix. Without a
+    // prefix every copied texture entry takes a reference of its own; a texture that is not shared
+    // is left unbound and the result is ERR_FAILED. With a prefix the textures are loaded again
+    // from prefix + name; one that fails gives ERR_FAILED and the merge goes on.
     virtual RESULT Merge(C3DObject** objects, int32_t count, const char16_t* texturePathPrefix);
+    // A line list: from each source vertex (moved by the source's matrix) along its normal.
     virtual RESULT CreateNormalLines(C3DObject** objects, int32_t count, float length, uint32_t argb);
 
     virtual RESULT BuildRenderState();
