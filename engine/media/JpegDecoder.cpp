@@ -183,7 +183,8 @@ RESULT DecodeGuarded(JpegDecodeState* s, CPictureSource* stream)
     const uint32_t height = s->cinfo.output_height;
     if ((components != 1 && components != 3) || !PictureByteSize(width, height, components * 8, &bytes))
         return ERR_FAILED;
-    s->pixels = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    // Not cleared: a success writes every row, and a failure frees the buffer unread.
+    s->pixels = static_cast<uint8_t*>(std::malloc(bytes));
     if (!s->pixels)
         return ERR_OUT_OF_MEMORY;
     const size_t rowBytes = static_cast<size_t>(width) * components;
