@@ -1,6 +1,10 @@
 # Compiler settings shared by every target of the project.
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra)
+# GCC 12 at -O3 reports -Wrestrict inside libstdc++'s string concatenation (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(project_options INTERFACE -Wno-restrict)
+endif()
 if(PROJECT_WERROR)
   target_compile_options(project_options INTERFACE -Werror)
 endif()
