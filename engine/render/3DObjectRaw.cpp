@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t HEADER_BYTES = 20;
 constexpr uint32_t RECORD_BYTES = 32;
 constexpr uint32_t MATERIAL_BYTES = 68;
 constexpr uint32_t OLD_NAME_BYTES = 128;
@@ -472,8 +471,14 @@ RESULT C3DObjectRaw::LoadObjectFromPacker(PackerFile* packerEntry)
 
 RESULT C3DObjectRaw::LoadObjectFromFile(const char16_t* path)
 {
-    // Only ".3dx" is read here; other formats are refused.
-    if (!EndsWith3dx(path))
+    if (!path)
+        return ERR_FAILED;
+    const char16_t* extension = GetFileExtension(path);
+    if (CompareNoCase(extension, u".3ds") == 0)
+        return Load3DS(path);
+    if (CompareNoCase(extension, u".obj") == 0)
+        return LoadOBJ(path);
+    if (CompareNoCase(extension, u".3dx") != 0)
         return ERR_FAILED;
     CDiskFileStream stream(STREAM_READ, path);
     if (stream.Open() < 0)

@@ -72,10 +72,11 @@ public:
     // 0, or ERR_OUT_OF_MEMORY (also the world's last error).
     virtual RESULT Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount);
     virtual RESULT Release();
-    // ".3dx" meshes from a block, the archive entry found last or a file; 0 or ERR_FAILED
+    // ".3dx" meshes from a block or the archive entry found last; 0 or ERR_FAILED
     // (ERR_OUT_OF_MEMORY when the record cannot be made). Other formats are refused.
     virtual RESULT MakeObjectFromAddress(const void* block, uint32_t size, const char16_t* name);
     virtual RESULT LoadObjectFromPacker(PackerFile* packerEntry);
+    // A ".3dx", ".obj" or ".3ds" file, chosen by the extension.
     virtual RESULT LoadObjectFromFile(const char16_t* path);
     virtual RESULT SaveObjectToFile(const char16_t* path, uint32_t componentFlags);
 
@@ -85,6 +86,15 @@ public:
     RESULT Read3DX(CStream* stream, uint64_t limit);
     // Writes the record as a version-16 ".3dx" mesh with the given components.
     RESULT Write3DX(CStream* stream, uint32_t componentFlags);
+
+    // A Wavefront OBJ file of the two exporters the game knows, one triangle-list group per "g"
+    // line. A missing file gives ERR_FILE_OPEN, also in the world's last error.
+    RESULT LoadOBJ(const char16_t* path);
+    // The OBJ text in the size bytes at data: UTF-16LE units (after an optional byte-order mark)
+    // or, when the second byte is not 0, 8-bit characters.
+    RESULT ReadOBJ(const uint8_t* data, size_t size);
+    // A 3DS file through lib3ds: one triangle-list group per material, in the file's order.
+    RESULT Load3DS(const char16_t* path);
 
     C3DObjectRawData* m_pData = nullptr; // owned; null when empty
 };

@@ -9,6 +9,7 @@
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
+#include "tools/datakit/ObjWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
@@ -117,6 +118,45 @@ std::vector<uint8_t> Mesh3dx(const Mesh& mesh, uint32_t version)
     return out;
 }
 
+// Two groups, quads and triangles, texture coordinates of two and three values, and lines the
+// reader skips.
+ObjWriter SeedObj(std::u16string_view banner)
+{
+    ObjWriter w(banner);
+    w.Line(u"mtllib ./seed.mtl");
+    w.Group(u"Square");
+    w.Position(0, 0, 0);
+    w.Position(1, 0, 0);
+    w.Position(1, 1, 0);
+    w.Position(0, 1, 0);
+    w.TexCoord(0, 0);
+    w.TexCoord(1, 0, 0);
+    w.TexCoord(1, 1);
+    w.TexCoord(0, 1, 0);
+    w.Line(u"vn 0 0 1");
+    w.UseMaterial(u"textures/a.png");
+    w.Face({{1, 1}, {2, 2}, {3, 3}, {4, 4}});
+    w.Line(u"g _ Triangle");
+    w.Position(2, 2, 1.5f);
+    w.Position(3, 2, -1e-3f);
+    w.Position(2, 3, 1e10f);
+    w.TexCoord(0.5f, 0.5f, 0);
+    w.TexCoord(0.25f, 0.75f, 0);
+    w.TexCoord(0.75f, 0.25f, 0);
+    w.UseMaterial(u"b.jpg");
+    w.Face({{5, 5}, {6, 6}, {7, 7}});
+    w.Line(u"f 5/5/1 6/6/1 7/7/1");
+    return w;
+}
+
+std::vector<uint8_t> Obj(const ObjWriter& w, ObjWriter::Encoding encoding)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(w.Build(encoding, out, error), error);
+    return out;
+}
+
 JpegWriterOptions JpegOptions(bool progressive, bool fullChroma, int quality)
 {
     JpegWriterOptions o;
@@ -181,6 +221,11 @@ int main(int argc, char** argv)
         positions.components = Mesh3dxWriter::kPosition;
         Save(mesh, "v16-positions", Mesh3dx(positions, 16));
     }
+
+    const fs::path obj = root / "obj";
+    Save(obj, "utf16", Obj(SeedObj(ObjWriter::kCinemaBanner), ObjWriter::Encoding::Utf16LE));
+    Save(obj, "utf16-mark", Obj(SeedObj(ObjWriter::kExporterBanner), ObjWriter::Encoding::Utf16LEWithMark));
+    Save(obj, "8bit", Obj(SeedObj(ObjWriter::kCinemaBanner), ObjWriter::Encoding::Bytes));
 
     const fs::path pak = root / "pak";
     {
