@@ -14,6 +14,7 @@
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/audio/AudioEngineDX81.h"
+#include "engine/d3d8/3DModuleDX81.h"
 #include "engine/network/NetworkEngineOS.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
@@ -41,7 +42,8 @@ constexpr const char16_t* DATA_PATH_WARNING_TEXT = u"The Data path is unreachabl
 
 // The module implementations of this program, in registration order: 3D "DirectX 8.1",
 // 3D "OpenGL 1.2", audio "DirectX Audio 8.1", network "Default OS Network".
-constexpr std::array<ModuleRegistrationFunc, 3> PROGRAM_MODULES = {
+constexpr std::array<ModuleRegistrationFunc, 4> PROGRAM_MODULES = {
+    &Register3DModuleDX81,
     &Register3DModuleGL,
     &RegisterAudioModuleDX81,
     &RegisterNetworkModuleOS,

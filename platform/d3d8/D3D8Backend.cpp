@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/d3d8/D3D8GLBackend.h"
 #include "platform/d3d8/D3DX8.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::unique_ptr<D3D8Backend> CreateD3D8Backend()
     if (Factory()) {
         return Factory()();
     }
-    return std::make_unique<D3D8NullBackend>();
+    return std::make_unique<D3D8GLBackend>();
 }
 
 D3D8NullBackend::Counts& D3D8NullBackend::SharedCounts()

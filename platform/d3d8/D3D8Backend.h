@@ -1,8 +1,9 @@
 // What the device front hands to a back end: the whole fixed-function state at a draw, the draw
 // itself with its vertex and index memory, clears, texture uploads, back-buffer reads and Present.
 // The front has done every check by then (ranges, formats, lost state, scene bracket), so a back
-// end only translates. D3D8NullBackend draws nothing; it keeps a CPU back buffer that Clear fills,
-// and counts calls, for tests without a display.
+// end only translates. D3D8GLBackend (D3D8GLBackend.h) draws with OpenGL and is the default;
+// D3D8NullBackend draws nothing: it keeps a CPU back buffer that Clear fills, and counts calls, for
+// tests without a display.
 #pragma once
 
 #include <array>
@@ -78,7 +79,7 @@ public:
 
 using D3D8BackendFactory = std::function<std::unique_ptr<D3D8Backend>()>;
 
-// The back end every new device gets; null restores the default (D3D8NullBackend).
+// The back end every new device gets; null restores the default (D3D8GLBackend).
 void SetD3D8BackendFactory(D3D8BackendFactory factory);
 std::unique_ptr<D3D8Backend> CreateD3D8Backend();
 

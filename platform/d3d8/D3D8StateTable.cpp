@@ -112,6 +112,7 @@ constexpr StageRule kStageRules[] = {
     {D3DTSS_MINFILTER, Kind::Range, 1, 3, false},
     {D3DTSS_MIPFILTER, Kind::Range, 0, 3, false},
     {D3DTSS_MAXANISOTROPY, Kind::Range, 1, 16, false},
+    {D3DTSS_TEXTURETRANSFORMFLAGS, Kind::Range, 0, 4, false}, // COUNT1..4; PROJECTED is not drawn
     {D3DTSS_ADDRESSW, Kind::Range, 1, 4, false},
     {D3DTSS_COLORARG0, Kind::Any, 0, 0, true},
     {D3DTSS_ALPHAARG0, Kind::Any, 0, 0, true},

@@ -25,12 +25,10 @@ struct ContextState {
     int targetHeight = 0;
     // Pacing.
     int swapInterval = 0;
-    std::chrono::steady_clock::time_point lastSwap{};
+    WglFramePacer pacer;
 };
 ContextState g_state;
 WglContextMaker g_contextMaker = nullptr;
-
-constexpr auto FRAME_PERIOD = std::chrono::microseconds(16667);
 
 HWND WindowOf(HDC hdc) { return reinterpret_cast<HWND>(hdc); }
 
@@ -111,12 +109,7 @@ void Pace()
 {
     if (g_state.swapInterval <= 0)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto due = g_state.lastSwap + FRAME_PERIOD;
-    if (now < due)
-        std::this_thread::sleep_until(due);
-    // A late frame starts a new period rather than racing to catch up.
-    g_state.lastSwap = now < due ? due : now;
+    g_state.pacer.Pace();
 }
 
 } // namespace
@@ -276,7 +269,7 @@ void WglSetSwapInterval(int interval)
     // Xvfb has no interval and the offscreen driver accepts one without waiting, so the pacing is
     // ours either way; behind a swap that does wait it finds the period already over.
     SDL_GL_SetSwapInterval(interval);
-    g_state.lastSwap = std::chrono::steady_clock::now();
+    g_state.pacer.Restart();
 }
 
 bool WglInitExtensions()
@@ -284,13 +277,28 @@ bool WglInitExtensions()
     if (!g_state.context || SDL_GL_GetCurrentContext() != g_state.context)
         return false;
     if (!g_state.extensionsLoaded) {
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
         g_state.extensionsLoaded = true;
-        // Under EGL the GLX step fails after the GL entry points were loaded; GL itself works.
-        g_state.extensionsUsable = result == GLEW_OK || (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION));
+        g_state.extensionsUsable = WglLoadEntryPoints();
         if (g_state.extensionsUsable)
             UpdateTarget(g_state.window);
     }
     return g_state.extensionsUsable;
+}
+
+bool WglLoadEntryPoints()
+{
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    // Under EGL the GLX step fails after the GL entry points were loaded; GL itself works.
+    return result == GLEW_OK || (result == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION));
+}
+
+void WglFramePacer::Pace()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = m_last + m_period;
+    if (now < due)
+        std::this_thread::sleep_until(due);
+    // A late frame starts a new period rather than racing to catch up.
+    m_last = now < due ? due : now;
 }

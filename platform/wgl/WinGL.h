@@ -20,6 +20,7 @@
 //   process, after a context is current.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/win32/WinTypes.h"
@@ -98,3 +99,22 @@ void WglSetSwapInterval(int interval);
 // EGL, GLEW's GLX step answers "no GLX display" although the GL entry points are loaded: that
 // counts as success, because the renderer needs nothing of GLX.
 bool WglInitExtensions();
+
+// Loads GLEW's entry points for the current context, whoever made it (the Direct3D 8 layer shares
+// this); the EGL answer above counts as success.
+bool WglLoadEntryPoints();
+
+// Holds a frame to one display period when the swap does not wait for the display: call Pace after
+// each swap. Behind a swap that does wait it finds the period already over.
+class WglFramePacer {
+public:
+    WglFramePacer() = default;
+    explicit WglFramePacer(std::chrono::microseconds period) : m_period(period) {}
+    void SetPeriod(std::chrono::microseconds period) { m_period = period; }
+    void Restart() { m_last = std::chrono::steady_clock::now(); }
+    void Pace();
+
+private:
+    std::chrono::microseconds m_period{16667};
+    std::chrono::steady_clock::time_point m_last{};
+};

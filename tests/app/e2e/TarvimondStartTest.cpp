@@ -83,8 +83,8 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
     };
     const Case cases[] = {
         {"no data folder", false, box + "\n\n(Missing file: Data_full_Win32\\Tarvimond_full_Win32.pak)\n"},
-        // No 3D module is built into the program yet.
-        {"archive but no renderer", true, box + "\n"},
+        // The archive holds none of the game's data: the start fails whatever the renderer does.
+        {"archive without the game's data", true, box + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ protected:
         ResetWindowingState();
         SetHeadlessWindows(true);
         D3D8ResetTestHooks();
+        // The default back end needs a display; these tests count calls on the null one.
+        SetD3D8BackendFactory([] { return std::make_unique<D3D8NullBackend>(); });
         SetD3D8LogSink(&Capture);
         Logged().clear();
         D3D8NullBackend::SharedCounts() = D3D8NullBackend::Counts{};
@@ -50,6 +53,7 @@ protected:
             m_d3d->Release();
         }
         SetD3D8LogSink(nullptr);
+        SetD3D8BackendFactory(nullptr);
         D3D8ResetTestHooks();
         ResetWindowingState();
     }

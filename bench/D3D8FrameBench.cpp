@@ -1,0 +1,325 @@
+// The typical game frame at 1024 x 768 (three full-screen textured alpha-blended quads, 200
+// sprite quads and 500 glyph quads, each its own draw) through the Direct3D 8 module, through
+// the OpenGL module, and drawn with plain client-array GL calls (the floor). Every frame ends
+// with its present: the Direct3D 8 back buffer blitted to the window and swapped, the OpenGL
+// module's and the plain frame's swapped. No side asks for vsync. Without an X display nothing
+// is measured.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchRatio.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/MathHelper.h"
+#include "core/WorldData.h"
+#include "engine/d3d8/3DEngineDX81.h"
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/opengl/3DTextureGL.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
+#include "platform/win32/WinWindow.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kOverlays = 3;
+constexpr int kSprites = 200;
+constexpr int kGlyphs = 500;
+constexpr DWORD kWindowedStyle = 0x06CA0000;
+// Screen mesh, object colour, one texture, state block, alpha: the game's usual flags.
+constexpr uint32_t kRenderFlags = 0x20C29;
+constexpr uint32_t kTextureFlags = 0x52;
+
+struct Rect {
+    float x0, y0, x1, y1;
+    uint32_t colour; // the object colour, ARGB
+};
+
+struct Scene {
+    Scene()
+    {
+        for (int i = 0; i < kOverlays; ++i)
+            overlays.push_back({0, 0, float(kWidth), float(kHeight), 0x60FFFFFFu});
+        for (int i = 0; i < kSprites; ++i) {
+            const float x = float((i * 97) % (kWidth - 64)), y = float((i * 61) % (kHeight - 64));
+            sprites.push_back({x, y, x + 64, y + 64, 0xC0FFFFFFu});
+        }
+        for (int i = 0; i < kGlyphs; ++i) {
+            const float x = float((i % 50) * 20), y = float(100 + (i / 50) * 24);
+            glyphs.push_back({x, y, x + 12, y + 18, 0xFFFFFFFFu});
+        }
+    }
+    std::vector<Rect> overlays, sprites, glyphs;
+};
+
+// The three pictures, RGBA rows: a background, a sprite and a glyph page.
+struct Picture {
+    uint16_t side;
+    std::vector<uint8_t> rgba;
+};
+
+Picture MakePicture(uint16_t side, uint8_t seed)
+{
+    Picture p{side, std::vector<uint8_t>(size_t{side} * side * 4)};
+    for (size_t i = 0; i < size_t{side} * side; ++i) {
+        p.rgba[4 * i] = uint8_t(i * 7 + seed);
+        p.rgba[4 * i + 1] = uint8_t(i * 13);
+        p.rgba[4 * i + 2] = uint8_t(seed * 3);
+        p.rgba[4 * i + 3] = uint8_t((i * 5) | 0x80);
+    }
+    return p;
+}
+
+const std::array<Picture, 3>& Pictures()
+{
+    static const std::array<Picture, 3> pictures = {MakePicture(256, 1), MakePicture(64, 2), MakePicture(256, 3)};
+    return pictures;
+}
+
+LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A window of the program's size with a renderer module loaded on it, the pictures as textures
+// and the scene as meshes; not ready when the display or the device is missing.
+template <class Engine> class ModuleFrame {
+public:
+    ModuleFrame()
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Pass;
+        windowClass.lpszClassName = u"Frame Bench";
+        RegisterClassW(&windowClass);
+        RECT rect{0, 0, kWidth, kHeight};
+        AdjustWindowRect(&rect, kWindowedStyle, 0);
+        // Right after the previous benchmark closed its display connection, opening one may fail
+        // for a moment under Xvfb.
+        for (int attempt = 0; attempt < 5 && !m_window; ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0,
+                                       rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr,
+                                       nullptr, nullptr);
+        }
+        if (!m_window)
+            return;
+        ShowWindow(m_window, 1);
+
+        m_wd = std::make_unique<WorldData>();
+        WorldData* wd = m_wd.get();
+        wd->m_pMathHelper = &m_math;
+        wd->m_vScale = CVector3(1.0f, 1.0f, 1.0f);
+        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
+        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
+        wd->m_nColorDepth = 32;
+        wd->m_bAlpha[0] = 1;
+        wd->m_fViewNear = 1.0f;
+        wd->m_fViewFar = 20000.0f;
+        wd->m_fViewNearScreen = -1000.0f;
+        wd->m_fViewFarScreen = 1000.0f;
+        wd->m_fViewFieldDeg = 45.0f;
+        wd->m_dwClearColor = 0xFF204060;
+        m_math.MatrixIdentity(&wd->m_matCamera);
+        m_math.MatrixIdentity(&wd->m_matView3D);
+        m_math.MatrixIdentity(&wd->m_matView2D);
+        m_engine = std::make_unique<Engine>(wd);
+        if (m_engine->Load(m_window) < 0)
+            return;
+        m_loaded = true;
+        m_engine->m_pView->BuildProjections();
+        for (const Picture& p : Pictures()) {
+            C3DTexture* texture = m_engine->CreateTexture(0, kTextureFlags);
+            if (!texture || texture->Create(p.side, p.side, 32, p.rgba.data(), u"bench.png") < 0)
+                return;
+            m_textures.push_back(texture);
+        }
+        const Scene scene;
+        for (const Rect& r : scene.overlays)
+            m_overlays.push_back(Mesh({r}, m_textures[0]));
+        for (const Rect& r : scene.sprites)
+            m_sprites.push_back(Mesh({r}, m_textures[1]));
+        m_glyphs = Mesh(scene.glyphs, m_textures[2]);
+        m_ready = m_glyphs != nullptr;
+    }
+
+    ~ModuleFrame()
+    {
+        for (C3DObject* mesh : m_meshes)
+            m_engine->DestroyObject(mesh);
+        for (C3DTexture* texture : m_textures)
+            m_engine->DestroyTexture(texture);
+        if (m_loaded)
+            m_engine->Unload();
+        m_engine.reset();
+        if (m_window)
+            DestroyWindow(m_window);
+        ResetWindowingState();
+    }
+
+    bool Ready() const { return m_ready; }
+    Engine& Module() { return *m_engine; }
+    const std::vector<C3DTexture*>& Textures() const { return m_textures; }
+
+    // One frame as the game draws it, presented.
+    void Draw()
+    {
+        m_engine->BeginRender();
+        for (C3DObject* mesh : m_overlays)
+            mesh->Render();
+        for (C3DObject* mesh : m_sprites)
+            mesh->Render();
+        m_glyphs->Render();
+        m_engine->EndRender();
+    }
+
+private:
+    // A screen mesh of one four-vertex strip group per rectangle, each group its own draw.
+    C3DObject* Mesh(const std::vector<Rect>& rects, C3DTexture* texture)
+    {
+        const auto n = static_cast<uint32_t>(rects.size());
+        C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_SCREEN, kRenderFlags);
+        if (!mesh || mesh->Create(n, 4 * n, 4 * n) < 0)
+            return nullptr;
+        m_meshes.push_back(mesh);
+        mesh->Lock();
+        for (uint32_t g = 0; g < n; ++g) {
+            const Rect& r = rects[g];
+            const float corners[4][2] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}};
+            for (uint32_t k = 0; k < 4; ++k) {
+                mesh->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0.0f, 0xFFFFFFFFu, float(k & 1),
+                                float(k >> 1), 0, 0, 0, 0);
+                mesh->SetIndex(4 * g + k, k);
+            }
+            const auto group = static_cast<int32_t>(g);
+            mesh->SetGroup(group, 4 * group, 4, 4 * group, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, group);
+        }
+        mesh->SetColor(rects[0].colour);
+        mesh->SetTexture(texture, 0);
+        mesh->Finalize(true);
+        return mesh;
+    }
+
+    HWND m_window = nullptr;
+    CMathHelper m_math;
+    std::unique_ptr<WorldData> m_wd;
+    std::unique_ptr<Engine> m_engine;
+    std::vector<C3DTexture*> m_textures;
+    std::vector<C3DObject*> m_meshes, m_overlays, m_sprites;
+    C3DObject* m_glyphs = nullptr;
+    bool m_loaded = false;
+    bool m_ready = false;
+};
+
+void BM_FrameThroughDX81(benchmark::State& state)
+{
+    ModuleFrame<C3DEngineDX81> frame;
+    if (!frame.Ready()) {
+        state.SkipWithError("needs an X display with an OpenGL context");
+        return;
+    }
+    for (auto _ : state)
+        frame.Draw();
+}
+
+void BM_FrameThroughGLModule(benchmark::State& state)
+{
+    ModuleFrame<C3DEngineGL> frame;
+    if (!frame.Ready()) {
+        state.SkipWithError("needs an X display with an OpenGL context");
+        return;
+    }
+    for (auto _ : state) {
+        frame.Draw();
+        glFinish();
+    }
+}
+
+struct PlainVertex {
+    float x, y, z;
+    std::array<uint8_t, 4> rgba;
+    float u, v;
+};
+
+// The same quads and textures with the same blend and alpha test, on the OpenGL module's context
+// and its swap.
+void BM_FramePlainGL(benchmark::State& state)
+{
+    ModuleFrame<C3DEngineGL> frame;
+    if (!frame.Ready()) {
+        state.SkipWithError("needs an X display with an OpenGL context");
+        return;
+    }
+    const Scene scene;
+    std::vector<PlainVertex> vertices;
+    std::vector<uint32_t> textureOfQuad;
+    const std::vector<Rect>* groups[3] = {&scene.overlays, &scene.sprites, &scene.glyphs};
+    for (int kind = 0; kind < 3; ++kind)
+        for (const Rect& r : *groups[kind]) {
+            const std::array<uint8_t, 4> rgba{uint8_t(r.colour >> 16), uint8_t(r.colour >> 8), uint8_t(r.colour),
+                                              uint8_t(r.colour >> 24)};
+            vertices.push_back({r.x0, r.y0, 0, rgba, 0, 1});
+            vertices.push_back({r.x1, r.y0, 0, rgba, 1, 1});
+            vertices.push_back({r.x0, r.y1, 0, rgba, 0, 0});
+            vertices.push_back({r.x1, r.y1, 0, rgba, 1, 0});
+            textureOfQuad.push_back(static_cast<C3DTextureGL*>(frame.Textures()[size_t(kind)])->m_nTextureId);
+        }
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    const size_t quads = vertices.size() / 4;
+    for (auto _ : state) {
+        glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kWidth, kHeight, 0, -1000, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, 1.0f / 255.0f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (size_t q = 0; q < quads; ++q) {
+            const PlainVertex* first = &vertices[4 * q];
+            glBindTexture(GL_TEXTURE_2D, textureOfQuad[q]);
+            glVertexPointer(3, GL_FLOAT, sizeof(PlainVertex), &first->x);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PlainVertex), first->rgba.data());
+            glTexCoordPointer(2, GL_FLOAT, sizeof(PlainVertex), &first->u);
+            glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, strip);
+        }
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        frame.Module().EndRender();
+        glFinish();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameThroughDX81)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameThroughGLModule)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time", "BM_FramePlainGL/real_time");
+BENCH_RATIO("DX81 module / GL module, typical frame", "BM_FrameThroughDX81/real_time",
+            "BM_FrameThroughGLModule/real_time");

@@ -1,0 +1,166 @@
+// The OpenGL back end of the Direct3D 8 layer: an SDL GL context (compatibility profile) on the
+// device window, the back buffer as an FBO of the requested size (RGBA8 colour, D24S8
+// depth-stencil), fixed-function GL for the vertex side, and small cached GLSL fragment programs
+// for the texture-stage combiner, specular add and fog. The conventions (clip z, half pixel,
+// culling, orientation) are those of D3D8GLTranslate.h.
+//
+// Present blits the FBO into the window, scaled into the letterbox and through the gamma ramp.
+// That copy is a whole extra pass for a software rasteriser, so while the window's own frame
+// buffer is exactly the back buffer (same size, no letterbox, DISCARD or FLIP, identity ramp,
+// depth 24 and stencil 8) the frames are drawn straight into it and Present only swaps. The
+// choice is made at Open and after each Present, never inside a frame; a ramp that stops being
+// the identity is still applied to the frame drawn straight.
+//
+// Where it differs from what it stands in for:
+// - a 16-bit back buffer is drawn in 8 bits per channel and converted when read;
+// - pixel shaders are not run: the fixed-function combiner draws instead (logged once);
+// - texture transforms apply to 2D coordinates only (PROJECTED is refused by the front); point
+//   scaling, clip planes, vertex blending and dithering are not translated; W, wrap and range-fog
+//   states are ignored;
+// - fog is linear on the eye distance in both the table and the vertex mode;
+// - under lighting, GL's one colour-material binding follows the first material source that
+//   names a vertex colour;
+// - Present pacing: when a display interval is asked for, Present holds each frame to one display
+//   period, since neither Xvfb nor the offscreen driver waits at the swap;
+// - textures are limited to 4096 texels a side (or less when the GL has less).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/d3d8/D3D8Backend.h"
+#include "platform/d3d8/D3D8GLTranslate.h"
+#include "platform/wgl/WinGL.h"
+
+class D3D8GLBackend : public D3D8Backend {
+public:
+    D3D8GLBackend();
+    ~D3D8GLBackend() override;
+    D3D8GLBackend(const D3D8GLBackend&) = delete;
+    D3D8GLBackend& operator=(const D3D8GLBackend&) = delete;
+
+    HRESULT Open(const D3DPRESENT_PARAMETERS& parameters) override;
+    uint32_t MaxTextureSize() const override;
+    void Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, const D3DVIEWPORT8& area) override;
+    void Draw(const D3D8DrawCall& call, const D3D8DeviceState& state) override;
+    void UploadTexture(const D3D8TextureView& texture) override;
+    void ForgetTexture(uint32_t id) override;
+    bool ReadBackBuffer(uint8_t* bits, UINT pitch) override;
+    HRESULT Present(const D3DGAMMARAMP& ramp) override;
+
+    // ---- Test seams ----
+    // True when glClipControl keeps Direct3D's depth range; false with the projection fix-up.
+    bool HasClipControl() const { return m_clipControl; }
+    // True while frames go straight into the window's frame buffer rather than the FBO.
+    bool DrawsIntoWindow() const { return m_direct; }
+    size_t CombinerProgramCount() const { return m_programs.size(); }
+    // Called in Present after the picture is in the window's frame buffer and before the swap,
+    // with that frame buffer bound for reading and its drawable size.
+    using PresentProbe = std::function<void(int drawableWidth, int drawableHeight)>;
+    static void SetPresentProbe(PresentProbe probe);
+    // Makes the next contexts ignore ARB_clip_control, to test the fix-up path.
+    static void SetClipControlDisabled(bool disabled);
+    // Keeps every frame in the FBO, to test that path on windows that could take the frames.
+    static void SetWindowDrawingDisabled(bool disabled);
+
+private:
+    struct TextureEntry {
+        uint32_t name = 0;
+        UINT width = 0;
+        UINT height = 0;
+        D3DFORMAT format = 0;
+        uint32_t wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+    };
+    struct Program {
+        uint32_t name = 0;
+        int32_t tfactorLocation = -1;
+        uint64_t tfactor = ~0ull;
+    };
+    struct KeyHash {
+        size_t operator()(const D3D8GLCombinerKey& key) const;
+    };
+    // The GL state last sent; ~0 is "unknown", so the next draw sends it.
+    struct Cache {
+        uint64_t program = ~0ull, frameBuffer = ~0ull;
+        uint64_t blend = ~0ull, blendSource = ~0ull, blendDestination = ~0ull, blendEquation = ~0ull;
+        uint64_t alphaTest = ~0ull, alphaFunc = ~0ull, alphaRef = ~0ull;
+        uint64_t depthTest = ~0ull, depthFunc = ~0ull, depthMask = ~0ull;
+        uint64_t stencil = ~0ull, stencilFunc = ~0ull, stencilRef = ~0ull, stencilMask = ~0ull;
+        uint64_t stencilWriteMask = ~0ull, stencilFail = ~0ull, stencilZFail = ~0ull, stencilPass = ~0ull;
+        uint64_t cull = ~0ull, cullFace = ~0ull, fillMode = ~0ull, shadeModel = ~0ull, colorMask = ~0ull;
+        uint64_t scissor[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+        uint64_t viewport[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+        uint64_t depthRange = ~0ull;
+        uint64_t lighting = ~0ull, normalize = ~0ull, localViewer = ~0ull, ambient = ~0ull;
+        uint64_t colorMaterial = ~0ull;
+        uint64_t fogStart = ~0ull, fogEnd = ~0ull, fogColor = ~0ull;
+        uint64_t pointSize = ~0ull, pointSprite = ~0ull;
+        uint64_t normalArray = ~0ull, colorArray = ~0ull, secondaryArray = ~0ull;
+        uint64_t texCoordArray[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+        uint64_t boundTexture[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+        uint64_t activeUnit = ~0ull, clientUnit = ~0ull;
+        bool projectionKnown = false;
+        D3DMATRIX projection{};
+        bool modelviewKnown = false;
+        bool modelviewIdentity = false;
+        D3DMATRIX world{};
+        D3DMATRIX view{};
+        bool lightsKnown = false;
+        D3DMATRIX lightView{};
+        D3D8LightSlot lights[kD3D8LightCount]{};
+        bool materialKnown = false;
+        D3DMATERIAL8 material{};
+        bool textureMatrixKnown[kD3D8StageCount] = {};
+        D3DMATRIX textureMatrix[kD3D8StageCount]{};
+    };
+
+    bool MakeCurrent();
+    void DestroyTarget();
+    bool CreateTarget(UINT width, UINT height);
+    void InitContext();
+    void BindTarget();
+    uint32_t Target() const { return m_direct ? 0u : m_frameBuffer; }
+    bool CanDrawIntoWindow(bool identityRamp) const;
+    void SetActiveUnit(uint32_t unit);
+    void SetClientUnit(uint32_t unit);
+    void ApplyRasterState(const D3D8DeviceState& state);
+    void ApplyTransforms(const D3D8DeviceState& state, bool pretransformed);
+    void ApplyLighting(const D3D8DeviceState& state, bool lit);
+    Program& ProgramFor(const D3D8GLCombinerKey& key);
+    TextureEntry* TextureFor(const D3D8TextureView& view);
+    void ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key, const D3D8VertexLayout& layout,
+                       const uint8_t* vertices, UINT stride);
+    uint32_t GammaProgram();
+
+    void* m_context = nullptr;
+    HWND m_window = nullptr;
+    UINT m_width = 0;
+    UINT m_height = 0;
+    D3DFORMAT m_format = D3DFMT_X8R8G8B8;
+    bool m_clipControl = false;
+    bool m_provokingFirst = false;
+    uint32_t m_maxTextureSize = 4096;
+    uint32_t m_frameBuffer = 0;
+    uint32_t m_colorTexture = 0;
+    uint32_t m_depthStencil = 0;
+    uint32_t m_whiteTexture = 0;
+    uint32_t m_rampTexture = 0;
+    uint32_t m_gammaProgram = 0;
+    bool m_gammaTried = false;
+    bool m_vsync = false;
+    bool m_discard = false;            // the swap effect leaves the back buffer undefined after Present
+    bool m_windowDepthStencil = false; // the window's frame buffer has depth 24 and stencil 8
+    bool m_direct = false;
+    WglFramePacer m_pacer;
+    Cache m_cache;
+    std::unordered_map<uint32_t, TextureEntry> m_textures;
+    std::unordered_map<D3D8GLCombinerKey, Program, KeyHash> m_programs;
+    D3D8GLCombinerKey m_lastKey{};
+    Program* m_lastProgram = nullptr;
+    std::vector<float> m_positions; // pre-transformed positions as (x w, y w, z w, w)
+    std::vector<uint8_t> m_readBack;
+};

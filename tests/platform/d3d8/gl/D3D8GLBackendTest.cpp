@@ -1,0 +1,932 @@
+// The GL back end of the Direct3D 8 layer on a real window of the X display: pixels read back
+// through the back-buffer surface (and, for Present, from the window's frame buffer).
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/D3D8Device.h"
+#include "platform/d3d8/D3D8GLBackend.h"
+#include "platform/d3d8/D3D8Log.h"
+#include "platform/d3d8/D3DX8.h"
+#include "platform/win32/WinNative.h"
+#include "platform/win32/WinWindow.h"
+
+namespace {
+
+constexpr DWORD kWindowedStyle = 0x06CA0000;
+constexpr DWORD kFullscreenStyle = 0x96080000;
+constexpr UINT kWidth = 160;
+constexpr UINT kHeight = 120;
+constexpr DWORD kTLColor = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+constexpr DWORD kTLTextured = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD kXYZColor = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct TLVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+static_assert(sizeof(TLVertex) == 20);
+
+struct TLTexturedVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+static_assert(sizeof(TLTexturedVertex) == 28);
+
+struct XYZVertex {
+    float x, y, z;
+    D3DCOLOR color;
+};
+static_assert(sizeof(XYZVertex) == 16);
+
+LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void ExpectColor(D3DCOLOR actual, D3DCOLOR expected, const char* where)
+{
+    SCOPED_TRACE(where);
+    for (int shift : {16, 8, 0}) {
+        EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 2)
+            << std::hex << "actual 0x" << actual << " expected 0x" << expected;
+    }
+}
+
+// The renderer's 2D projection: pixels to NDC, y down, z scaled by -2 / (far - near) without a
+// translation, for the screen range -1000..1000.
+D3DMATRIX Ortho2D(float width, float height)
+{
+    D3DMATRIX m{};
+    m.m[0][0] = 2.0f / width;
+    m.m[1][1] = -2.0f / height;
+    m.m[2][2] = -2.0f / 2000.0f;
+    m.m[3][0] = -1.0f;
+    m.m[3][1] = 1.0f;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+class D3D8GLBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display";
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ResetWindowingState();
+        D3D8ResetTestHooks();
+        SetD3D8BackendFactory(nullptr); // the default: GL
+        const std::string pid = std::to_string(getpid());
+        m_className = u"D3D8 GL Test " + std::u16string(pid.begin(), pid.end());
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Pass;
+        windowClass.lpszClassName = m_className.c_str();
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        m_d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(m_d3d, nullptr);
+    }
+
+    void TearDown() override
+    {
+        D3D8GLBackend::SetPresentProbe(nullptr);
+        D3D8GLBackend::SetClipControlDisabled(false);
+        D3D8GLBackend::SetWindowDrawingDisabled(false);
+        if (m_device != nullptr) {
+            if (m_device->InScene()) {
+                m_device->EndScene();
+            }
+            m_device->Release();
+        }
+        if (m_d3d != nullptr) {
+            m_d3d->Release();
+        }
+        D3D8ResetTestHooks();
+        ResetWindowingState();
+    }
+
+    HWND MakeWindow(DWORD style, UINT width, UINT height)
+    {
+        RECT rect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        if (style == kWindowedStyle) {
+            AdjustWindowRect(&rect, style, 0);
+        }
+        // Right after the previous test closed its display connection, opening one fails for a
+        // moment under Xvfb; a few tries ride that out.
+        HWND window = nullptr;
+        for (int attempt = 0; attempt < 5 && window == nullptr; ++attempt) {
+            if (attempt != 0) {
+                SDL_Delay(100);
+            }
+            window = CreateWindowExW(0, m_className.c_str(), u"D3D8", style, 0, 0, rect.right - rect.left,
+                                     rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
+        }
+        if (window != nullptr) {
+            ShowWindow(window, SW_SHOW);
+            SetForegroundWindow(window);
+        }
+        return window;
+    }
+
+    static D3DPRESENT_PARAMETERS Parameters(HWND window, bool windowed, UINT width, UINT height)
+    {
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = width;
+        p.BackBufferHeight = height;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = window;
+        p.Windowed = windowed ? 1 : 0;
+        p.EnableAutoDepthStencil = 1;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        p.FullScreen_PresentationInterval = windowed ? 0 : D3DPRESENT_INTERVAL_IMMEDIATE;
+        return p;
+    }
+
+    void MakeDevice(bool windowed = true, UINT width = kWidth, UINT height = kHeight)
+    {
+        m_window = MakeWindow(windowed ? kWindowedStyle : kFullscreenStyle, width, height);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        m_parameters = Parameters(m_window, windowed, width, height);
+        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_parameters,
+                                      &m_device),
+                  D3D_OK);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        Set2D();
+    }
+
+    D3D8GLBackend& Backend() { return static_cast<D3D8GLBackend&>(m_device->Backend()); }
+
+    // Pre-transformed, unlit, uncull'd, no depth, the stage passing the vertex colour.
+    void Set2D()
+    {
+        m_device->SetRenderState(D3DRS_LIGHTING, 0);
+        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+
+    void ClearAll(D3DCOLOR color) { ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0), D3D_OK); }
+
+    void Quad(float left, float top, float right, float bottom, D3DCOLOR color, float z = 0.0f)
+    {
+        const TLVertex v[4] = {{left, top, z, 1.0f, color},
+                               {right, top, z, 1.0f, color},
+                               {left, bottom, z, 1.0f, color},
+                               {right, bottom, z, 1.0f, color}};
+        m_device->SetVertexShader(kTLColor);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+    }
+
+    void TexturedQuad(float left, float top, float right, float bottom)
+    {
+        const TLTexturedVertex v[4] = {{left, top, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f, 0.0f},
+                                       {right, top, 0.0f, 1.0f, 0xFFFFFFFF, 1.0f, 0.0f},
+                                       {left, bottom, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f, 1.0f},
+                                       {right, bottom, 0.0f, 1.0f, 0xFFFFFFFF, 1.0f, 1.0f}};
+        m_device->SetVertexShader(kTLTextured);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLTexturedVertex)), D3D_OK);
+    }
+
+    // The back buffer as the program sees it, through its lockable surface.
+    std::vector<D3DCOLOR> ReadBack()
+    {
+        IDirect3DSurface8* surface = nullptr;
+        EXPECT_EQ(m_device->GetRenderTarget(&surface), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
+        D3DLOCKED_RECT locked{};
+        std::vector<D3DCOLOR> pixels;
+        if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
+            for (UINT y = 0; y < desc.Height; ++y) {
+                std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
+                            static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                            desc.Width * 4u);
+            }
+            surface->UnlockRect();
+        }
+        surface->Release();
+        m_readWidth = desc.Width;
+        return pixels;
+    }
+
+    D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, UINT x, UINT y) const
+    {
+        return pixels.at(static_cast<size_t>(y) * m_readWidth + x);
+    }
+
+    IDirect3DTexture8* MakeTexture(UINT width, UINT height, D3DFORMAT format, const std::vector<uint8_t>& bytes)
+    {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(D3DXCreateTexture(m_device, width, height, 1, 0, format, D3DPOOL_MANAGED, &texture), D3D_OK);
+        if (texture == nullptr) {
+            return nullptr;
+        }
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        std::memcpy(locked.pBits, bytes.data(), bytes.size());
+        texture->UnlockRect(0);
+        return texture;
+    }
+
+    std::u16string m_className;
+    IDirect3D8* m_d3d = nullptr;
+    IDirect3DDevice8* m_device = nullptr;
+    HWND m_window = nullptr;
+    D3DPRESENT_PARAMETERS m_parameters{};
+    UINT m_readWidth = 0;
+};
+
+TEST_F(D3D8GLBackendTest, ClearFillsTheViewportOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFFFF0000);
+    const D3DVIEWPORT8 viewport{40, 30, 80, 60, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->SetViewport(&viewport), D3D_OK);
+    ClearAll(0xFF00FF00);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 10, 10), 0xFF0000, "outside, top left");
+    ExpectColor(At(pixels, 40, 30), 0x00FF00, "the viewport's first pixel");
+    ExpectColor(At(pixels, 119, 89), 0x00FF00, "the viewport's last pixel");
+    ExpectColor(At(pixels, 120, 89), 0xFF0000, "right of the viewport");
+    ExpectColor(At(pixels, 119, 90), 0xFF0000, "below the viewport");
+}
+
+TEST_F(D3D8GLBackendTest, PretransformedQuadKeepsItsColourAndDirect3DsPixelCentres)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFF000000);
+    // Edges on half pixels: Direct3D's pixel centres are the integers, so the quad covers the
+    // pixels 11..20 both ways; GL's own centres would give 10..19.
+    ASSERT_NO_FATAL_FAILURE(Quad(10.5f, 10.5f, 20.5f, 20.5f, 0xFF2040C0));
+    // A coloured triangle: red, green and blue corners.
+    const TLVertex triangle[3] = {{40.0f, 10.0f, 0.0f, 1.0f, 0xFFFF0000},
+                                  {140.0f, 10.0f, 0.0f, 1.0f, 0xFF00FF00},
+                                  {40.0f, 110.0f, 0.0f, 1.0f, 0xFF0000FF}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(TLVertex)), D3D_OK);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 15, 15), 0x2040C0, "inside: bytes B, G, R, A");
+    ExpectColor(At(pixels, 10, 15), 0x000000, "left edge pixel");
+    ExpectColor(At(pixels, 11, 15), 0x2040C0, "first pixel");
+    ExpectColor(At(pixels, 20, 15), 0x2040C0, "last pixel");
+    ExpectColor(At(pixels, 21, 15), 0x000000, "right of it");
+    ExpectColor(At(pixels, 15, 10), 0x000000, "top edge pixel");
+    ExpectColor(At(pixels, 15, 20), 0x2040C0, "bottom pixel");
+    ExpectColor(At(pixels, 15, 21), 0x000000, "below it");
+    ExpectColor(At(pixels, 41, 11), 0xFA0303, "red corner");
+    ExpectColor(At(pixels, 137, 11), 0x05F703, "green corner");
+    ExpectColor(At(pixels, 41, 107), 0x0503F7, "blue corner");
+}
+
+TEST_F(D3D8GLBackendTest, TexturesKeepTheirTopLeftAndByteOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    // 2 x 2, top row first: red, green / blue, grey; A8R8G8B8 lies in memory as B, G, R, A.
+    const std::vector<uint8_t> argb = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
+                                       0xFF, 0x00, 0x00, 0xFF, 0x80, 0x80, 0x80, 0xFF};
+    // A8L8 as the renderer writes 8-bit alpha pictures: L = 255, A = the value; bytes L, A.
+    const std::vector<uint8_t> a8l8 = {0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF};
+    IDirect3DTexture8* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8, argb);
+    IDirect3DTexture8* alpha = MakeTexture(2, 2, D3DFMT_A8L8, a8l8);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    ClearAll(0xFF0000FF);
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, 64.0f, 64.0f));
+    // The alpha picture over blue, blended: opaque texels white, clear ones let the blue through.
+    m_device->SetTexture(0, alpha);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(80.0f, 0.0f, 144.0f, 64.0f));
+    m_device->SetTexture(0, nullptr);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 16, 16), 0xFF0000, "top left texel");
+    ExpectColor(At(pixels, 48, 16), 0x00FF00, "top right texel");
+    ExpectColor(At(pixels, 16, 48), 0x0000FF, "bottom left texel");
+    ExpectColor(At(pixels, 48, 48), 0x808080, "bottom right texel");
+    ExpectColor(At(pixels, 96, 16), 0xFFFFFF, "opaque alpha texel");
+    ExpectColor(At(pixels, 128, 16), 0x0000FF, "clear alpha texel");
+    ExpectColor(At(pixels, 96, 48), 0x0000FF, "clear alpha texel below");
+    ExpectColor(At(pixels, 128, 48), 0xFFFFFF, "opaque alpha texel below");
+    texture->Release();
+    alpha->Release();
+}
+
+TEST_F(D3D8GLBackendTest, TextureTransformScrollsTheCoordinates)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    // 2 x 1: red | green, scrolled by half its width, wrapping.
+    const std::vector<uint8_t> texels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
+    IDirect3DTexture8* texture = MakeTexture(2, 1, D3DFMT_A8R8G8B8, texels);
+    ASSERT_NE(texture, nullptr);
+    D3DMATRIX scroll{};
+    scroll.m[0][0] = scroll.m[1][1] = scroll.m[2][2] = scroll.m[3][3] = 1.0f;
+    scroll.m[2][0] = 0.5f;
+    ASSERT_EQ(m_device->SetTransform(D3DTS_TEXTURE0, &scroll), D3D_OK);
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, 64.0f, 32.0f));
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 40.0f, 64.0f, 72.0f));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 16, 16), 0xFF0000, "unscrolled left");
+    ExpectColor(At(pixels, 48, 16), 0x00FF00, "unscrolled right");
+    ExpectColor(At(pixels, 16, 56), 0x00FF00, "scrolled left");
+    ExpectColor(At(pixels, 48, 56), 0xFF0000, "scrolled right");
+}
+
+TEST_F(D3D8GLBackendTest, BlendingAndAlphaTest)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    struct Case {
+        const char* name;
+        DWORD source, destination;
+        bool alphaTest;
+        DWORD alphaFunc, alphaRef;
+        D3DCOLOR expected;
+    };
+    // A half-transparent red (alpha 0x80) over blue.
+    const Case cases[] = {
+        {"no blending", D3DBLEND_ONE, D3DBLEND_ZERO, false, D3DCMP_ALWAYS, 0, 0xFF0000},
+        {"source alpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, D3DCMP_ALWAYS, 0, 0x80007F},
+        {"additive", D3DBLEND_ONE, D3DBLEND_ONE, false, D3DCMP_ALWAYS, 0, 0xFF00FF},
+        {"multiply", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, false, D3DCMP_ALWAYS, 0, 0x000000},
+        {"alpha test passes", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, D3DCMP_GREATEREQUAL, 0x80, 0x80007F},
+        {"alpha test rejects", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, D3DCMP_GREATER, 0x80, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearAll(0xFF0000FF);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        m_device->SetRenderState(D3DRS_SRCBLEND, c.source);
+        m_device->SetRenderState(D3DRS_DESTBLEND, c.destination);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaTest ? 1 : 0);
+        m_device->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
+        m_device->SetRenderState(D3DRS_ALPHAREF, c.alphaRef);
+        ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0x80FF0000));
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 40, 30), c.expected, "inside");
+        ExpectColor(At(pixels, 120, 90), 0x0000FF, "outside");
+    }
+}
+
+TEST_F(D3D8GLBackendTest, CullModesAgainstScreenWinding)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    struct Case {
+        DWORD mode;
+        bool clockwiseDrawn;
+        bool counterClockwiseDrawn;
+    };
+    const Case cases[] = {
+        {0, true, true}, {D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
+    for (bool pretransformed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (pretransformed ? "XYZRHW" : "XYZ") << " cull " << c.mode);
+            ClearAll(0xFF000000);
+            m_device->SetRenderState(D3DRS_CULLMODE, c.mode);
+            // On screen, y down: right then down-left is clockwise.
+            const float corners[2][3][2] = {{{10, 10}, {70, 10}, {10, 70}}, {{90, 10}, {90, 70}, {150, 10}}};
+            for (const auto& triangle : corners) {
+                if (pretransformed) {
+                    TLVertex v[3];
+                    for (int i = 0; i < 3; ++i) {
+                        v[i] = {triangle[i][0], triangle[i][1], 0.0f, 1.0f, 0xFF00FF00};
+                    }
+                    m_device->SetVertexShader(kTLColor);
+                    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3D_OK);
+                } else {
+                    XYZVertex v[3];
+                    for (int i = 0; i < 3; ++i) {
+                        v[i] = {triangle[i][0], triangle[i][1], 0.0f, 0xFF00FF00};
+                    }
+                    m_device->SetVertexShader(kXYZColor);
+                    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3D_OK);
+                }
+            }
+            const auto pixels = ReadBack();
+            ExpectColor(At(pixels, 20, 20), c.clockwiseDrawn ? 0x00FF00 : 0x000000, "clockwise");
+            ExpectColor(At(pixels, 100, 20), c.counterClockwiseDrawn ? 0x00FF00 : 0x000000, "counter-clockwise");
+        }
+    }
+}
+
+class D3D8GLDepthTest : public D3D8GLBackendTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(D3D8GLDepthTest, TheTwoDimensionalProjectionKeepsDirect3DsDepthRange)
+{
+    D3D8GLBackend::SetClipControlDisabled(!GetParam());
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    if (GetParam() && !Backend().HasClipControl()) {
+        GTEST_SKIP() << "no ARB_clip_control";
+    }
+    EXPECT_EQ(Backend().HasClipControl(), GetParam());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    auto quad = [&](float left, float z, D3DCOLOR color) {
+        const XYZVertex v[4] = {{left, 0.0f, z, color},
+                                {left + 20.0f, 0.0f, z, color},
+                                {left, 40.0f, z, color},
+                                {left + 20.0f, 40.0f, z, color}};
+        m_device->SetVertexShader(kXYZColor);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    };
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    // Clip volume: z in -1000..0 is drawn, z > 0 is not (depth = -z / 1000).
+    quad(0.0f, 10.0f, 0xFFFF0000);
+    quad(20.0f, -10.0f, 0xFF00FF00);
+    quad(40.0f, 0.0f, 0xFF00FF00);     // the near plane
+    quad(60.0f, -999.0f, 0xFF00FF00);  // almost at the far plane
+    quad(80.0f, -1001.0f, 0xFFFF0000); // beyond it
+    // Depth test, LESSEQUAL by default: nearer wins whatever the order.
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    quad(100.0f, -500.0f, 0xFFFF0000);
+    quad(100.0f, -100.0f, 0xFF00FF00);
+    quad(100.0f, -800.0f, 0xFF0000FF);
+    // Without depth writes the next quad leaves the buffer as it was.
+    m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    quad(120.0f, -300.0f, 0xFF0000FF);
+    quad(120.0f, -600.0f, 0xFF00FF00);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 10, 20), 0x000000, "z = +10 is outside");
+    ExpectColor(At(pixels, 30, 20), 0x00FF00, "z = -10 is inside");
+    ExpectColor(At(pixels, 50, 20), 0x00FF00, "z = 0");
+    ExpectColor(At(pixels, 70, 20), 0x00FF00, "z = -999");
+    ExpectColor(At(pixels, 90, 20), 0x000000, "z = -1001");
+    ExpectColor(At(pixels, 110, 20), 0x00FF00, "the nearest of three");
+    ExpectColor(At(pixels, 130, 20), 0x00FF00, "no depth write");
+}
+
+INSTANTIATE_TEST_SUITE_P(ClipControlOrFixup, D3D8GLDepthTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ClipControl" : "ProjectionFixup"; });
+
+TEST_F(D3D8GLBackendTest, StencilMasksWhereTheShapeWasDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0), D3D_OK);
+    // Two overlapping shapes counted into the stencil, without colour.
+    m_device->SetRenderState(D3DRS_STENCILENABLE, 1);
+    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFFFF0000));
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 120.0f, 60.0f, 0xFFFF0000));
+    // Saturating decrement: 0 stays 0, 2 becomes 1, 1 becomes 0.
+    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 160.0f, 120.0f, 0xFFFF0000));
+    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    m_device->SetRenderState(D3DRS_STENCILREF, 1);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 160.0f, 120.0f, 0xFF00FF00));
+    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    m_device->SetRenderState(D3DRS_STENCILREF, 0);
+    m_device->SetRenderState(D3DRS_STENCILMASK, 0xFE); // the low bit is masked out: nothing passes
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 160.0f, 120.0f, 0xFF0000FF));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 30), 0x000000, "counted once");
+    ExpectColor(At(pixels, 60, 30), 0x00FF00, "counted twice");
+    ExpectColor(At(pixels, 100, 30), 0x000000, "counted once");
+    ExpectColor(At(pixels, 140, 100), 0x000000, "never counted");
+}
+
+TEST_F(D3D8GLBackendTest, CaptureRoundTripThroughATexture)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFFFF0000));
+    ASSERT_NO_FATAL_FAILURE(Quad(80.0f, 0.0f, 160.0f, 60.0f, 0xFF00FF00));
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 60.0f, 80.0f, 120.0f, 0xFF0000FF));
+    ASSERT_NO_FATAL_FAILURE(Quad(80.0f, 60.0f, 160.0f, 120.0f, 0xFFFFFF00));
+    // Inside the scene, with the draws still pending.
+    IDirect3DSurface8* backBuffer = nullptr;
+    ASSERT_EQ(m_device->GetRenderTarget(&backBuffer), D3D_OK);
+    IDirect3DTexture8* capture = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(m_device, kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &capture), D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(capture->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, backBuffer, nullptr, nullptr,
+                                         D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, 0),
+              D3D_OK);
+    level->Release();
+    backBuffer->Release();
+
+    ClearAll(0xFF808080);
+    m_device->SetTexture(0, capture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight)));
+    m_device->SetTexture(0, nullptr);
+    capture->Release();
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 40, 30), 0xFF0000, "top left");
+    ExpectColor(At(pixels, 120, 30), 0x00FF00, "top right");
+    ExpectColor(At(pixels, 40, 90), 0x0000FF, "bottom left");
+    ExpectColor(At(pixels, 120, 90), 0xFFFF00, "bottom right");
+}
+
+// Frames go straight into a window that matches the back buffer, else into the FBO; both must
+// give the same picture, the same way up.
+class D3D8GLTargetTest : public D3D8GLBackendTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(D3D8GLTargetTest, BothTargetsGiveTheSamePicture)
+{
+    D3D8GLBackend::SetWindowDrawingDisabled(!GetParam());
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    EXPECT_EQ(Backend().DrawsIntoWindow(), GetParam());
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "first frame" : "after a Present");
+        ClearAll(0xFF000000);
+        ASSERT_NO_FATAL_FAILURE(Quad(10.5f, 10.5f, 20.5f, 20.5f, 0xFF2040C0)); // clockwise: drawn
+        const TLVertex counterClockwise[3] = {{40.0f, 10.0f, 0.0f, 1.0f, 0xFFFFFFFF},
+                                              {40.0f, 50.0f, 0.0f, 1.0f, 0xFFFFFFFF},
+                                              {80.0f, 10.0f, 0.0f, 1.0f, 0xFFFFFFFF}};
+        m_device->SetVertexShader(kTLColor);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, counterClockwise, sizeof(TLVertex)), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 100.0f, 160.0f, 120.0f, 0xFF00FF00));
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 11, 11), 0x2040C0, "the quad's first pixel");
+        ExpectColor(At(pixels, 10, 11), 0x000000, "left of it");
+        ExpectColor(At(pixels, 45, 15), 0x000000, "culled");
+        ExpectColor(At(pixels, 80, 110), 0x00FF00, "bottom strip");
+        ExpectColor(At(pixels, 80, 90), 0x000000, "above the strip");
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(Backend().DrawsIntoWindow(), GetParam());
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowOrFbo, D3D8GLTargetTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Window" : "Fbo"; });
+
+// What Present put into the window's frame buffer, read before the swap.
+struct Presented {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba; // GL rows, bottom first
+
+    D3DCOLOR AtScreen(int x, int y) const
+    {
+        const size_t i = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+        return (static_cast<D3DCOLOR>(rgba[i]) << 16) | (static_cast<D3DCOLOR>(rgba[i + 1]) << 8) | rgba[i + 2];
+    }
+};
+
+Presented& LastPresented()
+{
+    static Presented presented;
+    return presented;
+}
+
+void CapturePresented(int width, int height)
+{
+    Presented& p = LastPresented();
+    p.width = width;
+    p.height = height;
+    p.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+}
+
+TEST_F(D3D8GLBackendTest, PresentAppliesTheGammaRamp)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    EXPECT_TRUE(Backend().DrawsIntoWindow());
+    D3D8GLBackend::SetPresentProbe(&CapturePresented);
+    ClearAll(0xFF204080);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFFFFFFFF));
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(LastPresented().width, static_cast<int>(kWidth));
+    ExpectColor(LastPresented().AtScreen(120, 90), 0x204080, "identity ramp");
+    ExpectColor(LastPresented().AtScreen(10, 10), 0xFFFFFF, "identity ramp, top left");
+
+    // Inverted red, halved green, blue untouched.
+    D3DGAMMARAMP ramp{};
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = static_cast<WORD>((255 - i) * 257);
+        ramp.green[i] = static_cast<WORD>(i * 257 / 2);
+        ramp.blue[i] = static_cast<WORD>(i * 257);
+    }
+    ASSERT_EQ(m_device->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ClearAll(0xFF204080);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFFFFFFFF));
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ExpectColor(LastPresented().AtScreen(120, 90), 0xDF2080, "ramped");
+    ExpectColor(LastPresented().AtScreen(10, 10), 0x007FFF, "ramped white, top left");
+    // The ramp stays: the next frames go through the FBO and the ramp pass.
+    EXPECT_FALSE(Backend().DrawsIntoWindow());
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ClearAll(0xFF204080);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ExpectColor(LastPresented().AtScreen(10, 10), 0xDF2080, "ramped from the FBO");
+
+    // The state cache survives the gamma pass: the next frame draws as before.
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFF00FF00));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 10, 10), 0x00FF00, "drawn after the gamma pass");
+    ExpectColor(At(pixels, 120, 90), 0x000000, "cleared after the gamma pass");
+}
+
+TEST_F(D3D8GLBackendTest, FullScreenPresentScalesIntoALetterbox)
+{
+    // 320 x 200 is wider than the desktop: bars above and below.
+    constexpr UINT kBackWidth = 320;
+    constexpr UINT kBackHeight = 200;
+    ASSERT_NO_FATAL_FAILURE(MakeDevice(false, kBackWidth, kBackHeight));
+    // Without a window manager, X keeps a desktop-size SDL window at the size it was made with
+    // while SDL reports the desktop; the test does what a window manager would.
+    SDL_Window* native = GetNativeWindow(m_window);
+    ASSERT_NE(native, nullptr);
+    int desktopWidth = 0, desktopHeight = 0;
+    SDL_GetWindowSize(native, &desktopWidth, &desktopHeight);
+    SDL_SetWindowFullscreen(native, 0);
+    SDL_SetWindowSize(native, desktopWidth, desktopHeight);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(GetPresentRect(m_window, &x, &y, &width, &height));
+    D3D8GLBackend::SetPresentProbe(&CapturePresented);
+    // GL's window frame buffer takes the new size at the next swap: the second frame shows it.
+    for (int frame = 0; frame < 2; ++frame) {
+        if (frame != 0) {
+            ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        }
+        ClearAll(0xFFFF0000);
+        ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 160.0f, 100.0f, 0xFF00FF00));
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    const Presented& p = LastPresented();
+    ASSERT_GT(p.width, 0);
+    if (width == static_cast<int>(kBackWidth) && height == static_cast<int>(kBackHeight)) {
+        GTEST_SKIP() << "the desktop has the program's size: no letterbox";
+    }
+    ASSERT_GE(p.height, y + height);
+    const auto toScreen = [&](float bx, float by) {
+        return std::pair<int, int>{x + static_cast<int>(bx * static_cast<float>(width) / kBackWidth),
+                                   y + static_cast<int>(by * static_cast<float>(height) / kBackHeight)};
+    };
+    auto [gx, gy] = toScreen(40.0f, 25.0f);
+    ExpectColor(p.AtScreen(gx, gy), 0x00FF00, "green quarter, scaled");
+    auto [rx, ry] = toScreen(280.0f, 175.0f);
+    ExpectColor(p.AtScreen(rx, ry), 0xFF0000, "red rest, scaled");
+    auto [ex, ey] = toScreen(165.0f, 50.0f);
+    ExpectColor(p.AtScreen(ex, ey), 0xFF0000, "right of the quarter's scaled edge");
+    if (y > 0) {
+        ExpectColor(p.AtScreen(p.width / 2, y / 2), 0x000000, "top bar");
+        ExpectColor(p.AtScreen(p.width / 2, y + height + (p.height - y - height) / 2), 0x000000, "bottom bar");
+    }
+    if (x > 0) {
+        ExpectColor(p.AtScreen(x / 2, p.height / 2), 0x000000, "left bar");
+    }
+}
+
+TEST_F(D3D8GLBackendTest, FullScreenDeviceIsLostWithItsWindowAndResetsWithItsTextures)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice(false));
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    const std::vector<uint8_t> green = {0x00, 0xFF, 0x00, 0xFF};
+    IDirect3DTexture8* texture = MakeTexture(1, 1, D3DFMT_A8R8G8B8, green);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
+    SDL_Window* native = GetNativeWindow(m_window);
+    ASSERT_NE(native, nullptr);
+    auto windowEvent = [&](Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(native);
+        event.window.event = what;
+        TranslateSdlEvent(event);
+    };
+    struct Case {
+        const char* name;
+        Uint8 away;
+        Uint8 back;
+    };
+    const Case cases[] = {{"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+                          {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowEvent(c.away);
+        EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+        EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+        EXPECT_EQ(m_device->Reset(&m_parameters), D3DERR_DEVICELOST);
+        windowEvent(c.back);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        EXPECT_EQ(m_device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+        ASSERT_EQ(m_device->Reset(&m_parameters), D3D_OK);
+        EXPECT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
+
+        // The texture survived; Reset unbound it and put the defaults back.
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        Set2D();
+        ClearAll(0xFF000000);
+        m_device->SetTexture(0, texture);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, 40.0f, 40.0f));
+        m_device->SetTexture(0, nullptr);
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 20, 20), 0x00FF00, "texture after Reset");
+        ExpectColor(At(pixels, 60, 60), 0x000000, "cleared after Reset");
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    texture->Release();
+}
+
+TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    // The renderer's mesh vertex: XYZ | DIFFUSE | TEX1. Four junk vertices, then two quads.
+    struct MeshVertex {
+        float x, y, z;
+        D3DCOLOR color;
+        float u, v;
+    };
+    static_assert(sizeof(MeshVertex) == 24);
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    std::vector<MeshVertex> vertices(4, MeshVertex{0, 0, 0, 0xFFFFFFFF, 0, 0});
+    for (float left : {10.0f, 90.0f}) {
+        const D3DCOLOR color = left < 50.0f ? 0xFFFF0000 : 0xFF0000FF;
+        vertices.push_back({left, 10.0f, 0.0f, color, 0.0f, 0.0f});
+        vertices.push_back({left + 60.0f, 10.0f, 0.0f, color, 1.0f, 0.0f});
+        vertices.push_back({left, 70.0f, 0.0f, color, 0.0f, 1.0f});
+        vertices.push_back({left + 60.0f, 70.0f, 0.0f, color, 1.0f, 1.0f});
+    }
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(MeshVertex)), 0x208, fvf,
+                                           D3DPOOL_SYSTEMMEM, &vb),
+              D3D_OK);
+    BYTE* bytes = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+    std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(MeshVertex));
+    vb->Unlock();
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        DWORD type;
+        std::vector<uint32_t> indices;
+    };
+    // Indices count from the base vertex 4: the first quad is 0..3, the second 4..7.
+    const Case cases[] = {
+        {"16-bit strip", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3, 3, 4, 4, 5, 6, 7}},
+        {"32-bit list", D3DFMT_INDEX32, D3DPT_TRIANGLELIST, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UINT size = c.format == D3DFMT_INDEX16 ? 2 : 4;
+        IDirect3DIndexBuffer8* ib = nullptr;
+        ASSERT_EQ(m_device->CreateIndexBuffer(static_cast<UINT>(c.indices.size()) * size, 0x200, c.format,
+                                              D3DPOOL_SYSTEMMEM, &ib),
+                  D3D_OK);
+        ASSERT_EQ(ib->Lock(0, 0, &bytes, 0), D3D_OK);
+        for (size_t i = 0; i < c.indices.size(); ++i) {
+            if (size == 2) {
+                const uint16_t small = static_cast<uint16_t>(c.indices[i]);
+                std::memcpy(bytes + i * 2, &small, 2);
+            } else {
+                std::memcpy(bytes + i * 4, &c.indices[i], 4);
+            }
+        }
+        ib->Unlock();
+        ClearAll(0xFF000000);
+        m_device->SetVertexShader(fvf);
+        m_device->SetStreamSource(0, vb, sizeof(MeshVertex));
+        m_device->SetIndices(ib, 4);
+        const UINT primitives = c.type == D3DPT_TRIANGLESTRIP ? static_cast<UINT>(c.indices.size()) - 2
+                                                              : static_cast<UINT>(c.indices.size()) / 3;
+        ASSERT_EQ(m_device->DrawIndexedPrimitive(c.type, 0, 8, 0, primitives), D3D_OK);
+        m_device->SetIndices(nullptr, 0);
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 40, 40), 0xFF0000, "first quad");
+        ExpectColor(At(pixels, 120, 40), 0x0000FF, "second quad");
+        ExpectColor(At(pixels, 80, 40), 0x000000, "between them");
+        ExpectColor(At(pixels, 40, 100), 0x000000, "below");
+        ib->Release();
+    }
+    vb->Release();
+}
+
+TEST_F(D3D8GLBackendTest, LightingAndFog)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    struct LitVertex {
+        float x, y, z;
+        float nx, ny, nz;
+        D3DCOLOR color;
+    };
+    static_assert(sizeof(LitVertex) == 28);
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+    auto quad = [&](float left, float z, float nz, D3DCOLOR color) {
+        const LitVertex v[4] = {{left, 10.0f, z, 0.0f, 0.0f, nz, color},
+                                {left + 30.0f, 10.0f, z, 0.0f, 0.0f, nz, color},
+                                {left, 50.0f, z, 0.0f, 0.0f, nz, color},
+                                {left + 30.0f, 50.0f, z, 0.0f, 0.0f, nz, color}};
+        m_device->SetVertexShader(fvf);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    };
+    ClearAll(0xFF000000);
+    // A white directional light travelling into the screen (+z): it lights faces whose normal
+    // points back at the viewer (-z). The vertex colour is the diffuse material (COLOR1).
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    light.Direction = D3DVECTOR{0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->SetLight(0, &light), D3D_OK);
+    ASSERT_EQ(m_device->LightEnable(0, 1), D3D_OK);
+    m_device->SetRenderState(D3DRS_LIGHTING, 1);
+    m_device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DMATERIAL8 material{};
+    material.Ambient = D3DCOLORVALUE{0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_EQ(m_device->SetMaterial(&material), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(quad(0.0f, 0.0f, -1.0f, 0xFFFF0000));
+    ASSERT_NO_FATAL_FAILURE(quad(40.0f, 0.0f, 1.0f, 0xFFFF0000));
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    // Linear fog from 0 to 100 in the eye distance, to green.
+    m_device->SetRenderState(D3DRS_FOGENABLE, 1);
+    m_device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    m_device->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+    m_device->SetRenderState(D3DRS_FOGSTART, FloatToStateBits(0.0f));
+    m_device->SetRenderState(D3DRS_FOGEND, FloatToStateBits(100.0f));
+    ASSERT_NO_FATAL_FAILURE(quad(80.0f, -50.0f, -1.0f, 0xFFFF0000));
+    ASSERT_NO_FATAL_FAILURE(quad(120.0f, -200.0f, -1.0f, 0xFFFF0000));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 15, 30), 0xFF0040, "lit: the diffuse colour plus ambient");
+    ExpectColor(At(pixels, 55, 30), 0x000040, "facing away: ambient only");
+    ExpectColor(At(pixels, 95, 30), 0x808000, "half fogged");
+    ExpectColor(At(pixels, 135, 30), 0x00FF00, "fully fogged");
+}
+
+TEST_F(D3D8GLBackendTest, CombinerProgramsAreSharedByEqualStages)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 10.0f, 10.0f, 0xFFFFFFFF));
+    const size_t programs = Backend().CombinerProgramCount();
+    ASSERT_NO_FATAL_FAILURE(Quad(20.0f, 0.0f, 30.0f, 10.0f, 0xFFFFFFFF));
+    // TFACTOR through SELECTARG1: a new program, and the factor as its colour.
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF3366CC);
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 50.0f, 10.0f, 0xFFFFFFFF));
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFCC6633);
+    ASSERT_NO_FATAL_FAILURE(Quad(60.0f, 0.0f, 70.0f, 10.0f, 0xFFFFFFFF));
+    EXPECT_EQ(Backend().CombinerProgramCount(), programs + 1);
+    // The complement of the diffuse colour.
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE | D3DTA_COMPLEMENT);
+    ASSERT_NO_FATAL_FAILURE(Quad(80.0f, 0.0f, 90.0f, 10.0f, 0xFF3366CC));
+    // Two stages: the texture factor modulated in by stage 1, doubled.
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    m_device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808040);
+    ASSERT_NO_FATAL_FAILURE(Quad(100.0f, 0.0f, 110.0f, 10.0f, 0xFF604020));
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 45, 5), 0x3366CC, "texture factor");
+    ExpectColor(At(pixels, 65, 5), 0xCC6633, "texture factor changed");
+    ExpectColor(At(pixels, 85, 5), 0xCC9933, "complement");
+    ExpectColor(At(pixels, 105, 5), 0x604010, "modulate 2x");
+}
+
+} // namespace
