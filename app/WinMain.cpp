@@ -14,7 +14,7 @@
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/audio/AudioEngineDX81.h"
-#include "engine/d3d8/3DModuleDX81.h"
+#include "engine/d3d8/3DEngineDX81.h"
 #include "engine/network/NetworkEngineOS.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "engine/d3d8/3DModuleDX81.h"
 #include "engine/render/3DEnginePrivate.h"
 #include "platform/d3d8/D3D8Device.h"
 
@@ -73,3 +72,8 @@ private:
     bool CreateDevice(DWORD deviceType);
     void ReleaseDevice();
 };
+
+// A new C3DEngineDX81 on the world data; null without memory.
+CWorldObject* Create3DModuleDX81(WorldData* worldData);
+// Registers the 3D row "DirectX 8.1" with its factory.
+RESULT Register3DModuleDX81(CWorld* world);

@@ -335,11 +335,15 @@ struct D3DCAPS8 {
     FLOAT MaxPointSize;
 };
 
+// Shared with the DirectSound layer, which guards it the same way.
+#ifndef D3DVECTOR_DEFINED
+#define D3DVECTOR_DEFINED
 struct D3DVECTOR {
-    FLOAT x;
-    FLOAT y;
-    FLOAT z;
+    float x;
+    float y;
+    float z;
 };
+#endif
 
 struct D3DCOLORVALUE {
     FLOAT r;
