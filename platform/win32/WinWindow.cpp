@@ -130,14 +130,21 @@ bool CreateNative(WindowRecord& window, HICON icon)
     Uint32 flags = SDL_WINDOW_OPENGL | (window.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     int x = window.client.left;
     int y = window.client.top;
+    int width = Width(window.client);
+    int height = Height(window.client);
     if (window.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         x = y = SDL_WINDOWPOS_UNDEFINED;
+        // Without a window manager nothing grows the window to the desktop, while SDL reports the
+        // desktop's size for it; the letterboxed picture must fill what is really there.
+        const winlayer::DisplaySize desktop = winlayer::DesktopSize();
+        width = desktop.width;
+        height = desktop.height;
     }
     if (window.style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
-    window.native = SDL_CreateWindow(Utf16ToUtf8(window.title).c_str(), x, y, std::max(1, Width(window.client)),
-                                     std::max(1, Height(window.client)), flags);
+    window.native = SDL_CreateWindow(Utf16ToUtf8(window.title).c_str(), x, y, std::max(1, width),
+                                     std::max(1, height), flags);
     if (!window.native)
         return false;
     window.nativeId = SDL_GetWindowID(window.native);

@@ -668,14 +668,6 @@ TEST_F(D3D8GLBackendTest, FullScreenPresentScalesIntoALetterbox)
     constexpr UINT kBackWidth = 320;
     constexpr UINT kBackHeight = 200;
     ASSERT_NO_FATAL_FAILURE(MakeDevice(false, kBackWidth, kBackHeight));
-    // Without a window manager, X keeps a desktop-size SDL window at the size it was made with
-    // while SDL reports the desktop; the test does what a window manager would.
-    SDL_Window* native = GetNativeWindow(m_window);
-    ASSERT_NE(native, nullptr);
-    int desktopWidth = 0, desktopHeight = 0;
-    SDL_GetWindowSize(native, &desktopWidth, &desktopHeight);
-    SDL_SetWindowFullscreen(native, 0);
-    SDL_SetWindowSize(native, desktopWidth, desktopHeight);
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(GetPresentRect(m_window, &x, &y, &width, &height));
     D3D8GLBackend::SetPresentProbe(&CapturePresented);
