@@ -361,14 +361,14 @@ D3DMATRIX D3D8GLTextureMatrix(const D3DMATRIX& transform, DWORD flags)
 D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFixup)
 {
     // Row vectors: x' = x + w / width (half a pixel right), y' = y - w / height (half a pixel
-    // down), z' = 2z - w without clip control.
+    // down, short by the row bias), z' = 2z - w without clip control.
     D3DMATRIX m{};
     m.m[0][0] = 1.0f;
     m.m[1][1] = 1.0f;
     m.m[2][2] = depthFixup ? 2.0f : 1.0f;
     m.m[3][3] = 1.0f;
     m.m[3][0] = viewportWidth != 0 ? 1.0f / static_cast<float>(viewportWidth) : 0.0f;
-    m.m[3][1] = viewportHeight != 0 ? -1.0f / static_cast<float>(viewportHeight) : 0.0f;
+    m.m[3][1] = viewportHeight != 0 ? -(1.0f - 2.0f * kD3D8GLRowBias) / static_cast<float>(viewportHeight) : 0.0f;
     m.m[3][2] = depthFixup ? -1.0f : 0.0f;
     return m;
 }

@@ -9,7 +9,8 @@
 // - the back buffer is an FBO in GL's own orientation (row 0 at the bottom), so the viewport and
 //   scissor are flipped from Direct3D's top-left rectangles, and reads flip the rows back;
 // - Direct3D puts pixel centres at integer coordinates and GL at half-integers: every position is
-//   moved half a pixel right and down in clip space, which is what Direct3D shows;
+//   moved half a pixel right and down in clip space, which is what Direct3D shows (down by a
+//   hair less, so that whole-pixel edges keep Direct3D's top-left rule);
 // - culling: Direct3D decides the winding as the triangle looks on screen. NDC y = +1 is the top
 //   row in both APIs and GL's window y runs up where the screen's runs down, so the picture in the
 //   FBO is upright and a triangle that looks clockwise on screen is clockwise to GL too. With
@@ -66,6 +67,11 @@ D3D8GLTextureFormat D3D8GLTextureFormatOf(D3DFORMAT format);
 
 // A row-vector matrix applied after the projection: the half-pixel move for a viewport of this
 // size, and z' = 2z - w when there is no clip control.
+// Whole-pixel edges would fall exactly on GL's sample rows, where GL keeps the bottom edge of the
+// upright picture and Direct3D's top-left rule the top one; the downward move stops this part of a
+// pixel short (rasterisers snap positions to 1/256 pixel or coarser).
+inline constexpr float kD3D8GLRowBias = 1.0f / 64.0f;
+
 D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFixup);
 // The projection of pre-transformed (XYZRHW) vertices: screen pixels of the render target, fed as
 // (x w, y w, z w, w) with w = 1 / rhw, to clip space for this viewport, half-pixel move and depth

@@ -220,7 +220,7 @@ TEST_F(D3D8GLTranslateTest, TextureFormatsUploadAsTheyLieInMemory)
 TEST_F(D3D8GLTranslateTest, PretransformedPixelsLandHalfAPixelOnInClipSpace)
 {
     // A viewport at (100, 50) of 200 x 100: its top-left pixel edge maps to NDC (-1, 1), moved by
-    // half a pixel right and down; w divides out.
+    // half a pixel right and (less the row bias) down; w divides out.
     const D3DVIEWPORT8 viewport{100, 50, 200, 100, 0.0f, 1.0f};
     for (bool fixup : {false, true}) {
         SCOPED_TRACE(fixup ? "depth fix-up" : "clip control");
@@ -228,11 +228,11 @@ TEST_F(D3D8GLTranslateTest, PretransformedPixelsLandHalfAPixelOnInClipSpace)
         for (float w : {1.0f, 4.0f}) {
             auto clip = Transform({100.0f * w, 50.0f * w, 0.0f * w, w}, m);
             EXPECT_NEAR(clip[0] / clip[3], -1.0f + 1.0f / 200.0f, 1e-5f);
-            EXPECT_NEAR(clip[1] / clip[3], 1.0f - 1.0f / 100.0f, 1e-5f);
+            EXPECT_NEAR(clip[1] / clip[3], 1.0f - (1.0f - 2.0f * kD3D8GLRowBias) / 100.0f, 1e-5f);
             EXPECT_NEAR(clip[2] / clip[3], fixup ? -1.0f : 0.0f, 1e-5f);
             clip = Transform({300.0f * w, 150.0f * w, 1.0f * w, w}, m);
             EXPECT_NEAR(clip[0] / clip[3], 1.0f + 1.0f / 200.0f, 1e-5f);
-            EXPECT_NEAR(clip[1] / clip[3], -1.0f - 1.0f / 100.0f, 1e-5f);
+            EXPECT_NEAR(clip[1] / clip[3], -1.0f - (1.0f - 2.0f * kD3D8GLRowBias) / 100.0f, 1e-5f);
             EXPECT_NEAR(clip[2] / clip[3], 1.0f, 1e-5f);
         }
     }

@@ -273,6 +273,7 @@ TEST_F(D3D8GLBackendTest, PretransformedQuadKeepsItsColourAndDirect3DsPixelCentr
     // Edges on half pixels: Direct3D's pixel centres are the integers, so the quad covers the
     // pixels 11..20 both ways; GL's own centres would give 10..19.
     ASSERT_NO_FATAL_FAILURE(Quad(10.5f, 10.5f, 20.5f, 20.5f, 0xFF2040C0));
+    ASSERT_NO_FATAL_FAILURE(Quad(100.0f, 60.0f, 130.0f, 90.0f, 0xFF30A050));
     // A coloured triangle: red, green and blue corners.
     const TLVertex triangle[3] = {{40.0f, 10.0f, 0.0f, 1.0f, 0xFFFF0000},
                                   {140.0f, 10.0f, 0.0f, 1.0f, 0xFF00FF00},
@@ -287,6 +288,16 @@ TEST_F(D3D8GLBackendTest, PretransformedQuadKeepsItsColourAndDirect3DsPixelCentr
     ExpectColor(At(pixels, 15, 10), 0x000000, "top edge pixel");
     ExpectColor(At(pixels, 15, 20), 0x2040C0, "bottom pixel");
     ExpectColor(At(pixels, 15, 21), 0x000000, "below it");
+    // Edges on whole pixels: the top-left rule keeps the top row and the left column and leaves
+    // the bottom and right ones: columns 100..129, rows 60..89.
+    ExpectColor(At(pixels, 115, 59), 0x000000, "above the whole-pixel quad");
+    ExpectColor(At(pixels, 115, 60), 0x30A050, "its top row");
+    ExpectColor(At(pixels, 115, 89), 0x30A050, "its bottom row");
+    ExpectColor(At(pixels, 115, 90), 0x000000, "below it");
+    ExpectColor(At(pixels, 99, 75), 0x000000, "left of it");
+    ExpectColor(At(pixels, 100, 75), 0x30A050, "its left column");
+    ExpectColor(At(pixels, 129, 75), 0x30A050, "its right column");
+    ExpectColor(At(pixels, 130, 75), 0x000000, "right of it");
     ExpectColor(At(pixels, 41, 11), 0xFA0303, "red corner");
     ExpectColor(At(pixels, 137, 11), 0x05F703, "green corner");
     ExpectColor(At(pixels, 41, 107), 0x0503F7, "blue corner");
