@@ -9,9 +9,11 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/MathHelper.h"
@@ -73,8 +75,15 @@ public:
         RegisterClassW(&windowClass);
         RECT rect{0, 0, kWidth, kHeight};
         AdjustWindowRect(&rect, kWindowedStyle, 0);
-        m_window = CreateWindowExW(0, windowClass.lpszClassName, u"GL", kWindowedStyle, 0, 0, rect.right - rect.left,
-                                   rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
+        // Right after the previous benchmark closed its display connection, opening one now and
+        // then fails for a moment under Xvfb; a few tries ride that out.
+        for (int attempt = 0; attempt < 5 && !m_window; ++attempt) {
+            if (attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_window = CreateWindowExW(0, windowClass.lpszClassName, u"GL", kWindowedStyle, 0, 0,
+                                       rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr,
+                                       nullptr, nullptr);
+        }
         if (!m_window)
             return;
         ShowWindow(m_window, 1);

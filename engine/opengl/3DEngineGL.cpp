@@ -59,6 +59,14 @@ bool HasGLMultitexture(const char* extensions)
     return extensions && std::strstr(extensions, "GL_ARB_multitexture") != nullptr;
 }
 
+C3DStateCacheGL& StateCacheGL(const WorldData* worldData)
+{
+    if (worldData && worldData->m_p3DDevice)
+        return static_cast<C3DDeviceGL*>(worldData->m_p3DDevice)->m_State;
+    static C3DStateCacheGL standalone;
+    return standalone;
+}
+
 C3DEngineGL::C3DEngineGL(WorldData* worldData) : C3DEnginePrivate(worldData), m_Device{}
 {
     worldData->m_p3DDevice = &m_Device;
@@ -113,6 +121,8 @@ RESULT C3DEngineGL::Load(HWND hWnd)
     m_Device.m_bVersion14 = IsGLVersion14(version) ? 1 : 0;
     m_Device.m_bMultitexture =
         HasGLMultitexture(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))) ? 1 : 0;
+    m_Device.m_State.SetMultitexture(m_Device.m_bMultitexture && glActiveTextureARB);
+    m_Device.m_State.Reset();
 
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glHint(GL_FOG_HINT, GL_NICEST);
@@ -142,6 +152,7 @@ RESULT C3DEngineGL::Unload()
         result = ERR_FAILED;
     if (C3DEnginePrivate::Unload() < 0)
         result = ERR_FAILED;
+    m_Device.m_State.Reset();
     if (m_Device.m_hRC) {
         wglMakeCurrent(nullptr, nullptr);
         if (!wglDeleteContext(m_Device.m_hRC))
@@ -179,6 +190,8 @@ RESULT C3DEngineGL::SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, boo
         return Fail(ERR_DEVICE);
     if (m_Device.m_hRC && !wglMakeCurrent(m_Device.m_hDC, m_Device.m_hRC))
         return Fail(ERR_DEVICE);
+    // The layer may have changed the context's state for the new window.
+    m_Device.m_State.Reset();
     return C3DEnginePrivate::SetVideoMode(hWnd, width, height, fullscreen, colorDepth, resetResources) < 0
                ? ERR_FAILED
                : 0;
@@ -240,11 +253,12 @@ RESULT C3DEngineGL::SetLight(int32_t index)
         return ERR_FAILED;
     LightInfo& light = m_pWorldData->m_aLights[index];
     const GLenum id = GL_LIGHT0 + static_cast<GLenum>(index);
-    if (!light.m_bEnabled) {
-        glDisable(id);
+    C3DStateCacheGL& state = m_Device.m_State;
+    state.Enable(id, light.m_bEnabled != 0);
+    if (!light.m_bEnabled)
         return 0;
-    }
-    glEnable(id);
+    // The position is taken through the modelview a mesh would rest on.
+    state.Settle();
     const float a = light.m_fAmbient, d = light.m_fDiffuse, s = light.m_fSpecular;
     const float ambient[4] = {a, a, a, 1.0f};
     const float diffuse[4] = {d, d, d, 1.0f};
@@ -311,18 +325,18 @@ RESULT C3DEngineGL::FogingInit()
 void C3DEngineGL::Clear()
 {
     const uint32_t c = m_pWorldData->m_dwClearColor;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
+    m_Device.m_State.Flush();
+    m_Device.m_State.ForceDepth(true, GL_LESS, true);
     glClearColor(Channel(c, 16), Channel(c, 8), Channel(c, 0), Channel(c, 24));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 RESULT C3DEngineGL::BeginRender()
 {
+    // Between frames anything may have touched the context (the swap's letterbox, say).
+    m_Device.m_State.Reset();
     Clear();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(m_pWorldData->m_matView3D.m);
+    m_Device.m_State.LoadView(m_pWorldData->m_matView3D.m);
     if (m_pView)
         m_pView->Apply3D();
     FogingInit();
@@ -332,6 +346,8 @@ RESULT C3DEngineGL::BeginRender()
 
 RESULT C3DEngineGL::EndRender()
 {
+    m_Device.m_State.Flush();
+    m_Device.m_State.Settle();
     SwapBuffers(m_Device.m_hDC);
     return 0;
 }

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "engine/opengl/3DStateCacheGL.h"
 #include "engine/render/3DEnginePrivate.h"
 #include "platform/wgl/WinGL.h"
 
 class CWorld;
 
 // The device record every OpenGL resource finds through WorldData::m_p3DDevice. GLEW keeps its
-// entry points process-wide, so the record holds no loader state of its own.
+// entry points process-wide, so the record holds no loader state of its own. m_State is what the
+// module last sent to the context.
 struct C3DDeviceGL {
     HWND m_hWnd;
     HDC m_hDC;
@@ -19,7 +21,11 @@ struct C3DDeviceGL {
     HPALETTE m_hPalette;
     uint8_t m_bVersion14;
     uint8_t m_bMultitexture;
+    C3DStateCacheGL m_State;
 };
+
+// The state cache of the published device; a stand-alone one when none is published.
+C3DStateCacheGL& StateCacheGL(const WorldData* worldData);
 
 // Whether a GL_VERSION text ("major.minor[.release][ vendor text]") names 1.4 or later; false for
 // a null text or one that does not begin with two numbers.

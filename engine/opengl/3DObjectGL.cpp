@@ -21,14 +21,6 @@ void Color4(uint32_t argb)
               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
 }
 
-void Enable(GLenum cap, bool on)
-{
-    if (on)
-        glEnable(cap);
-    else
-        glDisable(cap);
-}
-
 float ReadFloat(const uint8_t* p)
 {
     float f;
@@ -234,46 +226,47 @@ uint32_t C3DObjectGL::GetVertexSpecular(uint32_t i)
 
 // ---- state
 
+// Every state below goes through the device's cache, which sends only what changes.
+
 RESULT C3DObjectGL::BuildRenderState()
 {
     const WorldData* wd = m_pWorldData;
     const uint32_t f = m_dwRenderFlags;
-    Enable(GL_FOG, (f & RENDER_FOG) && wd->m_Fog[0].m_bEnabled);
+    C3DStateCacheGL& state = StateCacheGL(wd);
+    state.Enable(GL_FOG, (f & RENDER_FOG) && wd->m_Fog[0].m_bEnabled);
     const bool alpha = (f & RENDER_ALPHA) != 0;
-    Enable(GL_ALPHA_TEST, alpha);
-    Enable(GL_BLEND, alpha);
+    state.Enable(GL_ALPHA_TEST, alpha);
+    state.Enable(GL_BLEND, alpha);
     if (alpha)
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        state.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (ObjectFormat(m_dwCreateFlags) == OBJECT_FORMAT_POINT) {
-        glEnable(GL_POINT_SPRITE_ARB);
-        glPointSize(m_fPointSize);
+        state.Enable(GL_POINT_SPRITE_ARB, true);
+        state.PointSize(m_fPointSize);
     } else {
-        glDisable(GL_POINT_SPRITE_ARB);
+        state.Enable(GL_POINT_SPRITE_ARB, false);
     }
-    Enable(GL_COLOR_MATERIAL, (f & RENDER_MATERIAL) != 0);
-    Enable(GL_LIGHT0, (f & RENDER_LIGHTS) && wd->m_aLights[0].m_bEnabled);
-    Enable(GL_LIGHT1, (f & RENDER_LIGHTS) && wd->m_aLights[1].m_bEnabled);
-    Enable(GL_LIGHTING, (f & RENDER_LIGHTING) != 0);
+    state.Enable(GL_COLOR_MATERIAL, (f & RENDER_MATERIAL) != 0);
+    state.Enable(GL_LIGHT0, (f & RENDER_LIGHTS) && wd->m_aLights[0].m_bEnabled);
+    state.Enable(GL_LIGHT1, (f & RENDER_LIGHTS) && wd->m_aLights[1].m_bEnabled);
+    state.Enable(GL_LIGHTING, (f & RENDER_LIGHTING) != 0);
     const bool write = (f & RENDER_ZWRITE) && wd->m_bDepthWrite[0];
     if (f & RENDER_ZTEST) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(write ? GL_TRUE : GL_FALSE);
+        state.Enable(GL_DEPTH_TEST, true);
+        state.DepthFunc(GL_LESS);
+        state.DepthMask(write);
     } else {
-        Enable(GL_DEPTH_TEST, write);
-        glDepthFunc(write ? GL_ALWAYS : GL_NEVER);
-        glDepthMask(GL_TRUE);
+        state.Enable(GL_DEPTH_TEST, write);
+        state.DepthFunc(write ? GL_ALWAYS : GL_NEVER);
+        state.DepthMask(true);
     }
-    glPolygonMode(GL_FRONT_AND_BACK, ((f & RENDER_WIREFRAME) || wd->m_bWireframe) ? GL_LINE : GL_FILL);
+    state.PolygonMode(((f & RENDER_WIREFRAME) || wd->m_bWireframe) ? GL_LINE : GL_FILL);
     return 0;
 }
 
+// Reaches GL before the next draw, unless that draw's own render state replaces it first.
 void C3DObjectGL::RestoreState()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    StateCacheGL(m_pWorldData).RestoreLater(true, GL_LESS, true, GL_SEPARATE_SPECULAR_COLOR);
 }
 
 void C3DObjectGL::ApplyTransform()
@@ -285,55 +278,47 @@ void C3DObjectGL::ApplyTransform()
         else
             view->Apply3D();
     }
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    const CMatrix4* matrix = m_pMatrix;
-    if (IsScreen()) {
-        if (matrix)
-            glLoadMatrixf(matrix->m);
-        else
-            glLoadIdentity();
-    } else if (matrix) {
-        glMultMatrixf(matrix->m);
-    }
+    m_bPushed = StateCacheGL(m_pWorldData).BeginTransform(m_pMatrix ? m_pMatrix->m : nullptr, IsScreen());
 }
 
 void C3DObjectGL::PopTransform()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    StateCacheGL(m_pWorldData).EndTransform(m_bPushed);
+    m_bPushed = false;
 }
 
 void C3DObjectGL::ApplyCull(const C3DGroupRecord& record)
 {
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     switch (record.m_nCullMode) {
     case 0:
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        state.Enable(GL_CULL_FACE, false);
+        state.FrontFace(GL_CW);
         break;
     case 1:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
+        state.Enable(GL_CULL_FACE, true);
+        state.FrontFace(GL_CW);
         break;
     case 2:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        state.Enable(GL_CULL_FACE, true);
+        state.FrontFace(GL_CCW);
         break;
-    default: glEnable(GL_CULL_FACE); break;
+    default: state.Enable(GL_CULL_FACE, true); break;
     }
-    glCullFace(GL_BACK);
+    state.CullFace(GL_BACK);
 }
 
 void C3DObjectGL::ResetTextureUnits()
 {
     const C3DDeviceGL* device = DeviceOf(m_pWorldData);
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     if (device && device->m_bMultitexture && glActiveTextureARB) {
-        for (GLenum unit = 0; unit < 2; ++unit) {
-            glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-            glDisable(GL_TEXTURE_2D);
+        for (int32_t unit = 0; unit < 2; ++unit) {
+            state.ActiveTexture(unit);
+            state.Enable(GL_TEXTURE_2D, false);
         }
     } else {
-        glDisable(GL_TEXTURE_2D);
+        state.Enable(GL_TEXTURE_2D, false);
     }
 }
 
@@ -351,34 +336,37 @@ void C3DObjectGL::ApplyTextures(int32_t recordIndex)
 
 void C3DObjectGL::SetVertexArray(int32_t firstVertex)
 {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), 0));
+    StateCacheGL(m_pWorldData)
+        .EnableArray(C3DStateCacheGL::VERTICES, m_layout.stride, At(static_cast<uint32_t>(firstVertex), 0));
 }
 
 void C3DObjectGL::SetTexCoordArray(int32_t firstVertex)
 {
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     if (m_layout.uv0 < 0) {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        state.DisableArray(C3DStateCacheGL::TEXCOORDS);
         return;
     }
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.uv0));
+    state.EnableArray(C3DStateCacheGL::TEXCOORDS, m_layout.stride,
+                      At(static_cast<uint32_t>(firstVertex), m_layout.uv0));
 }
 
 void C3DObjectGL::SetNormalArray(int32_t firstVertex)
 {
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     if (m_layout.normal < 0) {
-        glDisableClientState(GL_NORMAL_ARRAY);
+        state.DisableArray(C3DStateCacheGL::NORMALS);
         return;
     }
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.normal));
+    state.EnableArray(C3DStateCacheGL::NORMALS, m_layout.stride,
+                      At(static_cast<uint32_t>(firstVertex), m_layout.normal));
 }
 
 void C3DObjectGL::SetColorArray(int32_t firstVertex)
 {
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, m_layout.stride, At(static_cast<uint32_t>(firstVertex), m_layout.diffuse));
+    StateCacheGL(m_pWorldData)
+        .EnableArray(C3DStateCacheGL::COLORS, m_layout.stride,
+                     At(static_cast<uint32_t>(firstVertex), m_layout.diffuse));
 }
 
 void C3DObjectGL::SetArrays(const C3DGroupRecord& record)
@@ -401,6 +389,7 @@ void C3DObjectGL::DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, 
             ? indices->m_pListIds[static_cast<size_t>(recordIndex)]
             : 0;
     if (list) {
+        StateCacheGL(m_pWorldData).Flush();
         glCallList(list);
         return;
     }
@@ -409,7 +398,7 @@ void C3DObjectGL::DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, 
     if (withArrays)
         SetArrays(record);
     if (m_dwRenderFlags & RENDER_OBJECT_COLOR) {
-        glDisableClientState(GL_COLOR_ARRAY);
+        StateCacheGL(m_pWorldData).DisableArray(C3DStateCacheGL::COLORS);
         Color4(m_color);
     }
     indices->DrawGroup(&record);
@@ -495,7 +484,7 @@ void C3DObjectGL::SetupGroup(int32_t group)
         SetNormalArray(record->m_nBaseVertex);
         SetTexCoordArray(record->m_nBaseVertex);
         if (m_dwRenderFlags & RENDER_OBJECT_COLOR)
-            glDisableClientState(GL_COLOR_ARRAY);
+            StateCacheGL(m_pWorldData).DisableArray(C3DStateCacheGL::COLORS);
         else
             SetColorArray(record->m_nBaseVertex);
     }
@@ -512,6 +501,7 @@ void C3DObjectGL::DrawPrimitives(int32_t group, int32_t, int32_t, int32_t, int32
     const uint32_t list =
         static_cast<size_t>(group) < indices->m_pListIds.size() ? indices->m_pListIds[static_cast<size_t>(group)] : 0;
     if (list) {
+        StateCacheGL(m_pWorldData).Flush();
         glCallList(list);
         return;
     }
@@ -582,8 +572,7 @@ RESULT C3DObjectGL::Finalize(bool buildLists)
         indices->DeleteLists();
         ApplyRenderState();
         ApplyTransform();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        StateCacheGL(m_pWorldData).LoadIdentityModelview();
         const GLuint base = glGenLists(static_cast<GLsizei>(m_nGroups));
         if (base && glIsList(base)) {
             indices->m_nListBase = base;

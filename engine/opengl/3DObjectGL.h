@@ -85,6 +85,7 @@ private:
     void SetArrays(const C3DGroupRecord& record);
 
     GLVertexLayout m_layout;
+    bool m_bPushed = false; // whether the open transform pushed the modelview
 };
 
 inline constexpr GLVertexLayout GL_LAYOUT_SCREEN{24, -1, 12, -1, 16, -1};

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/WorldData.h"
+#include "engine/opengl/3DEngineGL.h"
 #include "engine/render/RenderConstants.h"
 
 uint32_t GLPrimitiveMode(int32_t primitiveType)
@@ -103,6 +104,7 @@ void C3DObjectIndexGL::DrawGroup(const C3DGroupRecord* record)
         static_cast<uint64_t>(record->m_nStartIndex) + static_cast<uint64_t>(count) > size)
         return;
     const GLenum mode = GLPrimitiveMode(record->m_nPrimitiveType);
+    StateCacheGL(m_pWorldData).Flush();
     if (m_nIndexType == INDEX_TYPE_16)
         glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, m_an16.data() + record->m_nStartIndex);
     else

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/WorldData.h"
+#include "engine/opengl/3DEngineGL.h"
 #include "engine/render/3DEngine.h"
 
 namespace {
@@ -30,6 +31,11 @@ void C3DStencilShadowGL::Render(int32_t i)
         return;
     C3DView* view = m_p3DEngine ? m_p3DEngine->m_pView : nullptr;
     const WorldData* wd = m_pWorldData;
+    // The volumes are in world coordinates: they need the view matrix a mesh rests on. The passes
+    // below set GL directly, so the cache forgets what it knew afterwards.
+    C3DStateCacheGL& state = StateCacheGL(wd);
+    state.Flush();
+    state.Settle();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -38,7 +44,7 @@ void C3DStencilShadowGL::Render(int32_t i)
     glDisable(GL_TEXTURE_2D);
     if (view)
         view->Apply3D();
-    glMatrixMode(GL_MODELVIEW);
+    state.MatrixMode(GL_MODELVIEW);
     glPushMatrix();
 
     glCullFace(GL_FRONT);
@@ -72,7 +78,7 @@ void C3DStencilShadowGL::Render(int32_t i)
     glFrontFace(GL_CCW);
     if (view)
         view->Apply2D();
-    glMatrixMode(GL_MODELVIEW);
+    state.MatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     const float w = wd->m_wVirtualWidth;
@@ -96,7 +102,7 @@ void C3DStencilShadowGL::Render(int32_t i)
     if (m_bShowConstruct) {
         if (view)
             view->Apply3D();
-        glMatrixMode(GL_MODELVIEW);
+        state.MatrixMode(GL_MODELVIEW);
         glDisable(GL_LIGHT0);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CW);
@@ -107,6 +113,7 @@ void C3DStencilShadowGL::Render(int32_t i)
         DrawTriangles(caster.m_avCaps, caster.m_nCapCount);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
-    glMatrixMode(GL_MODELVIEW);
+    state.MatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    state.Invalidate();
 }

@@ -42,6 +42,7 @@ void C3DTextureGL::DeleteName()
     if (m_nTextureId) {
         const GLuint name = m_nTextureId;
         glDeleteTextures(1, &name);
+        StateCacheGL(m_pWorldData).TextureDeleted(name);
         m_nTextureId = 0;
     }
 }
@@ -89,7 +90,9 @@ RESULT C3DTextureGL::Create(uint16_t width, uint16_t height, uint8_t bpp, const 
     m_nTextureId = id;
     if (!id)
         return ERR_FAILED;
-    glBindTexture(GL_TEXTURE_2D, id);
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
+    state.BindTexture(id);
+    state.CommitActiveUnit();
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
                     static_cast<GLfloat>((m_dwKind & TEXTURE_WRAP_U) ? GL_REPEAT : GL_CLAMP_TO_EDGE));
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
@@ -114,62 +117,62 @@ RESULT C3DTextureGL::Create(uint16_t width, uint16_t height, uint8_t bpp, const 
 void C3DTextureGL::Apply(uint32_t renderFlags, int32_t stage)
 {
     const WorldData* wd = m_pWorldData;
+    C3DStateCacheGL& state = StateCacheGL(wd);
     const bool blend = wd->m_bAlpha[0] && (renderFlags & RENDER_ALPHA) && (m_dwFlags & TEXTURE_ALPHA);
-    if (blend) {
-        glEnable(GL_BLEND);
-        glEnable(GL_ALPHA_TEST);
-    } else {
-        glDisable(GL_BLEND);
-        glDisable(GL_ALPHA_TEST);
-    }
-    glBlendFunc(GL_SRC_ALPHA, (m_dwFlags & TEXTURE_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    state.Enable(GL_BLEND, blend);
+    state.Enable(GL_ALPHA_TEST, blend);
+    state.BlendFunc(GL_SRC_ALPHA, (m_dwFlags & TEXTURE_ADDITIVE) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     if (HasMultitexture(wd))
-        glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(stage < 0 ? 0 : stage));
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_nTextureId);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
+        state.ActiveTexture(stage < 0 ? 0 : stage);
+    state.Enable(GL_TEXTURE_2D, true);
+    state.BindTexture(m_nTextureId);
+    state.Enable(GL_TEXTURE_GEN_S, false);
+    state.Enable(GL_TEXTURE_GEN_T, false);
+    state.Enable(GL_TEXTURE_GEN_R, false);
+    state.Enable(GL_TEXTURE_GEN_Q, false);
     if (m_dwFlags & TEXTURE_REPLACE) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        state.TexEnv(GL_TEXTURE_ENV_MODE, GL_REPLACE);
         return;
     }
     if (m_dwFlags & TEXTURE_INTERPOLATE) {
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        state.TexEnv(GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        state.TexEnv(GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+        state.TexEnv(GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+        state.TexEnv(GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        state.TexEnv(GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+        state.TexEnv(GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        state.TexEnv(GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        state.TexEnv(GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
         return;
     }
     if (m_dwFlags & TEXTURE_PROJECTED) {
+        // The look-at replaces the modelview the draw that follows uses.
         const float* eye = wd->m_aLights[0].m_afPosition;
+        state.MatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(eye[0], eye[1], eye[2], 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+        state.ModelviewChanged();
+        state.CommitActiveUnit();
         const GLenum coordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
         const GLenum bits[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
         for (int i = 0; i < 4; ++i) {
             glTexGeni(coordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
             glTexGenfv(coordinates[i], GL_EYE_PLANE, PROJECTION_PLANES[i]);
-            glEnable(bits[i]);
+            state.Enable(bits[i], true);
         }
     }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    state.TexEnv(GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    state.TexEnv(GL_COMBINE_RGB_ARB, GL_MODULATE);
+    state.TexEnv(GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+    state.TexEnv(GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
 }
 
-void C3DTextureGL::Bind(int32_t) { glBindTexture(GL_TEXTURE_2D, m_nTextureId); }
+void C3DTextureGL::Bind(int32_t) { StateCacheGL(m_pWorldData).BindTexture(m_nTextureId); }
 
 RESULT C3DTextureGL::CopyFromScreen(bool subImage, bool screenSize, bool luminance, int32_t stage)
 {
     const WorldData* wd = m_pWorldData;
-    glEnable(GL_TEXTURE_2D);
+    StateCacheGL(wd).Enable(GL_TEXTURE_2D, true);
     if (!m_nTextureId) {
         GLuint id = 0;
         glGenTextures(1, &id);
@@ -181,6 +184,7 @@ RESULT C3DTextureGL::CopyFromScreen(bool subImage, bool screenSize, bool luminan
     if (wd->m_nOrientation == 3 || wd->m_nOrientation == 4)
         std::swap(width, height);
     const GLint level = stage < 0 ? 0 : stage;
+    StateCacheGL(wd).CommitActiveUnit();
     if (subImage)
         glCopyTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, 0, 0, width, height);
     else

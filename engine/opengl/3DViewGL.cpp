@@ -2,17 +2,13 @@
 
 #include <GL/glew.h>
 
-void C3DViewGL::Apply3D()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pWorldData->m_matProjection3D.m);
-}
+#include "engine/opengl/3DEngineGL.h"
 
-void C3DViewGL::Apply2D()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_pWorldData->m_matProjection2D.m);
-}
+// A projection GL already holds is not sent again, and the matrix mode then stays as it was:
+// every user of the matrices in this module selects its own mode.
+void C3DViewGL::Apply3D() { StateCacheGL(m_pWorldData).LoadProjection(m_pWorldData->m_matProjection3D.m); }
+
+void C3DViewGL::Apply2D() { StateCacheGL(m_pWorldData).LoadProjection(m_pWorldData->m_matProjection2D.m); }
 
 RESULT C3DViewGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
@@ -22,7 +18,7 @@ RESULT C3DViewGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 RESULT C3DViewGL::DisableScissor()
 {
-    glDisable(GL_SCISSOR_TEST);
+    StateCacheGL(m_pWorldData).Enable(GL_SCISSOR_TEST, false);
     return 0;
 }
 
@@ -31,6 +27,6 @@ RESULT C3DViewGL::EnableScissor(int32_t x, int32_t y, int32_t width, int32_t hei
     // The real height: glScissor works in window pixels, which differ from the layout's when the
     // picture is scaled.
     glScissor(x, static_cast<int32_t>(m_pWorldData->m_wRealHeight) - y - height, width, height);
-    glEnable(GL_SCISSOR_TEST);
+    StateCacheGL(m_pWorldData).Enable(GL_SCISSOR_TEST, true);
     return 0;
 }

@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -860,6 +863,411 @@ TEST_F(EngineGLTest, RefusedFormatsFallBackStepwiseAndTheObtainedFormatIsReporte
         EXPECT_EQ(pfd.cRedBits, 8);
         EXPECT_EQ(m_engine->Unload(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Meshes for the fixed-function features and the state cache: a point, a 3D quad straight ahead
+// of the camera, and probes at world points.
+class FeatureGLTest : public TextureGLTest {
+protected:
+    // A 3D quad of object colour in the plane z, centred on (cx, cy).
+    C3DObject* Quad3D(uint32_t renderFlags, float cx, float cy, float half, float z, uint32_t color)
+    {
+        C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_LIT | OBJECT_COLOR, renderFlags | RENDER_OBJECT_COLOR);
+        if (!mesh || mesh->Create(1, 4, 4) < 0)
+            return nullptr;
+        mesh->m_pMatrix = &m_identity;
+        mesh->Lock();
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (uint32_t i = 0; i < 4; ++i)
+            mesh->SetVertex(i, cx + corners[i][0] * half, cy + corners[i][1] * half, z, 0xFFFFFFFF, 0, 0, 0, 0, -1,
+                            0);
+        mesh->ResetIndices();
+        mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+        mesh->Finalize(true);
+        mesh->SetColor(color);
+        return mesh;
+    }
+
+    // The layout pixel a world point lands on through the given view matrix.
+    CVector3 Project(const CVector3& world, const CMatrix4& view)
+    {
+        CVector3 screen;
+        CVector3 point = world;
+        m_math.Vec3Project(&screen, kWidth, kHeight, nullptr, &view, &m_wd->m_matProjection3D, &point);
+        return screen;
+    }
+
+    // A texture of nearest texels, each (r, g, b, a) from the function of its column and row.
+    template <typename Texel>
+    C3DTextureGL* Texels(uint32_t kind, uint32_t flags, uint16_t w, uint16_t h, Texel texel)
+    {
+        std::vector<uint8_t> pixels;
+        for (uint16_t y = 0; y < h; ++y)
+            for (uint16_t x = 0; x < w; ++x) {
+                const std::array<uint8_t, 4> c = texel(x, y);
+                pixels.insert(pixels.end(), c.begin(), c.end());
+            }
+        return MakeTexture(kind, flags | TEXTURE_MIN_POINT | TEXTURE_MAG_POINT, w, h, 32, pixels);
+    }
+};
+
+TEST_F(FeatureGLTest, PointSpritesAreSquaresOfThePointSizeTexturedAcross)
+{
+    // Left column red, right column blue: across a sprite the texture coordinate runs 0 to 1.
+    C3DTextureGL* texture = Texels(0, 0, 2, 2, [](uint16_t x, uint16_t) {
+        return x == 0 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 255};
+    });
+    ASSERT_NE(texture, nullptr);
+    C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_POINT, kStateOnly | RENDER_TEXTURE0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Create(1, 1, 1), 0);
+    mesh->m_pMatrix = &m_identity;
+    mesh->m_fPointSize = 16.0f;
+    mesh->Lock();
+    mesh->SetVertex(0, 0.0f, 0.0f, 10.0f, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+    mesh->ResetIndices();
+    mesh->SetGroup(0, 0, 1, 0, 1, 1, PRIMITIVE_POINT_LIST, 0, 0);
+    mesh->SetTexture(texture, 0);
+    mesh->Finalize(true);
+    m_wd->m_dwClearColor = 0xFF000000;
+    m_engine->BeginRender();
+    mesh->Render();
+    EXPECT_TRUE(glIsEnabled(GL_POINT_SPRITE_ARB));
+    const CVector3 centre = Project(CVector3(0.0f, 0.0f, 10.0f), m_wd->m_matView3D);
+    const int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y);
+    ExpectNear(At(x - 4, y), 255, 0, 0);
+    ExpectNear(At(x + 3, y), 0, 0, 255);
+    ExpectNear(At(x - 4, y - 6), 255, 0, 0); // square corners, not a smoothed disc
+    ExpectNear(At(x + 3, y + 5), 0, 0, 255);
+    ExpectNear(At(x - 12, y), 0, 0, 0);
+    ExpectNear(At(x, y + 12), 0, 0, 0);
+    m_engine->EndRender();
+    mesh->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    EXPECT_EQ(m_engine->DestroyTexture(texture), 0);
+}
+
+TEST_F(FeatureGLTest, LinearFogMixesByEyeDepthWhenTheWorldAndTheMeshAskForIt)
+{
+    // A white quad 10 units ahead under blue fog: the fog factor is (end - 10) / (end - start).
+    struct Case {
+        const char* name;
+        bool worldFog;
+        uint32_t meshFlags;
+        float start, end;
+        float factor;
+    };
+    const Case cases[] = {
+        {"halfway", true, RENDER_FOG, 0.0f, 20.0f, 0.5f},
+        {"near the start", true, RENDER_FOG, 5.0f, 45.0f, 0.875f},
+        {"beyond the end", true, RENDER_FOG, 0.0f, 8.0f, 0.0f},
+        {"world fog off", false, RENDER_FOG, 0.0f, 20.0f, 1.0f},
+        {"mesh without fog", true, 0, 0.0f, 20.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FogInfo& fog = m_wd->m_Fog[0];
+        fog.m_bEnabled = c.worldFog ? 1 : 0;
+        fog.m_dwColor = 0xFF0000FF;
+        fog.m_fStart = c.start;
+        fog.m_fEnd = c.end;
+        C3DObject* mesh = Quad3D(kStateOnly | c.meshFlags, 0.0f, 0.0f, 2.0f, 10.0f, 0xFFFFFFFF);
+        ASSERT_NE(mesh, nullptr);
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        mesh->Render();
+        const int grey = static_cast<int>(c.factor * 255.0f + 0.5f);
+        ExpectNear(At(kWidth / 2, kHeight / 2), grey, grey, 255);
+        m_engine->EndRender();
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+    m_wd->m_Fog[0].m_bEnabled = 0;
+}
+
+TEST_F(FeatureGLTest, WireframeDrawsTheEdgesUntexturedAndLeavesTheInsideEmpty)
+{
+    C3DTextureGL* red = Texels(0, 0, 2, 2, [](uint16_t, uint16_t) { return std::array<uint8_t, 4>{255, 0, 0, 255}; });
+    ASSERT_NE(red, nullptr);
+    struct Case {
+        const char* name;
+        uint32_t meshFlags;
+        uint8_t worldWireframe;
+    };
+    const Case cases[] = {{"mesh flag", RENDER_WIREFRAME, 0}, {"world switch", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_wd->m_bWireframe = c.worldWireframe;
+        // Edges on pixel centres, so that each lands on one known row or column.
+        C3DObject* mesh = Rectangle(0, kStateOnly | RENDER_TEXTURE0 | c.meshFlags, 40.5f, 40.5f, 280.5f, 200.5f,
+                                    0xFFFFFF00);
+        ASSERT_NE(mesh, nullptr);
+        mesh->SetTexture(red, 0);
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        mesh->Render();
+        GLint mode[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, mode);
+        EXPECT_EQ(mode[0], GL_LINE);
+        ExpectNear(At(100, 60), 0, 0, 0);
+        ExpectNear(At(250, 180), 0, 0, 0);
+        // Under the world switch the texture still applies; with the mesh flag it does not.
+        const int green = c.meshFlags ? 255 : 0;
+        ExpectNear(At(160, 40), 255, green, 0);
+        ExpectNear(At(40, 120), 255, green, 0);
+        m_engine->EndRender();
+        mesh->SetTexture(nullptr, 0);
+        EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+    m_wd->m_bWireframe = 0;
+    EXPECT_EQ(m_engine->DestroyTexture(red), 0);
+}
+
+TEST_F(FeatureGLTest, ProjectedTexturesFollowTheFixedPlanesThroughTheLookAtFromLightZero)
+{
+    // Light 0 at (0, 0, 2000): the look-at maps (x, y, z) to eye (x, y, z - 2000), so a quad at
+    // z = 3000 is 1000 ahead. The texture coordinates are the planes applied to object points.
+    m_wd->m_fViewFar = 5000.0f;
+    m_engine->m_pView->BuildProjections();
+    LightInfo& light = m_wd->m_aLights[0];
+    light.m_afPosition[0] = light.m_afPosition[1] = 0.0f;
+    light.m_afPosition[2] = 2000.0f;
+    constexpr int kTexels = 8;
+    C3DTextureGL* texture =
+        Texels(TEXTURE_WRAP_U | TEXTURE_WRAP_V, TEXTURE_PROJECTED, kTexels, kTexels, [](uint16_t x, uint16_t y) {
+            return std::array<uint8_t, 4>{uint8_t(x * 32 + 16), uint8_t(y * 32 + 16), 128, 255};
+        });
+    ASSERT_NE(texture, nullptr);
+    C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_LIT, kStateOnly | RENDER_TEXTURE0);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->Create(1, 4, 4), 0);
+    mesh->m_pMatrix = &m_identity;
+    mesh->Lock();
+    constexpr float z = 3000.0f, half = 1500.0f;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (uint32_t i = 0; i < 4; ++i)
+        mesh->SetVertex(i, corners[i][0] * half, corners[i][1] * half, z, 0xFFFFFFFF, 0, 0, 0, 0, -1, 0);
+    mesh->ResetIndices();
+    mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
+    mesh->SetTexture(texture, 0);
+    mesh->Finalize(true);
+    m_wd->m_dwClearColor = 0xFF000000;
+    m_engine->BeginRender();
+    mesh->Render();
+
+    CMatrix4 lookAt{};
+    m_math.MatrixIdentity(&lookAt);
+    lookAt.m[14] = -2000.0f;
+    const double planes[4][4] = {{-0.97830999, -0.46783715, -0.72879684, 1603.1221},
+                                 {-0.92340457, -0.041891571, 0.92340457, 1603.1221},
+                                 {},
+                                 {-0.24951315, -0.93567431, 0.24951315, 3206.2441}};
+    auto coordinate = [&](int plane, double x, double y) {
+        const double* p = planes[plane];
+        const double value = (p[0] * x + p[1] * y + p[2] * z + p[3]) /
+                             (planes[3][0] * x + planes[3][1] * y + planes[3][2] * z + planes[3][3]);
+        return (value - std::floor(value)) * kTexels; // repeat wrap, in texels
+    };
+    int probed = 0;
+    for (double y = -400; y <= 400; y += 50)
+        for (double x = -500; x <= 500; x += 50) {
+            const double s = coordinate(0, x, y), t = coordinate(1, x, y);
+            // Only probes well inside a texel.
+            if (std::fabs(s - std::floor(s) - 0.5) > 0.3 || std::fabs(t - std::floor(t) - 0.5) > 0.3)
+                continue;
+            const CVector3 screen = Project(CVector3(float(x), float(y), z), lookAt);
+            if (screen.x < 2 || screen.x >= kWidth - 2 || screen.y < 2 || screen.y >= kHeight - 2)
+                continue;
+            SCOPED_TRACE(testing::Message() << "(" << x << ", " << y << ") texel " << s << ", " << t);
+            ExpectNear(At(int(screen.x), int(screen.y)), int(s) * 32 + 16, int(t) * 32 + 16, 128);
+            ++probed;
+        }
+    EXPECT_GE(probed, 8);
+    m_engine->EndRender();
+    mesh->SetTexture(nullptr, 0);
+    EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    EXPECT_EQ(m_engine->DestroyTexture(texture), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The module sends only the state that changed since its last send. Whatever changes GL state on
+// the way must leave the cache truthful, or the next draw would skip a state it needs: each
+// interlude below runs between two draws of the same scene, and the second must then look as
+// the second does in a frame without one.
+class StateCacheGLTest : public FeatureGLTest {
+protected:
+    void SetUp() override
+    {
+        FeatureGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_wd->m_bAlpha[0] = 1;
+        // Half-transparent red, blended.
+        m_texture = Texels(0, TEXTURE_ALPHA, 2, 2, [](uint16_t, uint16_t) {
+            return std::array<uint8_t, 4>{255, 0, 0, 128};
+        });
+        ASSERT_NE(m_texture, nullptr);
+        // Cull mode 1, as the game's quads: clockwise on screen survives only with GL_BACK culled.
+        m_background = Rectangle(0, kStateOnly, 0, 0, 320, 240, 0xFF404040, 1);
+        m_textured = Rectangle(0, kStateOnly | RENDER_TEXTURE0 | RENDER_ALPHA, 20, 20, 120, 120, 0xFFFFFFFF, 1);
+        // Mirrored, so counter-clockwise on screen, with cull mode 2: drawn only with GL_BACK culled.
+        m_coloured =
+            Rectangle(OBJECT_COLOR, kStateOnly | RENDER_OBJECT_COLOR, 300, 150, 200, 230, 0xFFFFFFFF, 2);
+        m_solid3D = Quad3D(kStateOnly, 0.0f, 0.0f, 0.5f, 10.0f, 0xFF20C040);
+        ASSERT_TRUE(m_background && m_textured && m_coloured && m_solid3D);
+        m_textured->SetTexture(m_texture, 0);
+        m_coloured->SetColor(0xFF2040E0);
+    }
+
+    void TearDown() override
+    {
+        if (m_textured)
+            m_textured->SetTexture(nullptr, 0);
+        for (C3DObject* mesh : {m_background, m_textured, m_coloured, m_solid3D})
+            if (mesh)
+                m_engine->DestroyObject(mesh);
+        if (m_texture)
+            m_engine->DestroyTexture(m_texture);
+        FeatureGLTest::TearDown();
+    }
+
+    void DrawScene()
+    {
+        for (C3DObject* mesh : {m_background, m_textured, m_solid3D, m_coloured})
+            mesh->Render();
+    }
+
+    // The scene drawn, the interlude, a clear and the scene again, read at the probes.
+    std::vector<Pixel> Frame(const std::function<void()>& interlude)
+    {
+        m_wd->m_dwClearColor = 0xFF000000;
+        m_engine->BeginRender();
+        DrawScene();
+        interlude();
+        m_engine->Clear();
+        DrawScene();
+        std::vector<Pixel> pixels;
+        for (const auto& p : {std::pair{5, 5}, std::pair{70, 70}, std::pair{160, 120}, std::pair{250, 190},
+                              std::pair{310, 230}})
+            pixels.push_back(At(p.first, p.second));
+        m_engine->EndRender();
+        return pixels;
+    }
+
+    C3DTextureGL* m_texture = nullptr;
+    C3DObject* m_background = nullptr;
+    C3DObject* m_textured = nullptr;
+    C3DObject* m_coloured = nullptr;
+    C3DObject* m_solid3D = nullptr;
+};
+
+TEST_F(StateCacheGLTest, ADrawAfterAnInterludeLooksAsInAFreshFrame)
+{
+    const std::vector<Pixel> fresh = Frame([] {});
+    // The frame itself: the background survived its culling, and the blend and texture applied.
+    ExpectNear(fresh[0], 0x40, 0x40, 0x40);
+    ExpectNear(fresh[1], 0xA0, 0x20, 0x20); // red at half alpha over the grey
+    ExpectNear(fresh[3], 0x20, 0x40, 0xE0);
+
+    C3DStencilShadow* shadow = m_engine->CreateStencilShadow(1, 0x80000000u);
+    ASSERT_NE(shadow, nullptr);
+    StencilCaster& caster = shadow->m_pCasters[0];
+    // A volume behind the camera marks nothing; its passes still change the state.
+    caster.m_avSides = {CVector3(-1.0f, -1.0f, -3.0f), CVector3(0.0f, 1.0f, -3.0f), CVector3(1.0f, -1.0f, -3.0f)};
+    caster.m_nSideCount = 3;
+    C3DTextureGL* capture = MakeTexture(0, 0x52, 64, 64, 24, std::vector<uint8_t>(64 * 64 * 3, 0));
+    ASSERT_NE(capture, nullptr);
+    const char source[] = "uniform sampler2D Texture0;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    auto* shader = static_cast<C3DShaderGL*>(m_engine->CreateShader(0, 0));
+    ASSERT_NE(shader, nullptr);
+    ASSERT_EQ(shader->MakeShaderFromAddress(source, sizeof source - 1, u"white.frag"), 0);
+    C3DObject* wire = Rectangle(0, kStateOnly | RENDER_WIREFRAME, 0, 0, 1, 1, 0xFFFFFFFF);
+    C3DObject* point = m_engine->CreateObject(OBJECT_FORMAT_POINT, kStateOnly);
+    ASSERT_TRUE(wire && point);
+    ASSERT_EQ(point->Create(1, 1, 1), 0);
+    point->m_pMatrix = &m_identity;
+    point->m_fPointSize = 4.0f;
+    point->Lock();
+    point->ResetIndices();
+    point->SetGroup(0, 0, 1, 0, 1, 1, PRIMITIVE_POINT_LIST, 0, 0);
+    point->Finalize(true);
+
+    struct Case {
+        const char* name;
+        std::function<void()> interlude;
+    };
+    const Case cases[] = {
+        {"stencil shadow", [&] { shadow->Render(0); }},
+        {"capture", [&] { capture->CopyFromScreen(false, false, false, 0); }},
+        {"capture on the second unit", [&] { capture->CopyFromScreen(false, false, false, 1); }},
+        {"shader", [&] {
+             shader->Apply(capture, nullptr, nullptr);
+             shader->Unapply();
+         }},
+        {"wireframe and point meshes", [&] {
+             wire->Render();
+             point->Render();
+         }},
+        {"a light set mid-frame", [&] {
+             m_wd->m_aLights[0].m_bEnabled = 1;
+             m_engine->SetLight(0);
+             m_wd->m_aLights[0].m_bEnabled = 0;
+             m_engine->SetLight(0);
+         }},
+        {"a mesh finalized mid-frame", [&] {
+             m_coloured->Lock();
+             m_textured->Lock();
+             m_textured->Finalize(true);
+             m_coloured->Finalize(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Pixel> pixels = Frame(c.interlude);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectNear(pixels[i], fresh[i].r, fresh[i].g, fresh[i].b);
+        }
+    }
+    caster.m_avSides.clear();
+    caster.m_nSideCount = 0;
+    EXPECT_EQ(m_engine->DestroyStencilShadow(shadow), 0);
+    EXPECT_EQ(m_engine->DestroyShader(shader), 0);
+    EXPECT_EQ(m_engine->DestroyTexture(capture), 0);
+    EXPECT_EQ(m_engine->DestroyObject(wire), 0);
+    EXPECT_EQ(m_engine->DestroyObject(point), 0);
+}
+
+TEST_F(StateCacheGLTest, TheFrameEndsWithTheStateTheDrawsLeaveAndTheViewMatrix)
+{
+    // Between draws the depth restore and the resting modelview are put off until something needs
+    // them; the end of the frame is such a point.
+    m_wd->m_matCamera.m[12] = 0.5f;
+    m_engine->m_pView->UpdateView();
+    m_engine->BeginRender();
+    DrawScene();
+    m_engine->EndRender();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLint func = 0, mask = 0, control = 0, depth = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    glGetIntegerv(GL_DEPTH_WRITEMASK, &mask);
+    glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, &control);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(func, GL_LESS);
+    EXPECT_EQ(mask, GL_TRUE);
+    EXPECT_EQ(control, GL_SEPARATE_SPECULAR_COLOR);
+    EXPECT_EQ(depth, 1);
+    float modelview[16] = {};
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(modelview[i], m_wd->m_matView3D.m[i]) << i;
+    EXPECT_TRUE(m_engine->m_Device.m_State.IsSettled());
 }
 
 } // namespace
