@@ -21,8 +21,12 @@ constexpr uint32_t V2_GROUP_BYTES = V2_NAME_BYTES + 4 * 24 + 16;
 constexpr uint32_t V2_VERTEX_BYTES = 72;
 constexpr uint32_t RESOURCE_SHARED_KIND = 1;
 constexpr uint32_t DEFAULT_TEXTURE_FLAGS = 0x52;
-// Streams are read in pieces so that a lying size cannot ask for memory the source does not hold.
-constexpr size_t READ_PIECE = 1u << 20;
+// A stream's limit is taken on trust up to this size, far above any mesh of the game; beyond it
+// the buffer only grows as the stream delivers, so a lying limit cannot reserve what the source
+// does not hold.
+constexpr size_t TRUSTED_READ = size_t{64} << 20;
+// Group records hold signed 32-bit ranges.
+constexpr uint64_t LARGEST_COUNT = 0x7FFFFFFF;
 
 uint64_t VertexBytes(uint32_t flags)
 {
@@ -99,21 +103,62 @@ struct ByteCursor {
     }
 };
 
-bool ReadVertex(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t v)
+// Reads count vertices into the arrays from first on. The whole block is checked once, so that
+// the fields themselves are read without a check each.
+bool ReadVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t first, size_t count)
 {
-    if ((flags & RAW_POSITION) &&
-        !(c.F32(&d.m_avPositions[v].x) && c.F32(&d.m_avPositions[v].y) && c.F32(&d.m_avPositions[v].z)))
+    const uint64_t bytes = uint64_t{count} * VertexBytes(flags);
+    if (bytes > c.left)
         return false;
-    if ((flags & RAW_NORMAL) &&
-        !(c.F32(&d.m_avNormals[v].x) && c.F32(&d.m_avNormals[v].y) && c.F32(&d.m_avNormals[v].z)))
+    const bool position = flags & RAW_POSITION, normal = flags & RAW_NORMAL, diffuse = flags & RAW_DIFFUSE,
+               specular = flags & RAW_SPECULAR, uv = flags & RAW_UV;
+    // Local pointers: the stores would otherwise make the compiler reload each array's start.
+    CVector3* positions = d.m_avPositions.data();
+    CVector3* normals = d.m_avNormals.data();
+    uint32_t* diffuses = d.m_adwDiffuse.data();
+    uint32_t* speculars = d.m_adwSpecular.data();
+    CVector2* uvs = d.m_avUV.data();
+    const uint8_t* p = c.p;
+    for (size_t v = first; v < first + count; ++v) {
+        if (position) {
+            positions[v] = CVector3(ReadLEFloat(p), ReadLEFloat(p + 4), ReadLEFloat(p + 8));
+            p += 12;
+        }
+        if (normal) {
+            normals[v] = CVector3(ReadLEFloat(p), ReadLEFloat(p + 4), ReadLEFloat(p + 8));
+            p += 12;
+        }
+        if (diffuse) {
+            diffuses[v] = ReadLE32(p);
+            p += 4;
+        }
+        if (specular) {
+            speculars[v] = ReadLE32(p);
+            p += 4;
+        }
+        if (uv) {
+            uvs[v] = CVector2(ReadLEFloat(p), ReadLEFloat(p + 4));
+            p += 8;
+        }
+    }
+    return c.Skip(bytes);
+}
+
+// Reads count indices of width bytes (2 or 4) into the index array from first on, checked as one
+// block.
+bool ReadIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t first, size_t count)
+{
+    const uint64_t bytes = uint64_t{count} * width;
+    if (bytes > c.left)
         return false;
-    if ((flags & RAW_DIFFUSE) && !c.U32(&d.m_adwDiffuse[v]))
-        return false;
-    if ((flags & RAW_SPECULAR) && !c.U32(&d.m_adwSpecular[v]))
-        return false;
-    if ((flags & RAW_UV) && !(c.F32(&d.m_avUV[v].x) && c.F32(&d.m_avUV[v].y)))
-        return false;
-    return true;
+    uint32_t* out = d.m_anIndices.data() + first;
+    if (width == 2)
+        for (size_t i = 0; i < count; ++i)
+            out[i] = ReadLE16(c.p + 2 * i);
+    else
+        for (size_t i = 0; i < count; ++i)
+            out[i] = ReadLE32(c.p + 4 * i);
+    return c.Skip(bytes);
 }
 
 bool ReadOldGroupExtras(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, uint32_t g)
@@ -138,6 +183,79 @@ bool EndsWith3dx(const char16_t* name)
     return name && CompareNoCase(GetFileExtension(name), u".3dx") == 0;
 }
 
+// An 8-bit name cut to what a name buffer holds; null stands for the empty name.
+void CopyName(const char* name, RawName* out)
+{
+    out->fill(0);
+    if (name)
+        std::memcpy(out->data(), name, strnlen(name, RAW_NAME_CHARS - 1));
+}
+
+// Whether the arrays hold at least what the counts say; appending cuts them to the counts first.
+bool VertexArraysHold(const C3DObjectRawData& d)
+{
+    return d.m_avPositions.size() >= d.m_nVertices && d.m_adwDiffuse.size() >= d.m_nVertices &&
+           d.m_adwSpecular.size() >= d.m_nVertices && d.m_avUV.size() >= d.m_nVertices &&
+           d.m_avNormals.size() >= d.m_nVertices;
+}
+
+bool GroupArraysHold(const C3DObjectRawData& d)
+{
+    return d.m_aGroups.size() >= d.m_nGroups && d.m_aMaterials.size() >= d.m_nGroups &&
+           d.m_aGroupNames.size() >= d.m_nGroups && d.m_aTextureNames.size() >= d.m_nGroups &&
+           d.m_adwTextureKinds.size() >= d.m_nGroups && d.m_adwTextureFlags.size() >= d.m_nGroups;
+}
+
+// The array cut to its count, with room for more elements by doubling (reserve alone would grow
+// to the exact size each time).
+template <class T>
+void MakeRoom(std::vector<T>& array, size_t count, size_t more)
+{
+    array.resize(std::min(array.size(), count));
+    if (array.capacity() - array.size() < more)
+        array.reserve(std::max(array.size() + more, array.capacity() * 2));
+}
+
+// Throws when memory runs out; the record then still holds what its counts say.
+void MakeVertexRoom(C3DObjectRawData& d, size_t more)
+{
+    MakeRoom(d.m_avPositions, d.m_nVertices, more);
+    MakeRoom(d.m_adwDiffuse, d.m_nVertices, more);
+    MakeRoom(d.m_adwSpecular, d.m_nVertices, more);
+    MakeRoom(d.m_avUV, d.m_nVertices, more);
+    MakeRoom(d.m_avNormals, d.m_nVertices, more);
+}
+
+void MakeGroupRoom(C3DObjectRawData& d, size_t more)
+{
+    MakeRoom(d.m_aGroups, d.m_nGroups, more);
+    MakeRoom(d.m_aMaterials, d.m_nGroups, more);
+    MakeRoom(d.m_aGroupNames, d.m_nGroups, more);
+    MakeRoom(d.m_aTextureNames, d.m_nGroups, more);
+    MakeRoom(d.m_adwTextureKinds, d.m_nGroups, more);
+    MakeRoom(d.m_adwTextureFlags, d.m_nGroups, more);
+}
+
+int32_t PrimitivesOf(const C3DGroupRecord& r)
+{
+    const int32_t n = r.m_nIndexCount;
+    switch (r.m_nPrimitiveType) {
+    case PRIMITIVE_TRIANGLE_LIST:
+        return n / 3;
+    case PRIMITIVE_LINE_LIST:
+        return n / 2;
+    case PRIMITIVE_LINE_STRIP:
+        return n < 2 ? 0 : n - 1;
+    case PRIMITIVE_POINT_LIST:
+        return n;
+    case PRIMITIVE_TRIANGLE_STRIP:
+    case PRIMITIVE_TRIANGLE_FAN:
+        return n < 3 ? 0 : n - 2;
+    default:
+        return r.m_nPrimitiveCount;
+    }
+}
+
 } // namespace
 
 const char16_t* CheckRawData(const C3DObjectRawData& d, int32_t* badGroup)
@@ -154,10 +272,14 @@ const char16_t* CheckRawData(const C3DObjectRawData& d, int32_t* badGroup)
         *badGroup = static_cast<int32_t>(g);
         if (!IsGroupRecordValid(r, d.m_nGroups, d.m_nIndices, d.m_nVertices))
             return u"group record out of range";
-        // The record lies inside the totals, so an index inside its group's vertices is too.
+        // The record lies inside the totals, so an index inside its group's vertices is too. The
+        // largest index is found without an early exit, which lets the loop be vectorised.
+        const uint32_t* first = d.m_anIndices.data() + r.m_nStartIndex;
+        uint32_t largest = 0;
         for (int32_t k = 0; k < r.m_nIndexCount; ++k)
-            if (d.m_anIndices[static_cast<size_t>(r.m_nStartIndex) + k] >= static_cast<uint32_t>(r.m_nVertexCount))
-                return u"index beyond its group's vertices";
+            largest = std::max(largest, first[k]);
+        if (r.m_nIndexCount > 0 && largest >= static_cast<uint32_t>(r.m_nVertexCount))
+            return u"index beyond its group's vertices";
     }
     *badGroup = -1;
     return nullptr;
@@ -272,21 +394,15 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
             if ((flags & RAW_MATERIAL) && !c.Material(&d.m_aMaterials[g]))
                 return ERR_FAILED;
         }
-        for (uint32_t v = 0; v < vertices; ++v)
-            if (!ReadVertex(c, flags, d, v))
-                return ERR_FAILED;
+        if (!ReadVertices(c, flags, d, 0, vertices))
+            return ERR_FAILED;
         if (indices > 0) {
             uint32_t indexSize = 0;
             if (version == 16 && !c.U32(&indexSize))
                 return ERR_FAILED;
             d.m_nIndexSize = indexSize;
-            const uint64_t width = indexSize == 1 ? 2 : 4;
-            if (uint64_t{indices} * width > c.left)
+            if (!ReadIndices(c, indexSize == 1 ? 2 : 4, d, 0, indices))
                 return ERR_FAILED;
-            for (uint32_t i = 0; i < indices; ++i) {
-                d.m_anIndices[i] = width == 2 ? ReadLE16(c.p) : ReadLE32(c.p);
-                c.Skip(width);
-            }
         }
     } else if (version == 4) {
         for (uint32_t g = 0; g < groups; ++g) {
@@ -298,12 +414,10 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 return ERR_FAILED;
             if ((flags & RAW_MATERIAL) && !c.Material(&d.m_aMaterials[g]))
                 return ERR_FAILED;
-            for (int32_t v = 0; v < r.m_nVertexCount; ++v)
-                if (!ReadVertex(c, flags, d, static_cast<size_t>(r.m_nBaseVertex) + v))
-                    return ERR_FAILED;
-            for (int32_t i = 0; i < r.m_nIndexCount; ++i)
-                if (!c.U32(&d.m_anIndices[static_cast<size_t>(r.m_nStartIndex) + i]))
-                    return ERR_FAILED;
+            const auto base = static_cast<size_t>(r.m_nBaseVertex), start = static_cast<size_t>(r.m_nStartIndex);
+            if (!ReadVertices(c, flags, d, base, static_cast<size_t>(r.m_nVertexCount)) ||
+                !ReadIndices(c, 4, d, start, static_cast<size_t>(r.m_nIndexCount)))
+                return ERR_FAILED;
         }
     } else {
         uint64_t firstVertex = 0, firstIndex = 0;
@@ -359,21 +473,31 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
 
 RESULT C3DObjectRaw::Read3DX(CStream* stream, uint64_t limit)
 {
-    std::vector<uint8_t> bytes;
+    if (!stream)
+        return ERR_FAILED;
+    // Uncleared: every byte is read before it is looked at.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t held = 0, capacity = 0;
     try {
-        while (bytes.size() < limit) {
-            const size_t piece = static_cast<size_t>(std::min<uint64_t>(READ_PIECE, limit - bytes.size()));
-            const size_t at = bytes.size();
-            bytes.resize(at + piece);
-            if (!stream->Read(bytes.data() + at, 1, piece))
+        while (held < limit) {
+            if (held == capacity) {
+                const uint64_t grown = std::min<uint64_t>(limit, capacity == 0 ? TRUSTED_READ : uint64_t{capacity} * 2);
+                auto larger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(grown));
+                if (held > 0)
+                    std::memcpy(larger.get(), bytes.get(), held);
+                bytes = std::move(larger);
+                capacity = static_cast<size_t>(grown);
+            }
+            if (!stream->Read(bytes.get() + held, 1, capacity - held))
                 return ERR_FAILED;
+            held = capacity;
         }
     } catch (const std::bad_alloc&) {
         if (m_pWorldData)
             m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
         return ERR_OUT_OF_MEMORY;
     }
-    return Read3DX(bytes.data(), bytes.size());
+    return Read3DX(bytes.get(), held);
 }
 
 RESULT C3DObjectRaw::Write3DX(CStream* stream, uint32_t componentFlags)
@@ -505,4 +629,171 @@ RESULT C3DObjectRaw::SaveObjectToFile(const char16_t* path, uint32_t componentFl
     if (result < 0)
         return result;
     return stream.Close();
+}
+
+RESULT C3DObjectRaw::AppendGroup(int32_t group, const C3DObjectRaw* other)
+{
+    // Reading a record while it grows would read moved arrays.
+    if (!other || other == this || !other->m_pData)
+        return ERR_FAILED;
+    const C3DObjectRawData& o = *other->m_pData;
+    if (group < 0 || static_cast<uint32_t>(group) >= o.m_nGroups || !GroupArraysHold(o) || !VertexArraysHold(o))
+        return ERR_FAILED;
+    const C3DGroupRecord& r = o.m_aGroups[static_cast<size_t>(group)];
+    if (r.m_nBaseVertex < 0 || r.m_nVertexCount < 0 ||
+        int64_t{r.m_nBaseVertex} + r.m_nVertexCount > int64_t{o.m_nVertices})
+        return ERR_FAILED;
+    const auto count = static_cast<uint32_t>(r.m_nVertexCount);
+    if (m_pData && (uint64_t{m_pData->m_nVertices} + count > LARGEST_COUNT ||
+                    uint64_t{m_pData->m_nIndices} + count > LARGEST_COUNT || !VertexArraysHold(*m_pData)))
+        return ERR_FAILED;
+
+    if (!m_pData) {
+        const RESULT created = Create(0, 0, 0);
+        if (created < 0)
+            return created;
+    }
+    // With the room made first, the vertices below cannot fail half way.
+    try {
+        MakeVertexRoom(*m_pData, count);
+    } catch (const std::bad_alloc&) {
+        if (m_pWorldData)
+            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
+        return ERR_OUT_OF_MEMORY;
+    }
+    const RESULT added = AddGroups(1, r.m_nPrimitiveType, r.m_nCullMode, nullptr);
+    if (added < 0)
+        return added;
+    const auto target = static_cast<int32_t>(m_pData->m_nGroups - 1);
+    for (uint32_t k = 0; k < count; ++k) {
+        const size_t v = static_cast<size_t>(r.m_nBaseVertex) + k;
+        const CVector3& p = o.m_avPositions[v];
+        const CVector3& n = o.m_avNormals[v];
+        const RESULT vertex = AddVertex(target, p.x, p.y, p.z, o.m_adwDiffuse[v], o.m_avUV[v].x, o.m_avUV[v].y,
+                                        n.x, n.y, n.z, o.m_adwSpecular[v]);
+        if (vertex < 0)
+            return vertex;
+    }
+    return SetGroupTexture(target, o.m_aTextureNames[static_cast<size_t>(group)].data(), RESOURCE_SHARED_KIND,
+                           DEFAULT_TEXTURE_FLAGS);
+}
+
+RESULT C3DObjectRaw::AddGroups(uint32_t count, int32_t primitiveType, int32_t cullMode, const char* name)
+{
+    const uint64_t groups = uint64_t{m_pData ? m_pData->m_nGroups : 0} + count;
+    if (groups > LARGEST_COUNT || (m_pData && !GroupArraysHold(*m_pData)))
+        return ERR_FAILED;
+    if (!m_pData) {
+        const RESULT created = Create(0, 0, 0);
+        if (created < 0)
+            return created;
+    }
+    C3DObjectRawData& d = *m_pData;
+    try {
+        MakeGroupRoom(d, count);
+    } catch (const std::bad_alloc&) {
+        if (m_pWorldData)
+            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
+        return ERR_OUT_OF_MEMORY;
+    }
+    RawName groupName;
+    CopyName(name, &groupName);
+    for (uint32_t k = 0; k < count; ++k) {
+        // Drawn as themselves: a draw order of 0 everywhere would draw the first group each time.
+        const auto g = static_cast<int32_t>(d.m_nGroups + k);
+        d.m_aGroups.push_back(C3DGroupRecord{g, 0, 0, 0, 0, 0, primitiveType, cullMode});
+        d.m_aMaterials.push_back(DEFAULT_MATERIAL);
+        d.m_aGroupNames.push_back(groupName);
+        d.m_aTextureNames.push_back(RawName{});
+        d.m_adwTextureKinds.push_back(0);
+        d.m_adwTextureFlags.push_back(0);
+    }
+    d.m_nGroups += count;
+    return 0;
+}
+
+RESULT C3DObjectRaw::AddVertex(int32_t group, float x, float y, float z, uint32_t diffuse, float u, float v,
+                               float nx, float ny, float nz, uint32_t specular)
+{
+    if (!m_pData || group < 0 || static_cast<uint32_t>(group) >= m_pData->m_nGroups)
+        return ERR_FAILED;
+    C3DObjectRawData& d = *m_pData;
+    if (!GroupArraysHold(d) || !VertexArraysHold(d))
+        return ERR_FAILED;
+    C3DGroupRecord& r = d.m_aGroups[static_cast<size_t>(group)];
+    if (r.m_nVertexCount < 0 || r.m_nIndexCount < 0 || int64_t{r.m_nVertexCount} + 1 > int64_t{LARGEST_COUNT} ||
+        int64_t{r.m_nIndexCount} + 1 > int64_t{LARGEST_COUNT} || uint64_t{d.m_nVertices} + 1 > LARGEST_COUNT ||
+        uint64_t{d.m_nIndices} + 1 > LARGEST_COUNT)
+        return ERR_FAILED;
+    // At the end of its group, so that the groups stay in order whichever group is fed first.
+    uint64_t at = 0;
+    for (int32_t k = 0; k <= group; ++k)
+        at += static_cast<uint64_t>(std::max(d.m_aGroups[static_cast<size_t>(k)].m_nVertexCount, 0));
+    const auto where = static_cast<std::ptrdiff_t>(std::min<uint64_t>(at, d.m_nVertices));
+    try {
+        MakeVertexRoom(d, 1);
+    } catch (const std::bad_alloc&) {
+        if (m_pWorldData)
+            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
+        return ERR_OUT_OF_MEMORY;
+    }
+    d.m_avPositions.insert(d.m_avPositions.begin() + where, CVector3(x, y, z));
+    d.m_adwDiffuse.insert(d.m_adwDiffuse.begin() + where, diffuse);
+    d.m_adwSpecular.insert(d.m_adwSpecular.begin() + where, specular);
+    d.m_avUV.insert(d.m_avUV.begin() + where, CVector2(u, v));
+    d.m_avNormals.insert(d.m_avNormals.begin() + where, CVector3(nx, ny, nz));
+    ++r.m_nVertexCount;
+    ++r.m_nIndexCount;
+    ++d.m_nVertices;
+    ++d.m_nIndices;
+    return 0;
+}
+
+RESULT C3DObjectRaw::SetGroupTexture(int32_t group, const char* name, uint32_t kind, uint32_t flags)
+{
+    if (!m_pData || group < 0 || static_cast<uint32_t>(group) >= m_pData->m_nGroups || !GroupArraysHold(*m_pData))
+        return ERR_FAILED;
+    const auto g = static_cast<size_t>(group);
+    CopyName(name, &m_pData->m_aTextureNames[g]);
+    m_pData->m_adwTextureKinds[g] = kind;
+    m_pData->m_adwTextureFlags[g] = flags;
+    return 0;
+}
+
+RESULT C3DObjectRaw::Finalize()
+{
+    if (!m_pData || m_pData->m_aGroups.size() < m_pData->m_nGroups)
+        return ERR_FAILED;
+    C3DObjectRawData& d = *m_pData;
+    uint64_t indexTotal = 0, vertexTotal = 0;
+    for (uint32_t g = 0; g < d.m_nGroups; ++g) {
+        const C3DGroupRecord& r = d.m_aGroups[g];
+        if (r.m_nVertexCount < 0 || r.m_nIndexCount < 0)
+            return ERR_FAILED;
+        indexTotal += static_cast<uint64_t>(r.m_nIndexCount);
+        vertexTotal += static_cast<uint64_t>(r.m_nVertexCount);
+    }
+    // Laid end to end, the ranges must still lie inside the vertices and fit the records.
+    if (indexTotal > LARGEST_COUNT || vertexTotal > d.m_nVertices || vertexTotal > LARGEST_COUNT)
+        return ERR_FAILED;
+    try {
+        d.m_anIndices.resize(static_cast<size_t>(indexTotal));
+    } catch (const std::bad_alloc&) {
+        if (m_pWorldData)
+            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
+        return ERR_OUT_OF_MEMORY;
+    }
+    int32_t firstIndex = 0, firstVertex = 0;
+    for (uint32_t g = 0; g < d.m_nGroups; ++g) {
+        C3DGroupRecord& r = d.m_aGroups[g];
+        r.m_nPrimitiveCount = PrimitivesOf(r);
+        r.m_nStartIndex = firstIndex;
+        r.m_nBaseVertex = firstVertex;
+        for (int32_t k = 0; k < r.m_nIndexCount; ++k)
+            d.m_anIndices[static_cast<size_t>(firstIndex) + static_cast<size_t>(k)] = static_cast<uint32_t>(k);
+        firstIndex += r.m_nIndexCount;
+        firstVertex += r.m_nVertexCount;
+    }
+    d.m_nIndices = static_cast<uint32_t>(indexTotal);
+    return 0;
 }

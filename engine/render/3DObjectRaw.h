@@ -80,6 +80,25 @@ public:
     virtual RESULT LoadObjectFromFile(const char16_t* path);
     virtual RESULT SaveObjectToFile(const char16_t* path, uint32_t componentFlags);
 
+    // Building a record group by group: AddGroups, then AddVertex (each vertex is also one index of
+    // its group), SetGroupTexture, and Finalize to lay out the ranges and indices. A group number
+    // outside the record gives ERR_FAILED; a failed allocation ERR_OUT_OF_MEMORY (also the world's
+    // last error). A refused call leaves the record as it was.
+    //
+    // Appends a group made from other's group (its vertices, type, cull mode and texture name, with
+    // kind 1 and flags 0x52). Other must be another object, with that group's vertices inside it.
+    virtual RESULT AppendGroup(int32_t group, const C3DObjectRaw* other);
+    // Appends count groups of that primitive type and cull mode, named name unless it is null or
+    // empty, with no vertices, no texture and the default material. Makes an empty record first
+    // when there is none.
+    virtual RESULT AddGroups(uint32_t count, int32_t primitiveType, int32_t cullMode, const char* name);
+    virtual RESULT AddVertex(int32_t group, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
+                             float ny, float nz, uint32_t specular);
+    virtual RESULT SetGroupTexture(int32_t group, const char* name, uint32_t kind, uint32_t flags);
+    // Primitive counts from the index counts, ranges laid end to end in group order, and each
+    // group's indices 0 .. n - 1; the index total becomes the sum of the groups' index counts.
+    virtual RESULT Finalize();
+
     // Reads a ".3dx" mesh of version 2, 4, 8 or 16 from the size bytes at data.
     RESULT Read3DX(const uint8_t* data, size_t size);
     // Reads at most limit bytes of the stream, then Read3DX.

@@ -10,6 +10,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/PackerFile.h"
+#include "core/Stream.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObjectRaw.h"
 #include "platform/win32/WinFile.h"
@@ -215,6 +216,26 @@ TEST_F(MeshFileTest, ArchiveEntryIsReadWithoutItsNeighbours)
     EXPECT_EQ(m_raw.LoadObjectFromPacker(&packer), 0);
     fclose(packer.m_pFile);
     ASSERT_NE(m_raw.m_pData, nullptr);
+    ExpectRecordMatches(*m_raw.m_pData, QuadMesh());
+}
+
+TEST_F(MeshFileTest, StreamIsReadToItsLimitAndNoFurther)
+{
+    const auto read = [this](const std::vector<uint8_t>& bytes, uint64_t limit) {
+        CMemoryStream stream(STREAM_READ, bytes.data(), bytes.size());
+        return m_raw.Read3DX(&stream, limit);
+    };
+    EXPECT_EQ(read(kGoldenQuad, kGoldenQuad.size()), 0);
+    EXPECT_EQ(read(kGoldenQuad, kGoldenQuad.size() - 1), ERR_FAILED);
+    // A limit the stream does not hold fails as a short read, without first asking for its size.
+    EXPECT_EQ(read(kGoldenQuad, kGoldenQuad.size() + 1), ERR_FAILED);
+    EXPECT_EQ(read(kGoldenQuad, uint64_t{1} << 40), ERR_FAILED);
+    EXPECT_EQ(m_raw.Read3DX(static_cast<CStream*>(nullptr), kGoldenQuad.size()), ERR_FAILED);
+
+    // A source larger than the size taken on trust is still read whole, in growing steps.
+    std::vector<uint8_t> large = kGoldenQuad;
+    large.resize((size_t{64} << 20) + 4096, 0xCD);
+    ASSERT_EQ(read(large, large.size()), 0);
     ExpectRecordMatches(*m_raw.m_pData, QuadMesh());
 }
 
