@@ -18,6 +18,9 @@ constexpr bool LOG_WINDOW = false;
 
 constexpr size_t TITLE_CHARS = 260;
 
+// One full-screen switch per Alt+Enter press: set by the key-down, cleared by any system key-up.
+bool g_bAltEnterLatch = false;
+
 int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
 
@@ -158,4 +161,22 @@ RESULT CHiddenObjectsWorld::SetFullscreen(bool fullscreen)
     wd->m_bSwitchingDisplay = 0;
     PostMessageW(m_pWindow->hWnd, WM_SETCURSOR, 0, 0);
     return 0;
+}
+
+RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
+{
+    switch (message.message) {
+    case WM_SYSKEYDOWN:
+        if (message.wParam == static_cast<WPARAM>(VK_RETURN) && (message.lParam & 1)) {
+            if (!g_bAltEnterLatch && SetFullscreen(m_pWorldData->m_bFullscreen == 0) < 0)
+                PostQuitMessage(0);
+            g_bAltEnterLatch = true;
+        }
+        return 0;
+    case WM_SYSKEYUP:
+        g_bAltEnterLatch = false;
+        return 0;
+    default:
+        return CWorld::OnMessage(message);
+    }
 }

@@ -60,6 +60,10 @@ public:
     // ERR_FAILED (the switch flag is cleared either way, and quit is posted when no window is left).
     RESULT SetFullscreen(bool fullscreen);
 
+    // Alt+Enter switches between full screen and a window, once per press; system keys go no
+    // further. Every other message goes to the framework.
+    RESULT OnMessage(const WorldMessage& message) override;
+
     AppCallbackFunc m_pfnAppCallback = &DefaultAppCallback;
     MainWindowInfo* m_pWindow = nullptr;
 

@@ -294,8 +294,11 @@ void IDirect3DDevice8::UpdateCooperation()
         m_cooperation = *m_forced;
         return;
     }
-    // Only a forced loss puts a windowed device there; its window never holds it lost.
-    const bool active = m_parameters.Windowed != 0 || WindowActive(m_parameters.hDeviceWindow);
+    // Only a forced loss puts a windowed device there; its window never holds it lost. Nor does a
+    // full-screen window that is gone: the program is moving the device to a new one with Reset.
+    const HWND window = m_parameters.hDeviceWindow;
+    const bool windowGone = window != nullptr && IsWindow(window) == 0;
+    const bool active = m_parameters.Windowed != 0 || windowGone || WindowActive(window);
     if (!active) {
         m_cooperation = Cooperation::Lost;
     } else if (m_cooperation == Cooperation::Lost) {

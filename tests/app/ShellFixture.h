@@ -3,6 +3,7 @@
 // own that count frames and end the run when told to.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinNative.h"
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/game/world/FakeRenderer.h"
@@ -42,6 +44,23 @@ struct ShellRun {
 };
 
 inline ShellRun g_run;
+
+// Alt+Enter as SDL reports it to the focused window: the whole way through the layer's key
+// translation, the window procedure and the world. The key-up goes to the window of the moment,
+// which a switch on the key-down has replaced.
+inline void AltEnterKey(HWND hwnd, bool down)
+{
+    SDL_Window* native = GetNativeWindow(hwnd);
+    ASSERT_NE(native, nullptr);
+    SDL_Event event{};
+    event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(native);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
 inline constexpr int kFrameCap = 10000;
 inline DWORD g_now = 1000;
 

@@ -130,8 +130,7 @@ WindowState StateOf(const CHiddenObjectsWorld& world)
     return state;
 }
 
-// Nothing maps Alt+Enter to the switch yet, so the test drives the world's switch itself.
-TEST_F(ShellOpenGLTest, FramesKeepComingInTheClearColourAcrossTheFullScreenSwitchAndBack)
+TEST_F(ShellOpenGLTest, FramesKeepComingInTheClearColourAcrossAltEnterAndBack)
 {
     SettingsTextWriter writer;
     writer.Section("LIGHT");
@@ -144,13 +143,14 @@ TEST_F(ShellOpenGLTest, FramesKeepComingInTheClearColourAcrossTheFullScreenSwitc
     g_probes.clear();
 
     WindowState first, switched, back;
-    int switchResults[2] = {-1, -1};
     g_run.onFrame = [&](CHiddenObjectsWorld& world, int frame) {
         switch (frame) {
         case 2: first = StateOf(world); break;
-        case 3: switchResults[0] = world.SetFullscreen(true); break;
+        case 3: AltEnterKey(world.m_pWindow->hWnd, true); break;
+        case 4: AltEnterKey(world.m_pWindow->hWnd, false); break;
         case 5: switched = StateOf(world); break;
-        case 6: switchResults[1] = world.SetFullscreen(false); break;
+        case 6: AltEnterKey(world.m_pWindow->hWnd, true); break;
+        case 7: AltEnterKey(world.m_pWindow->hWnd, false); break;
         case 8: back = StateOf(world); break;
         case 10: PostQuitMessage(0); break;
         default: break;
@@ -160,8 +160,6 @@ TEST_F(ShellOpenGLTest, FramesKeepComingInTheClearColourAcrossTheFullScreenSwitc
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(m_boxes.empty());
     ASSERT_GE(g_run.frames, 10);
-    EXPECT_EQ(switchResults[0], 0);
-    EXPECT_EQ(switchResults[1], 0);
 
     // Before, between and after the switches every frame is cleared on the context that is
     // current on the window of the moment.

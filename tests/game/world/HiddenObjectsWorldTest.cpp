@@ -316,6 +316,47 @@ TEST_F(HiddenObjectsWorldTest, FailedSwitchClearsTheSwitchFlag)
     }
 }
 
+TEST_F(HiddenObjectsWorldTest, AltEnterSwitchesOncePerPress)
+{
+    Start(false);
+    const auto send = [&](uint32_t message, WPARAM key, LPARAM bits) {
+        return m_world->OnMessage(WorldMessage{m_info.hWnd, message, key, bits});
+    };
+    constexpr LPARAM kAltDown = 1 | (LPARAM{1} << 29);
+    constexpr LPARAM kAltUp = kAltDown | (LPARAM{3} << 30);
+
+    // Alt+Enter held: the first key-down switches, the repeats do not.
+    EXPECT_EQ(send(WM_SYSKEYDOWN, VK_RETURN, kAltDown), 0);
+    EXPECT_EQ(m_wd->m_bFullscreen, 1);
+    const HWND fullscreen = m_info.hWnd;
+    EXPECT_EQ(send(WM_SYSKEYDOWN, VK_RETURN, kAltDown | (LPARAM{1} << 30)), 0);
+    EXPECT_EQ(m_info.hWnd, fullscreen);
+    // Another Alt key, or a key-down whose repeat count is even, switches nothing.
+    EXPECT_EQ(send(WM_SYSKEYDOWN, 'A', kAltDown), 0);
+    EXPECT_EQ(send(WM_SYSKEYDOWN, VK_RETURN, 2 | (LPARAM{1} << 29)), 0);
+    EXPECT_EQ(m_info.hWnd, fullscreen);
+
+    // Released and pressed again: back to the window.
+    EXPECT_EQ(send(WM_SYSKEYUP, VK_RETURN, kAltUp), 0);
+    EXPECT_EQ(send(WM_SYSKEYDOWN, VK_RETURN, kAltDown), 0);
+    EXPECT_EQ(m_wd->m_bFullscreen, 0);
+    EXPECT_NE(m_info.hWnd, fullscreen);
+    EXPECT_EQ(send(WM_SYSKEYUP, VK_RETURN, kAltUp), 0);
+}
+
+TEST_F(HiddenObjectsWorldTest, AFailedAltEnterSwitchQuits)
+{
+    Start(false);
+    g_renderer.failSetVideoMode = true;
+    EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_SYSKEYDOWN, VK_RETURN, 1}), 0);
+    EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_SYSKEYUP, VK_RETURN, 1}), 0);
+    g_renderer.failSetVideoMode = false;
+    bool quit = false;
+    for (const MSG& message : Drain())
+        quit = quit || message.message == WM_QUIT;
+    EXPECT_TRUE(quit);
+}
+
 TEST_F(HiddenObjectsWorldTest, StringsGiveTheirDefaultCutToTheBuffer)
 {
     char16_t out[8];

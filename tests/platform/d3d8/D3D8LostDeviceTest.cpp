@@ -37,6 +37,20 @@ TEST_F(D3D8LostDeviceTest, MinimisedFullScreenDeviceIsLostUntilRestoredAndReset)
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+TEST_F(D3D8LostDeviceTest, AFullScreenDeviceWhoseWindowIsGoneResetsOntoANewWindow)
+{
+    // A switch to a window rebuilds the main window first, then resets the device onto it.
+    IDirect3DDevice8* device = MakeDevice(false);
+    ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    DestroyWindow(m_window);
+    m_window = MakeWindow(kWindowedStyle);
+    EXPECT_NE(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS p = Parameters(m_window, true);
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST_F(D3D8LostDeviceTest, FocusLossLosesOnlyFullScreenDevices)
 {
     IDirect3DDevice8* device = MakeDevice(false);

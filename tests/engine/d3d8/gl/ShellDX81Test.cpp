@@ -1,6 +1,6 @@
 // A whole start of the shell on the X display with the program's own module list and the default
 // module choice, which is this module: it loads windowed on the main window and presents frames
-// cleared to the clear colour.
+// cleared to the clear colour, through Alt+Enter to full screen and back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,7 +63,7 @@ protected:
     bool UseHeadlessWindows() const override { return false; }
 };
 
-TEST_F(ShellDX81Test, TheDefaultStartPresentsFramesInTheClearColour)
+TEST_F(ShellDX81Test, TheDefaultStartPresentsFramesInTheClearColourAcrossAltEnterAndBack)
 {
     WriteArchive();
     SettingsTextWriter writer;
@@ -78,30 +78,47 @@ TEST_F(ShellDX81Test, TheDefaultStartPresentsFramesInTheClearColour)
     g_probes.clear();
 
     std::u16string moduleName;
-    bool windowed = false;
+    std::map<int, bool> fullscreen;
     g_run.onFrame = [&](CHiddenObjectsWorld& world, int frame) {
+        fullscreen[frame] = world.m_pWorldData->m_bFullscreen != 0;
         if (frame == 2) {
             const ModuleDescriptor* descriptor = world.m_pWorldData->m_aModules[MODULE_3D].m_pDescriptor;
             moduleName = descriptor ? descriptor->m_szLongName : u"";
-            windowed = world.m_pWorldData->m_bFullscreen == 0;
         }
-        if (frame == 6)
+        if (frame == 3 || frame == 7 || frame == 4 || frame == 8)
+            AltEnterKey(world.m_pWindow->hWnd, frame == 3 || frame == 7);
+        if (frame == 11)
             PostQuitMessage(0);
     };
 
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(m_boxes.empty());
-    ASSERT_GE(g_run.frames, 6);
+    ASSERT_GE(g_run.frames, 11);
     EXPECT_EQ(moduleName, u"DirectX 8.1");
-    EXPECT_TRUE(windowed);
-    for (const int frame : {2, 3, 4, 5}) {
-        SCOPED_TRACE(frame);
-        ASSERT_EQ(g_probes.count(frame), 1u);
-        const ClearProbe& probe = g_probes[frame];
-        EXPECT_TRUE(probe.deviceOnWindow);
-        EXPECT_NEAR(probe.r, 40, 2);
-        EXPECT_NEAR(probe.g, 160, 2);
-        EXPECT_NEAR(probe.b, 90, 2);
+    EXPECT_FALSE(fullscreen[2]);
+    EXPECT_TRUE(fullscreen[6]);
+    EXPECT_FALSE(fullscreen[10]);
+    // A new full-screen window may not have the focus at once, and a lost device draws nothing:
+    // each phase needs frames, and every frame drawn is in the clear colour on the window.
+    struct Phase {
+        const char* name;
+        int first, last;
+    };
+    for (const Phase& phase : {Phase{"windowed", 2, 3}, Phase{"full screen", 4, 7}, Phase{"back", 8, 10}}) {
+        SCOPED_TRACE(phase.name);
+        int drawn = 0;
+        for (int frame = phase.first; frame <= phase.last; ++frame) {
+            if (g_probes.count(frame) == 0)
+                continue;
+            SCOPED_TRACE(frame);
+            ++drawn;
+            const ClearProbe& probe = g_probes[frame];
+            EXPECT_TRUE(probe.deviceOnWindow);
+            EXPECT_NEAR(probe.r, 40, 2);
+            EXPECT_NEAR(probe.g, 160, 2);
+            EXPECT_NEAR(probe.b, 90, 2);
+        }
+        EXPECT_GE(drawn, 1);
     }
     EXPECT_EQ(g_run.unloads, 1);
 }
