@@ -1,9 +1,10 @@
 // The typical game frame at 1024 x 768 (three full-screen textured alpha-blended quads, 200
-// sprite quads and 500 glyph quads, each its own draw) through the Direct3D 8 module, through
-// the OpenGL module, and drawn with plain client-array GL calls (the floor). Every frame ends
-// with its present: the Direct3D 8 back buffer blitted to the window and swapped, the OpenGL
-// module's and the plain frame's swapped. No side asks for vsync. Without an X display nothing
-// is measured.
+// sprite quads and 500 glyph quads, each its own draw) through the Direct3D 8 module, through the
+// OpenGL module from client arrays and from display lists, and drawn with plain client-array GL
+// calls (the floor). Every frame is presented and then waited for with glFinish: the Direct3D 8
+// back buffer is blitted and swapped, the OpenGL module's and the floor's frames go through the
+// same SwapBuffers. No side asks for vsync. A software rasteriser draws on threads of its own, so
+// the figures are real time, not this thread's CPU time. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"
@@ -35,13 +36,15 @@ constexpr int kOverlays = 3;
 constexpr int kSprites = 200;
 constexpr int kGlyphs = 500;
 constexpr DWORD kWindowedStyle = 0x06CA0000;
-// Screen mesh, object colour, one texture, state block, alpha: the game's usual flags.
-constexpr uint32_t kRenderFlags = 0x20C29;
+// Object colour, one texture, state block, material, lights and alpha: the game's usual screen
+// mesh flags.
+constexpr uint32_t kRenderFlags = RENDER_OBJECT_COLOR | RENDER_TEXTURE0 | RENDER_STATE_BLOCK | RENDER_MATERIAL |
+                                  RENDER_ALPHA | RENDER_LIGHTS;
 constexpr uint32_t kTextureFlags = 0x52;
 
 struct Rect {
     float x0, y0, x1, y1;
-    uint32_t colour; // the object colour, ARGB
+    uint32_t colour; // ARGB
 };
 
 struct Scene {
@@ -90,34 +93,43 @@ LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+HWND OpenWindow()
+{
+    if (!std::getenv("DISPLAY"))
+        return nullptr;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &Pass;
+    windowClass.lpszClassName = u"Frame Bench";
+    RegisterClassW(&windowClass);
+    RECT rect{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&rect, kWindowedStyle, 0);
+    // Right after the previous benchmark closed its display connection, opening one now and then
+    // fails for a moment under Xvfb; a few tries ride that out.
+    HWND window = nullptr;
+    for (int attempt = 0; attempt < 5 && !window; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0,
+                                 rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr,
+                                 nullptr);
+    }
+    if (window)
+        ShowWindow(window, 1);
+    return window;
+}
+
 // A window of the program's size with a renderer module loaded on it, the pictures as textures
-// and the scene as meshes; not ready when the display or the device is missing.
+// and the scene as meshes; not ready when the display or the device is missing. buildState goes
+// to Finalize: the Direct3D 8 module records its state block, the OpenGL module compiles display
+// lists.
 template <class Engine> class ModuleFrame {
 public:
-    ModuleFrame()
+    explicit ModuleFrame(bool buildState) : m_buildState(buildState)
     {
-        if (!std::getenv("DISPLAY"))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &Pass;
-        windowClass.lpszClassName = u"Frame Bench";
-        RegisterClassW(&windowClass);
-        RECT rect{0, 0, kWidth, kHeight};
-        AdjustWindowRect(&rect, kWindowedStyle, 0);
-        // Right after the previous benchmark closed its display connection, opening one may fail
-        // for a moment under Xvfb.
-        for (int attempt = 0; attempt < 5 && !m_window; ++attempt) {
-            if (attempt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            m_window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0,
-                                       rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr,
-                                       nullptr, nullptr);
-        }
+        m_window = OpenWindow();
         if (!m_window)
             return;
-        ShowWindow(m_window, 1);
-
         m_wd = std::make_unique<WorldData>();
         WorldData* wd = m_wd.get();
         wd->m_pMathHelper = &m_math;
@@ -173,7 +185,7 @@ public:
     Engine& Module() { return *m_engine; }
     const std::vector<C3DTexture*>& Textures() const { return m_textures; }
 
-    // One frame as the game draws it, presented.
+    // One frame as the game draws it, presented and finished.
     void Draw()
     {
         m_engine->BeginRender();
@@ -183,10 +195,13 @@ public:
             mesh->Render();
         m_glyphs->Render();
         m_engine->EndRender();
+        glFinish();
     }
 
 private:
-    // A screen mesh of one four-vertex strip group per rectangle, each group its own draw.
+    // A screen mesh of one four-vertex strip group per rectangle, each group its own draw. The
+    // vertices carry the object colour too, so that a compiled list, which keeps the vertex
+    // colours, draws the same frame.
     C3DObject* Mesh(const std::vector<Rect>& rects, C3DTexture* texture)
     {
         const auto n = static_cast<uint32_t>(rects.size());
@@ -199,8 +214,8 @@ private:
             const Rect& r = rects[g];
             const float corners[4][2] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}};
             for (uint32_t k = 0; k < 4; ++k) {
-                mesh->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0.0f, 0xFFFFFFFFu, float(k & 1),
-                                float(k >> 1), 0, 0, 0, 0);
+                mesh->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0.0f, r.colour, float(k & 1), float(k >> 1),
+                                0, 0, 0, 0);
                 mesh->SetIndex(4 * g + k, k);
             }
             const auto group = static_cast<int32_t>(g);
@@ -208,10 +223,11 @@ private:
         }
         mesh->SetColor(rects[0].colour);
         mesh->SetTexture(texture, 0);
-        mesh->Finalize(true);
+        mesh->Finalize(m_buildState);
         return mesh;
     }
 
+    bool m_buildState;
     HWND m_window = nullptr;
     CMathHelper m_math;
     std::unique_ptr<WorldData> m_wd;
@@ -223,9 +239,9 @@ private:
     bool m_ready = false;
 };
 
-void BM_FrameThroughDX81(benchmark::State& state)
+template <class Engine> void FramesThroughModule(benchmark::State& state, bool buildState)
 {
-    ModuleFrame<C3DEngineDX81> frame;
+    ModuleFrame<Engine> frame(buildState);
     if (!frame.Ready()) {
         state.SkipWithError("needs an X display with an OpenGL context");
         return;
@@ -234,17 +250,11 @@ void BM_FrameThroughDX81(benchmark::State& state)
         frame.Draw();
 }
 
-void BM_FrameThroughGLModule(benchmark::State& state)
+void BM_FrameThroughDX81(benchmark::State& state) { FramesThroughModule<C3DEngineDX81>(state, true); }
+
+void BM_FrameThroughGLModule(benchmark::State& state, bool displayLists)
 {
-    ModuleFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
-        return;
-    }
-    for (auto _ : state) {
-        frame.Draw();
-        glFinish();
-    }
+    FramesThroughModule<C3DEngineGL>(state, displayLists);
 }
 
 struct PlainVertex {
@@ -253,31 +263,31 @@ struct PlainVertex {
     float u, v;
 };
 
-// The same quads and textures with the same blend and alpha test, on the OpenGL module's context
-// and its swap.
+// The same quads and textures with the same blend and alpha test, on the OpenGL module's context.
 void BM_FramePlainGL(benchmark::State& state)
 {
-    ModuleFrame<C3DEngineGL> frame;
+    ModuleFrame<C3DEngineGL> frame(false);
     if (!frame.Ready()) {
         state.SkipWithError("needs an X display with an OpenGL context");
         return;
     }
     const Scene scene;
     std::vector<PlainVertex> vertices;
-    std::vector<uint32_t> textureOfQuad;
-    const std::vector<Rect>* groups[3] = {&scene.overlays, &scene.sprites, &scene.glyphs};
-    for (int kind = 0; kind < 3; ++kind)
-        for (const Rect& r : *groups[kind]) {
+    std::vector<GLuint> textureOfQuad;
+    const std::vector<Rect>* kinds[3] = {&scene.overlays, &scene.sprites, &scene.glyphs};
+    for (size_t kind = 0; kind < 3; ++kind)
+        for (const Rect& r : *kinds[kind]) {
             const std::array<uint8_t, 4> rgba{uint8_t(r.colour >> 16), uint8_t(r.colour >> 8), uint8_t(r.colour),
                                               uint8_t(r.colour >> 24)};
             vertices.push_back({r.x0, r.y0, 0, rgba, 0, 1});
             vertices.push_back({r.x1, r.y0, 0, rgba, 1, 1});
             vertices.push_back({r.x0, r.y1, 0, rgba, 0, 0});
             vertices.push_back({r.x1, r.y1, 0, rgba, 1, 0});
-            textureOfQuad.push_back(static_cast<C3DTextureGL*>(frame.Textures()[size_t(kind)])->m_nTextureId);
+            textureOfQuad.push_back(static_cast<C3DTextureGL*>(frame.Textures()[kind])->m_nTextureId);
         }
     const uint16_t strip[4] = {0, 1, 2, 3};
     const size_t quads = vertices.size() / 4;
+    const HDC dc = frame.Module().m_Device.m_hDC;
     for (auto _ : state) {
         glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -309,7 +319,7 @@ void BM_FramePlainGL(benchmark::State& state)
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        frame.Module().EndRender();
+        SwapBuffers(dc);
         glFinish();
     }
 }
@@ -317,9 +327,17 @@ void BM_FramePlainGL(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FrameThroughDX81)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameThroughGLModule)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameThroughGLModule, client_arrays, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameThroughGLModule, display_lists, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time", "BM_FramePlainGL/real_time");
-BENCH_RATIO("DX81 module / GL module, typical frame", "BM_FrameThroughDX81/real_time",
-            "BM_FrameThroughGLModule/real_time");
+// Goals: the Direct3D 8 module within 1.2 of the floor, the OpenGL module within 1.1 either way.
+BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time",
+            "BM_FramePlainGL/real_time");
+BENCH_RATIO("GL module / plain GL, typical frame, client arrays",
+            "BM_FrameThroughGLModule/client_arrays/real_time", "BM_FramePlainGL/real_time");
+BENCH_RATIO("GL module / plain GL, typical frame, display lists",
+            "BM_FrameThroughGLModule/display_lists/real_time", "BM_FramePlainGL/real_time");
+// Both modules finalized alike, as the game does.
+BENCH_RATIO("DX81 module / GL module, typical frame, display lists", "BM_FrameThroughDX81/real_time",
+            "BM_FrameThroughGLModule/display_lists/real_time");
