@@ -17,24 +17,6 @@ constexpr D3DMATRIX IDENTITY = {{{1.0f, 0.0f, 0.0f, 0.0f},
                                  {0.0f, 0.0f, 1.0f, 0.0f},
                                  {0.0f, 0.0f, 0.0f, 1.0f}}};
 
-float ReadFloat(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
-
-void WriteFloat(uint8_t* p, float f) { std::memcpy(p, &f, sizeof f); }
-
-uint32_t ReadWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void WriteWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
-
 DWORD Bool(bool on) { return on ? 1u : 0u; }
 
 // A stored group cull mode as the device takes it; 0 is no culling, like NONE.
@@ -79,12 +61,12 @@ C3DObjectDX81::~C3DObjectDX81()
 
 IDirect3DDevice8* C3DObjectDX81::Device() const { return DeviceDX81(m_pWorldData); }
 
-uint8_t* C3DObjectDX81::At(uint32_t i, int offset) const
+uint8_t* C3DObjectDX81::VertexRecords(size_t* bytes)
 {
-    if (offset < 0 || !m_pLockedVertices || !m_pVertexBuffer || i >= m_nVertices ||
-        uint64_t{i} * m_layout.stride + m_layout.stride > m_pVertexBuffer->Length())
+    if (!m_pLockedVertices || !m_pVertexBuffer)
         return nullptr;
-    return m_pLockedVertices + size_t{i} * m_layout.stride + static_cast<size_t>(offset);
+    *bytes = m_pVertexBuffer->Length();
+    return m_pLockedVertices;
 }
 
 void C3DObjectDX81::ReleaseVertexBuffer()
@@ -133,7 +115,7 @@ RESULT C3DObjectDX81::Create(uint32_t groupCount, uint32_t vertexCount, uint32_t
     if (C3DObjectPrivate::Create(groupCount, vertexCount, indexCount) < 0)
         return ERR_FAILED;
     m_nStride = m_layout.stride;
-    m_dwFVF = m_layout.fvf;
+    m_dwFVF = m_layoutFVF;
     ReleaseVertexBuffer();
     IDirect3DDevice8* device = Device();
     const uint64_t length = uint64_t{vertexCount} * m_nStride;
@@ -171,131 +153,6 @@ RESULT C3DObjectDX81::Finalize(bool buildState)
     if (m_pCurrentObjectIndex)
         m_pCurrentObjectIndex->Unlock(0);
     return 0;
-}
-
-// ---- vertices
-
-void C3DObjectDX81::SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
-                              float ny, float nz, uint32_t specular)
-{
-    const CVector3 position(x, y, z);
-    const CVector3 normal(nx, ny, nz);
-    const float uv[2] = {u, v};
-    SetVertexPosition(i, &position);
-    SetVertexDiffuse(i, diffuse);
-    SetVertexUV0(i, uv);
-    SetVertexUV1(i, uv);
-    SetVertexNormal(i, &normal);
-    SetVertexSpecular(i, specular);
-}
-
-void C3DObjectDX81::SetVertexPosition(uint32_t i, const CVector3* position)
-{
-    if (uint8_t* p = At(i, 0); p && position) {
-        WriteFloat(p, position->x);
-        WriteFloat(p + 4, position->y);
-        WriteFloat(p + 8, position->z);
-    }
-}
-
-void C3DObjectDX81::SetVertexUV0(uint32_t i, const float uv[2])
-{
-    if (uint8_t* p = At(i, m_layout.uv0); p && uv) {
-        WriteFloat(p, uv[0]);
-        WriteFloat(p + 4, uv[1]);
-    }
-}
-
-void C3DObjectDX81::SetVertexUV1(uint32_t i, const float uv[2])
-{
-    if (uint8_t* p = At(i, m_layout.uv1); p && uv) {
-        WriteFloat(p, uv[0]);
-        WriteFloat(p + 4, uv[1]);
-    }
-}
-
-void C3DObjectDX81::SetVertexNormal(uint32_t i, const CVector3* normal)
-{
-    if (uint8_t* p = At(i, m_layout.normal); p && normal) {
-        WriteFloat(p, normal->x);
-        WriteFloat(p + 4, normal->y);
-        WriteFloat(p + 8, normal->z);
-    }
-}
-
-void C3DObjectDX81::SetVertexDiffuse(uint32_t i, uint32_t argb)
-{
-    if (uint8_t* p = At(i, m_layout.diffuse))
-        WriteWord(p, argb);
-}
-
-void C3DObjectDX81::SetVertexSpecular(uint32_t i, uint32_t argb)
-{
-    if (uint8_t* p = At(i, m_layout.specular))
-        WriteWord(p, argb);
-}
-
-void C3DObjectDX81::GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
-                              uint32_t* specular)
-{
-    if (position)
-        GetVertexPosition(position, i);
-    if (diffuse)
-        *diffuse = GetVertexDiffuse(i);
-    if (uv0)
-        GetVertexUV0(uv0, i);
-    if (normal)
-        GetVertexNormal(normal, i);
-    if (specular)
-        *specular = GetVertexSpecular(i);
-}
-
-CVector3* C3DObjectDX81::GetVertexPosition(CVector3* out, uint32_t i)
-{
-    const uint8_t* p = At(i, 0);
-    if (out)
-        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
-    return out;
-}
-
-float* C3DObjectDX81::GetVertexUV0(float* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.uv0);
-    if (out) {
-        out[0] = p ? ReadFloat(p) : 0.0f;
-        out[1] = p ? ReadFloat(p + 4) : 0.0f;
-    }
-    return out;
-}
-
-float* C3DObjectDX81::GetVertexUV1(float* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.uv1);
-    if (out) {
-        out[0] = p ? ReadFloat(p) : 0.0f;
-        out[1] = p ? ReadFloat(p + 4) : 0.0f;
-    }
-    return out;
-}
-
-CVector3* C3DObjectDX81::GetVertexNormal(CVector3* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.normal);
-    if (out)
-        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
-    return out;
-}
-
-uint32_t C3DObjectDX81::GetVertexDiffuse(uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.diffuse);
-    return p ? ReadWord(p) : 0;
-}
-
-uint32_t C3DObjectDX81::GetVertexSpecular(uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.specular);
-    return p ? ReadWord(p) : 0;
 }
 
 // ---- recorded state

@@ -8,32 +8,32 @@
 
 #include <cstdint>
 
-#include "engine/render/3DObjectPrivate.h"
+#include "engine/render/3DObjectInterleaved.h"
 #include "platform/d3d8/D3D8Resource.h"
 
 class IDirect3DDevice8;
 
-// Byte offsets in one vertex; -1 for a component the format lacks.
+// A format's FVF and where its components lie.
 struct DX81VertexLayout {
     uint32_t fvf;
-    uint8_t stride;
-    int8_t normal, diffuse, specular, uv0, uv1;
+    InterleavedLayout vertex;
 };
 
 // The two-set format: XYZ | NORMAL | DIFFUSE | SPECULAR | TEX2. (0x3D2 would declare three sets and
 // a 56-byte vertex, so the last vertex would be read past the buffer.)
-inline constexpr DX81VertexLayout DX81_LAYOUT_LIT{0x1D2, 40, 12, 24, 28, 32, -1};
-inline constexpr DX81VertexLayout DX81_LAYOUT_LIT_TEX2{0x2D2, 48, 12, 24, 28, 32, 40};
-inline constexpr DX81VertexLayout DX81_LAYOUT_POINT{0x042, 16, -1, 12, -1, -1, -1};
-inline constexpr DX81VertexLayout DX81_LAYOUT_SCREEN{0x142, 24, -1, 12, -1, 16, -1};
+inline constexpr DX81VertexLayout DX81_LAYOUT_LIT{0x1D2, {40, 12, 24, 28, 32, -1}};
+inline constexpr DX81VertexLayout DX81_LAYOUT_LIT_TEX2{0x2D2, {48, 12, 24, 28, 32, 40}};
+inline constexpr DX81VertexLayout DX81_LAYOUT_POINT{0x042, {16, -1, 12, -1, -1, -1}};
+inline constexpr DX81VertexLayout DX81_LAYOUT_SCREEN{0x142, {24, -1, 12, -1, 16, -1}};
 
 // The Direct3D primitive of a group primitive type; 0 for an unknown type.
 DWORD DX81PrimitiveType(int32_t primitiveType);
 
-class C3DObjectDX81 : public C3DObjectPrivate {
+class C3DObjectDX81 : public C3DObjectInterleaved {
 public:
+    // Colours are stored as given (D3DCOLOR) and v = 0 is the top row, as Direct3D reads them.
     C3DObjectDX81(WorldData* worldData, const DX81VertexLayout& layout)
-        : C3DObjectPrivate(worldData), m_layout(layout)
+        : C3DObjectInterleaved(worldData, layout.vertex, VertexConventions{false, false}), m_layoutFVF(layout.fvf)
     {
     }
     ~C3DObjectDX81() override;
@@ -58,23 +58,6 @@ public:
     RESULT OnResetDevice() override;
     RESULT OnLostDevice() override;
 
-    void SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v, float nx, float ny,
-                   float nz, uint32_t specular) override;
-    void SetVertexPosition(uint32_t i, const CVector3* position) override;
-    void SetVertexUV0(uint32_t i, const float uv[2]) override;
-    void SetVertexUV1(uint32_t i, const float uv[2]) override;
-    void SetVertexNormal(uint32_t i, const CVector3* normal) override;
-    void SetVertexDiffuse(uint32_t i, uint32_t argb) override;
-    void SetVertexSpecular(uint32_t i, uint32_t argb) override;
-    void GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
-                   uint32_t* specular) override;
-    CVector3* GetVertexPosition(CVector3* out, uint32_t i) override;
-    float* GetVertexUV0(float* out, uint32_t i) override;
-    float* GetVertexUV1(float* out, uint32_t i) override;
-    CVector3* GetVertexNormal(CVector3* out, uint32_t i) override;
-    uint32_t GetVertexDiffuse(uint32_t i) override;
-    uint32_t GetVertexSpecular(uint32_t i) override;
-
     IDirect3DVertexBuffer8* m_pVertexBuffer = nullptr;
     uint32_t m_nStride = 0;
     uint32_t m_dwFVF = 0;
@@ -84,9 +67,10 @@ public:
 
 protected:
     bool IsPoint() const { return ObjectFormat(m_dwCreateFlags) == OBJECT_FORMAT_POINT; }
+    // Only while locked.
+    uint8_t* VertexRecords(size_t* bytes) override;
 
 private:
-    uint8_t* At(uint32_t i, int offset) const;
     IDirect3DDevice8* Device() const;
     void ReleaseVertexBuffer();
     void DeleteStateBlock();
@@ -100,7 +84,7 @@ private:
     // Drawing step `position` draws the group its record names.
     void RenderStep(IDirect3DDevice8* device, int32_t position);
 
-    DX81VertexLayout m_layout;
+    const uint32_t m_layoutFVF;
 };
 
 class C3DObjectDX81Lit : public C3DObjectDX81 {

@@ -13,31 +13,11 @@
 
 namespace {
 
-uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
-
 void Color4(uint32_t argb)
 {
     glColor4f(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
 }
-
-float ReadFloat(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
-
-void WriteFloat(uint8_t* p, float f) { std::memcpy(p, &f, sizeof f); }
-
-uint32_t ReadWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void WriteWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
 
 const C3DDeviceGL* DeviceOf(const WorldData* wd)
 {
@@ -46,11 +26,10 @@ const C3DDeviceGL* DeviceOf(const WorldData* wd)
 
 } // namespace
 
-uint8_t* C3DObjectGL::At(uint32_t i, int offset)
+uint8_t* C3DObjectGL::VertexRecords(size_t* bytes)
 {
-    if (offset < 0 || i >= m_nVertices || uint64_t{i} * m_layout.stride + m_layout.stride > m_pVertices.size())
-        return nullptr;
-    return m_pVertices.data() + size_t{i} * m_layout.stride + static_cast<size_t>(offset);
+    *bytes = m_pVertices.size();
+    return m_pVertices.data();
 }
 
 C3DObjectIndexGL* C3DObjectGL::Indices() const { return dynamic_cast<C3DObjectIndexGL*>(m_pCurrentObjectIndex); }
@@ -97,131 +76,6 @@ RESULT C3DObjectGL::Lock()
     if (m_pCurrentObjectIndex)
         m_pCurrentObjectIndex->Lock();
     return 0;
-}
-
-// ---- vertices
-
-void C3DObjectGL::SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
-                            float ny, float nz, uint32_t specular)
-{
-    const CVector3 position(x, y, z);
-    const CVector3 normal(nx, ny, nz);
-    const float uv[2] = {u, v};
-    SetVertexPosition(i, &position);
-    SetVertexDiffuse(i, diffuse);
-    SetVertexUV0(i, uv);
-    SetVertexUV1(i, uv);
-    SetVertexNormal(i, &normal);
-    SetVertexSpecular(i, specular);
-}
-
-void C3DObjectGL::SetVertexPosition(uint32_t i, const CVector3* position)
-{
-    if (uint8_t* p = At(i, 0); p && position) {
-        WriteFloat(p, position->x);
-        WriteFloat(p + 4, position->y);
-        WriteFloat(p + 8, position->z);
-    }
-}
-
-void C3DObjectGL::SetVertexUV0(uint32_t i, const float uv[2])
-{
-    if (uint8_t* p = At(i, m_layout.uv0); p && uv) {
-        WriteFloat(p, uv[0]);
-        WriteFloat(p + 4, 1.0f - uv[1]);
-    }
-}
-
-void C3DObjectGL::SetVertexUV1(uint32_t i, const float uv[2])
-{
-    if (uint8_t* p = At(i, m_layout.uv1); p && uv) {
-        WriteFloat(p, uv[0]);
-        WriteFloat(p + 4, 1.0f - uv[1]);
-    }
-}
-
-void C3DObjectGL::SetVertexNormal(uint32_t i, const CVector3* normal)
-{
-    if (uint8_t* p = At(i, m_layout.normal); p && normal) {
-        WriteFloat(p, normal->x);
-        WriteFloat(p + 4, normal->y);
-        WriteFloat(p + 8, normal->z);
-    }
-}
-
-void C3DObjectGL::SetVertexDiffuse(uint32_t i, uint32_t argb)
-{
-    if (uint8_t* p = At(i, m_layout.diffuse))
-        WriteWord(p, SwapRedBlue(argb));
-}
-
-void C3DObjectGL::SetVertexSpecular(uint32_t i, uint32_t argb)
-{
-    if (uint8_t* p = At(i, m_layout.specular))
-        WriteWord(p, argb);
-}
-
-void C3DObjectGL::GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
-                            uint32_t* specular)
-{
-    if (position)
-        GetVertexPosition(position, i);
-    if (diffuse)
-        *diffuse = GetVertexDiffuse(i);
-    if (uv0)
-        GetVertexUV0(uv0, i);
-    if (normal)
-        GetVertexNormal(normal, i);
-    if (specular)
-        *specular = GetVertexSpecular(i);
-}
-
-CVector3* C3DObjectGL::GetVertexPosition(CVector3* out, uint32_t i)
-{
-    const uint8_t* p = At(i, 0);
-    if (out)
-        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
-    return out;
-}
-
-float* C3DObjectGL::GetVertexUV0(float* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.uv0);
-    if (out) {
-        out[0] = p ? ReadFloat(p) : 0.0f;
-        out[1] = p ? 1.0f - ReadFloat(p + 4) : 0.0f;
-    }
-    return out;
-}
-
-float* C3DObjectGL::GetVertexUV1(float* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.uv1);
-    if (out) {
-        out[0] = p ? ReadFloat(p) : 0.0f;
-        out[1] = p ? 1.0f - ReadFloat(p + 4) : 0.0f;
-    }
-    return out;
-}
-
-CVector3* C3DObjectGL::GetVertexNormal(CVector3* out, uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.normal);
-    if (out)
-        *out = p ? CVector3(ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)) : CVector3(0.0f, 0.0f, 0.0f);
-    return out;
-}
-
-uint32_t C3DObjectGL::GetVertexDiffuse(uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.diffuse);
-    return p ? SwapRedBlue(ReadWord(p)) : 0;
-}
-
-uint32_t C3DObjectGL::GetVertexSpecular(uint32_t i)
-{
-    const uint8_t* p = At(i, m_layout.specular);
-    return p ? ReadWord(p) : 0;
 }
 
 // ---- state
@@ -534,31 +388,31 @@ void C3DObjectGL::DrawGroupImmediate(const C3DGroupRecord* record)
         if (vertex >= m_nVertices)
             continue;
         const uint8_t* v = At(static_cast<uint32_t>(vertex), 0);
-        const uint32_t stored = ReadWord(v + m_layout.diffuse);
+        const uint32_t stored = ReadVertexWord(v + m_layout.diffuse);
         glColor4f(static_cast<float>(stored & 0xFF) / 255.0f, static_cast<float>((stored >> 8) & 0xFF) / 255.0f,
                   static_cast<float>((stored >> 16) & 0xFF) / 255.0f, static_cast<float>(stored >> 24) / 255.0f);
         if (m_layout.uv0 >= 0) {
-            const float u0 = ReadFloat(v + m_layout.uv0), v0 = ReadFloat(v + m_layout.uv0 + 4);
+            const float u0 = ReadVertexFloat(v + m_layout.uv0), v0 = ReadVertexFloat(v + m_layout.uv0 + 4);
             if (twoUnits) {
                 const int second = m_layout.uv1 >= 0 ? m_layout.uv1 : m_layout.uv0;
                 glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u0, v0);
-                glMultiTexCoord2fARB(GL_TEXTURE1_ARB, ReadFloat(v + second), ReadFloat(v + second + 4));
+                glMultiTexCoord2fARB(GL_TEXTURE1_ARB, ReadVertexFloat(v + second), ReadVertexFloat(v + second + 4));
             } else {
                 glTexCoord2f(u0, v0);
             }
         }
         if (m_layout.normal >= 0) {
-            const uint32_t s = ReadWord(v + m_layout.specular);
+            const uint32_t s = ReadVertexWord(v + m_layout.specular);
             const float specular[4] = {static_cast<float>((s >> 16) & 0xFF) / 255.0f,
                                        static_cast<float>((s >> 8) & 0xFF) / 255.0f,
                                        static_cast<float>(s & 0xFF) / 255.0f, static_cast<float>(s >> 24) / 255.0f};
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-            glNormal3f(ReadFloat(v + m_layout.normal), ReadFloat(v + m_layout.normal + 4),
-                       ReadFloat(v + m_layout.normal + 8));
+            glNormal3f(ReadVertexFloat(v + m_layout.normal), ReadVertexFloat(v + m_layout.normal + 4),
+                       ReadVertexFloat(v + m_layout.normal + 8));
         } else if (IsScreen()) {
             glNormal3f(0.0f, 0.0f, 0.0f);
         }
-        glVertex3f(ReadFloat(v), ReadFloat(v + 4), ReadFloat(v + 8));
+        glVertex3f(ReadVertexFloat(v), ReadVertexFloat(v + 4), ReadVertexFloat(v + 8));
     }
     glEnd();
 }

@@ -9,21 +9,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/3DObjectPrivate.h"
+#include "engine/render/3DObjectInterleaved.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the stored diffuse word is read as R, G, B, A bytes");
 
-// Byte offsets in one vertex; -1 for a component the format lacks.
-struct GLVertexLayout {
-    uint8_t stride;
-    int8_t normal, diffuse, specular, uv0, uv1;
-};
-
 class C3DObjectIndexGL;
 
-class C3DObjectGL : public C3DObjectPrivate {
+class C3DObjectGL : public C3DObjectInterleaved {
 public:
-    C3DObjectGL(WorldData* worldData, const GLVertexLayout& layout) : C3DObjectPrivate(worldData), m_layout(layout) {}
+    C3DObjectGL(WorldData* worldData, const InterleavedLayout& layout)
+        : C3DObjectInterleaved(worldData, layout, VertexConventions{true, true})
+    {
+    }
     ~C3DObjectGL() override = default;
 
     RESULT Release() override;
@@ -44,22 +41,6 @@ public:
     RESULT OnResetDevice() override { return 0; }
     RESULT OnLostDevice() override { return 0; }
 
-    void SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v, float nx, float ny,
-                   float nz, uint32_t specular) override;
-    void SetVertexPosition(uint32_t i, const CVector3* position) override;
-    void SetVertexUV0(uint32_t i, const float uv[2]) override;
-    void SetVertexUV1(uint32_t i, const float uv[2]) override;
-    void SetVertexNormal(uint32_t i, const CVector3* normal) override;
-    void SetVertexDiffuse(uint32_t i, uint32_t argb) override;
-    void SetVertexSpecular(uint32_t i, uint32_t argb) override;
-    void GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
-                   uint32_t* specular) override;
-    CVector3* GetVertexPosition(CVector3* out, uint32_t i) override;
-    float* GetVertexUV0(float* out, uint32_t i) override;
-    float* GetVertexUV1(float* out, uint32_t i) override;
-    CVector3* GetVertexNormal(CVector3* out, uint32_t i) override;
-    uint32_t GetVertexDiffuse(uint32_t i) override;
-    uint32_t GetVertexSpecular(uint32_t i) override;
 
     virtual void PopTransform();
     virtual void RestoreState();
@@ -73,9 +54,9 @@ public:
 
 protected:
     bool IsScreen() const { return ObjectFormat(m_dwCreateFlags) == OBJECT_FORMAT_SCREEN; }
+    uint8_t* VertexRecords(size_t* bytes) override;
 
 private:
-    uint8_t* At(uint32_t i, int offset);
     C3DObjectIndexGL* Indices() const;
     const C3DGroupRecord* OrderedRecord(int32_t position) const;
     void ApplyCull(const C3DGroupRecord& record);
@@ -84,14 +65,13 @@ private:
     void DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, bool withArrays);
     void SetArrays(const C3DGroupRecord& record);
 
-    GLVertexLayout m_layout;
     bool m_bPushed = false; // whether the open transform pushed the modelview
 };
 
-inline constexpr GLVertexLayout GL_LAYOUT_SCREEN{24, -1, 12, -1, 16, -1};
-inline constexpr GLVertexLayout GL_LAYOUT_POINT{16, -1, 12, -1, -1, -1};
-inline constexpr GLVertexLayout GL_LAYOUT_LIT_TEX2{48, 12, 24, 28, 32, 40};
-inline constexpr GLVertexLayout GL_LAYOUT_LIT{40, 12, 24, 28, 32, -1};
+inline constexpr InterleavedLayout GL_LAYOUT_SCREEN{24, -1, 12, -1, 16, -1};
+inline constexpr InterleavedLayout GL_LAYOUT_POINT{16, -1, 12, -1, -1, -1};
+inline constexpr InterleavedLayout GL_LAYOUT_LIT_TEX2{48, 12, 24, 28, 32, 40};
+inline constexpr InterleavedLayout GL_LAYOUT_LIT{40, 12, 24, 28, 32, -1};
 
 class C3DObjectGLScreen : public C3DObjectGL {
 public:
