@@ -11,11 +11,12 @@
 #include "platform/d3d8/D3D8Device.h"
 #include "platform/d3d8/D3D8Log.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/platform/d3d8/D3D8TestParameters.h"
 
 class D3D8DeviceFixture : public ::testing::Test {
 protected:
-    static constexpr DWORD kWindowedStyle = 0x06CA0000;
-    static constexpr DWORD kFullscreenStyle = 0x96080000;
+    static constexpr DWORD kWindowedStyle = kD3D8TestWindowedStyle;
+    static constexpr DWORD kFullscreenStyle = kD3D8TestFullscreenStyle;
 
     static std::vector<std::string>& Logged()
     {
@@ -69,19 +70,7 @@ protected:
 
     static D3DPRESENT_PARAMETERS Parameters(HWND window, bool windowed, UINT width = 64, UINT height = 32)
     {
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = width;
-        p.BackBufferHeight = height;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = windowed ? 1 : 0;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        p.FullScreen_PresentationInterval = windowed ? 0 : D3DPRESENT_INTERVAL_ONE;
-        return p;
+        return D3D8TestParameters(window, windowed, width, height, D3DPRESENT_INTERVAL_ONE);
     }
 
     // A windowed device on a new window, kept in m_device.

@@ -16,11 +16,12 @@
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinNative.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/platform/d3d8/D3D8TestParameters.h"
 
 namespace {
 
-constexpr DWORD kWindowedStyle = 0x06CA0000;
-constexpr DWORD kFullscreenStyle = 0x96080000;
+constexpr DWORD kWindowedStyle = kD3D8TestWindowedStyle;
+constexpr DWORD kFullscreenStyle = kD3D8TestFullscreenStyle;
 constexpr UINT kWidth = 160;
 constexpr UINT kHeight = 120;
 constexpr DWORD kTLColor = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
@@ -136,21 +137,10 @@ protected:
         return window;
     }
 
+    // Full screen presents immediately: the tests must not wait for the display.
     static D3DPRESENT_PARAMETERS Parameters(HWND window, bool windowed, UINT width, UINT height)
     {
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = width;
-        p.BackBufferHeight = height;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = windowed ? 1 : 0;
-        p.EnableAutoDepthStencil = 1;
-        p.AutoDepthStencilFormat = D3DFMT_D24S8;
-        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        p.FullScreen_PresentationInterval = windowed ? 0 : D3DPRESENT_INTERVAL_IMMEDIATE;
-        return p;
+        return D3D8TestParameters(window, windowed, width, height, D3DPRESENT_INTERVAL_IMMEDIATE);
     }
 
     void MakeDevice(bool windowed = true, UINT width = kWidth, UINT height = kHeight)
