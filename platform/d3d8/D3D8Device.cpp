@@ -403,7 +403,7 @@ HRESULT IDirect3DDevice8::Present(const RECT* sourceRect, const RECT* destRect, 
 HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     constexpr DWORD kKnown = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((flags & ~kKnown) != 0 || (count != 0 && rects == nullptr)) {
+    if ((flags & ~kKnown) != 0) {
         return D3DERR_INVALIDCALL;
     }
     if (m_parameters.EnableAutoDepthStencil == 0 && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) {
@@ -414,7 +414,8 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     }
     const float depth = ClampViewportDepth(z);
     const D3DVIEWPORT8& vp = m_state.viewport;
-    if (count == 0) {
+    // No rectangles is the whole viewport, whatever the count says; rectangles counted 0 are none.
+    if (rects == nullptr) {
         m_backend->Clear(flags, color, depth, stencil, vp);
         return D3D_OK;
     }

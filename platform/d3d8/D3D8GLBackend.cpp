@@ -112,6 +112,27 @@ GLuint CompileProgram(const char* source)
     return program;
 }
 
+// How many vertices from the (base-adjusted) start a draw reads, at most `available`.
+UINT UsedVertexCount(const D3D8DrawCall& call, uint32_t drawnVertices, UINT available)
+{
+    UINT used = drawnVertices;
+    if (call.indices != nullptr) {
+        used = 0;
+        for (uint32_t i = 0; i < drawnVertices; ++i) {
+            uint32_t index = 0;
+            if (call.indexSize == 2) {
+                uint16_t small = 0;
+                std::memcpy(&small, call.indices + static_cast<size_t>(i) * 2, 2);
+                index = small;
+            } else {
+                std::memcpy(&index, call.indices + static_cast<size_t>(i) * 4, 4);
+            }
+            used = std::max(used, index + 1);
+        }
+    }
+    return std::min(used, available);
+}
+
 } // namespace
 
 size_t D3D8GLBackend::KeyHash::operator()(const D3D8GLCombinerKey& key) const
@@ -141,7 +162,8 @@ void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled)
 bool D3D8GLBackend::CanDrawIntoWindow(bool identityRamp) const
 {
     SDL_Window* native = GetNativeWindow(m_window);
-    if (WindowDrawingDisabled() || !identityRamp || !m_discard || !m_windowDepthStencil || native == nullptr) {
+    if (WindowDrawingDisabled() || !identityRamp || !m_discard || !m_windowDepthStencil || native == nullptr ||
+        (D3D8GLFormatHasAlpha(m_format) && !m_windowAlpha)) {
         return false;
     }
     int x = 0, y = 0, width = 0, height = 0;
@@ -264,10 +286,13 @@ void D3D8GLBackend::InitContext()
     }
     glFrontFace(GL_CCW);
     glEnable(GL_SCISSOR_TEST);
-    int depth = 0, stencil = 0;
+    m_depthClampAvailable = GLEW_VERSION_3_2 || GLEW_ARB_depth_clamp;
+    int depth = 0, stencil = 0, alpha = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
     m_windowDepthStencil = depth >= 24 && stencil >= 8;
+    m_windowAlpha = alpha >= 8;
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glFogi(GL_FOG_MODE, GL_LINEAR);
@@ -279,7 +304,7 @@ void D3D8GLBackend::InitContext()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     m_maxTextureSize = std::min<uint32_t>(maxSize > 0 ? static_cast<uint32_t>(maxSize) : 64u, 4096u);
     KnownMaxTextureSize() = m_maxTextureSize;
-    // Stages reading TEXTURE with nothing bound read opaque white.
+    // The texture-alpha blend ops of a stage with nothing bound read opaque white.
     const uint32_t white = 0xFFFFFFFFu;
     glGenTextures(1, &m_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
@@ -416,7 +441,10 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
         blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     }
     if (blend) {
-        const D3D8GLBlend factors = D3D8GLBlendFactors(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND]);
+        D3D8GLBlend factors = D3D8GLBlendFactors(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND]);
+        if (!D3D8GLFormatHasAlpha(m_format)) {
+            factors = D3D8GLWithOpaqueDestination(factors);
+        }
         if (Differs(m_cache.blendSource, factors.source) | Differs(m_cache.blendDestination, factors.destination)) {
             glBlendFunc(factors.source, factors.destination);
         }
@@ -802,6 +830,37 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLComb
     }
 }
 
+void D3D8GLBackend::ApplyDepthClamp(bool clamp)
+{
+    if (m_depthClampAvailable && Differs(m_cache.depthClamp, clamp)) {
+        clamp ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
+    }
+}
+
+void D3D8GLBackend::ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout,
+                                        const uint8_t* vertices, UINT stride, UINT used)
+{
+    const bool fromSpecular = source == D3D8GLFogSource::SpecularAlpha;
+    if ((fromSpecular || source == D3D8GLFogSource::EyeDistance) &&
+        Differs(m_cache.fogCoordSource, fromSpecular ? GL_FOG_COORD : GL_FRAGMENT_DEPTH)) {
+        glFogi(GL_FOG_COORD_SRC, static_cast<GLint>(m_cache.fogCoordSource));
+    }
+    const bool array = fromSpecular && layout.specular >= 0;
+    if (Differs(m_cache.fogCoordArray, array)) {
+        array ? glEnableClientState(GL_FOG_COORD_ARRAY) : glDisableClientState(GL_FOG_COORD_ARRAY);
+    }
+    if (array) {
+        const uint8_t* alpha = vertices + layout.specular + 3; // D3DCOLOR lies in memory as B, G, R, A
+        m_fogCoords.resize(used);
+        for (UINT v = 0; v < used; ++v) {
+            m_fogCoords[v] = static_cast<float>(alpha[static_cast<size_t>(v) * stride]) / 255.0f;
+        }
+        glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
+    } else if (fromSpecular) {
+        glFogCoordf(0.0f); // a vertex without a specular colour has a black one, alpha 0 included
+    }
+}
+
 void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
 {
     if (!MakeCurrent() || m_frameBuffer == 0) {
@@ -823,6 +882,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     const bool pretransformed = layout.rhw >= 0;
     const bool lit = !pretransformed && rs[D3DRS_LIGHTING] != 0;
     ApplyRasterState(state);
+    ApplyDepthClamp(D3D8GLDepthClamp(pretransformed, rs[D3DRS_ZENABLE]));
     ApplyTransforms(state, pretransformed);
     ApplyLighting(state, lit);
 
@@ -832,8 +892,9 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         bound[i] = state.textures[i].id != 0;
     }
     const D3D8StageCascade cascade = ResolveStageCascade(state.stageStates, bound);
-    const D3D8GLCombinerKey key =
-        D3D8GLMakeCombinerKey(cascade, rs[D3DRS_SPECULARENABLE] != 0, rs[D3DRS_FOGENABLE] != 0);
+    const D3D8GLFogSource fog = D3D8GLFogSourceOf(rs[D3DRS_FOGENABLE] != 0, rs[D3DRS_FOGTABLEMODE],
+                                                  rs[D3DRS_FOGVERTEXMODE], pretransformed, state.projection);
+    const D3D8GLCombinerKey key = D3D8GLMakeCombinerKey(cascade, rs[D3DRS_SPECULARENABLE] != 0, fog);
     Program& program = ProgramFor(key);
     if (Differs(m_cache.program, program.name)) {
         glUseProgram(program.name);
@@ -852,23 +913,10 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
         available -= static_cast<UINT>(call.baseVertexIndex);
     }
+    // Vertex data converted here covers the vertices the draw reads.
+    const bool converts = pretransformed || fog == D3D8GLFogSource::SpecularAlpha;
+    const UINT used = converts ? UsedVertexCount(call, primitive.vertexCount, available) : 0;
     if (pretransformed) {
-        UINT used = primitive.vertexCount;
-        if (call.indices != nullptr) {
-            used = 0;
-            for (uint32_t i = 0; i < primitive.vertexCount; ++i) {
-                uint32_t index = 0;
-                if (call.indexSize == 2) {
-                    uint16_t small = 0;
-                    std::memcpy(&small, call.indices + i * 2, 2);
-                    index = small;
-                } else {
-                    std::memcpy(&index, call.indices + static_cast<size_t>(i) * 4, 4);
-                }
-                used = std::max(used, index + 1);
-            }
-        }
-        used = std::min(used, available);
         m_positions.resize(static_cast<size_t>(used) * 4);
         for (UINT v = 0; v < used; ++v) {
             float p[4];
@@ -937,6 +985,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     }
 
+    ApplyFogCoordinates(fog, layout, vertices, call.stride, used);
     ApplyTextures(state, key, layout, vertices, call.stride);
 
     if (primitive.mode == GL_POINTS) {
@@ -1118,6 +1167,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
             m_cache.texCoordArray[0], m_cache.texCoordArray[1], m_cache.texCoordArray[2], m_cache.texCoordArray[3],
             m_cache.texCoordArray[4], m_cache.texCoordArray[5], m_cache.texCoordArray[6], m_cache.texCoordArray[7]};
         const uint64_t normal = m_cache.normalArray, color = m_cache.colorArray, second = m_cache.secondaryArray;
+        const uint64_t fogCoords = m_cache.fogCoordArray;
         const uint64_t clientUnit = m_cache.clientUnit;
         m_cache = Cache{};
         // Client arrays were left alone.
@@ -1125,6 +1175,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
         m_cache.normalArray = normal;
         m_cache.colorArray = color;
         m_cache.secondaryArray = second;
+        m_cache.fogCoordArray = fogCoords;
         m_cache.clientUnit = clientUnit;
         m_lastProgram = nullptr;
     }

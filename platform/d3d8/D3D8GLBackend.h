@@ -2,14 +2,15 @@
 // device window, the back buffer as an FBO of the requested size (RGBA8 colour, D24S8
 // depth-stencil), fixed-function GL for the vertex side, and small cached GLSL fragment programs
 // for the texture-stage combiner, specular add and fog. The conventions (clip z, half pixel,
-// culling, orientation) are those of D3D8GLTranslate.h.
+// culling, orientation) are those of D3D8GLTranslate.h. A back buffer without alpha reads its
+// alpha as 1 in blending, whatever the target under it stores.
 //
 // Present blits the FBO into the window, scaled into the letterbox and through the gamma ramp.
 // That copy is a whole extra pass for a software rasteriser, so while the window's own frame
 // buffer is exactly the back buffer (same size, no letterbox, DISCARD or FLIP, identity ramp,
-// depth 24 and stencil 8) the frames are drawn straight into it and Present only swaps. The
-// choice is made at Open and after each Present, never inside a frame; a ramp that stops being
-// the identity is still applied to the frame drawn straight.
+// depth 24 and stencil 8, alpha 8 for a back buffer with alpha) the frames are drawn straight into
+// it and Present only swaps. The choice is made at Open and after each Present, never inside a
+// frame; a ramp that stops being the identity is still applied to the frame drawn straight.
 //
 // Where it differs from what it stands in for:
 // - a 16-bit back buffer is drawn in 8 bits per channel and converted when read;
@@ -17,7 +18,7 @@
 // - texture transforms apply to 2D coordinates only (PROJECTED is refused by the front); point
 //   scaling, clip planes, vertex blending and dithering are not translated; W, wrap and range-fog
 //   states are ignored;
-// - fog is linear on the eye distance in both the table and the vertex mode;
+// - fog is linear in every mode (EXP and EXP2 too), and vertex fog is worked out per pixel;
 // - under lighting, GL's one colour-material binding follows the first material source that
 //   names a vertex colour;
 // - Present pacing: when a display interval is asked for, Present holds each frame to one display
@@ -97,9 +98,10 @@ private:
         uint64_t depthRange = ~0ull;
         uint64_t lighting = ~0ull, normalize = ~0ull, localViewer = ~0ull, ambient = ~0ull;
         uint64_t colorMaterial = ~0ull;
-        uint64_t fogStart = ~0ull, fogEnd = ~0ull, fogColor = ~0ull;
+        uint64_t fogStart = ~0ull, fogEnd = ~0ull, fogColor = ~0ull, fogCoordSource = ~0ull;
+        uint64_t depthClamp = ~0ull;
         uint64_t pointSize = ~0ull, pointSprite = ~0ull;
-        uint64_t normalArray = ~0ull, colorArray = ~0ull, secondaryArray = ~0ull;
+        uint64_t normalArray = ~0ull, colorArray = ~0ull, secondaryArray = ~0ull, fogCoordArray = ~0ull;
         uint64_t texCoordArray[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
         uint64_t boundTexture[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
         uint64_t activeUnit = ~0ull, clientUnit = ~0ull;
@@ -130,6 +132,9 @@ private:
     void ApplyRasterState(const D3D8DeviceState& state);
     void ApplyTransforms(const D3D8DeviceState& state, bool pretransformed);
     void ApplyLighting(const D3D8DeviceState& state, bool lit);
+    void ApplyDepthClamp(bool clamp);
+    void ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout, const uint8_t* vertices,
+                             UINT stride, UINT used);
     Program& ProgramFor(const D3D8GLCombinerKey& key);
     TextureEntry* TextureFor(const D3D8TextureView& view);
     void ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key, const D3D8VertexLayout& layout,
@@ -154,6 +159,8 @@ private:
     bool m_vsync = false;
     bool m_discard = false;            // the swap effect leaves the back buffer undefined after Present
     bool m_windowDepthStencil = false; // the window's frame buffer has depth 24 and stencil 8
+    bool m_windowAlpha = false;        // and alpha 8
+    bool m_depthClampAvailable = false;
     bool m_direct = false;
     WglFramePacer m_pacer;
     Cache m_cache;
@@ -162,5 +169,6 @@ private:
     D3D8GLCombinerKey m_lastKey{};
     Program* m_lastProgram = nullptr;
     std::vector<float> m_positions; // pre-transformed positions as (x w, y w, z w, w)
+    std::vector<float> m_fogCoords; // specular alphas as fog factors
     std::vector<uint8_t> m_readBack;
 };

@@ -8,20 +8,6 @@ namespace {
 
 constexpr uint32_t kNoMode = 0xFFFFFFFFu;
 
-// Ops that read arg0, and the ones that read only one of arg1 / arg2.
-bool UsesArg0(DWORD op)
-{
-    return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
-}
-bool UsesArg1(DWORD op)
-{
-    return op != D3DTOP_SELECTARG2;
-}
-bool UsesArg2(DWORD op)
-{
-    return op != D3DTOP_SELECTARG1;
-}
-
 bool IsKnownOp(DWORD op)
 {
     return (op >= D3DTOP_SELECTARG1 && op <= 21) || (op >= 24 && op <= D3DTOP_LERP);
@@ -123,6 +109,21 @@ bool OpSamplesTexture(uint8_t op)
     return op == 13 || op == 15;
 }
 
+// The fog factor as GLSL, 1 for no fog and 0 for the fog colour; empty without fog.
+std::string FogFactorSource(D3D8GLFogSource source)
+{
+    switch (source) {
+    case D3D8GLFogSource::EyeDistance:
+        return "clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0)";
+    case D3D8GLFogSource::ProjectedZ:
+        return "clamp((gl_Fog.end - gl_FragCoord.z) * gl_Fog.scale, 0.0, 1.0)";
+    case D3D8GLFogSource::SpecularAlpha:
+        return "clamp(gl_FogFragCoord, 0.0, 1.0)";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 uint32_t D3D8GLBlendFactor(DWORD blend)
@@ -170,6 +171,28 @@ D3D8GLBlend D3D8GLBlendFactors(DWORD sourceBlend, DWORD destinationBlend)
         blend.destination = GL_ZERO;
     }
     return blend;
+}
+
+bool D3D8GLFormatHasAlpha(D3DFORMAT format)
+{
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5;
+}
+
+D3D8GLBlend D3D8GLWithOpaqueDestination(D3D8GLBlend blend)
+{
+    // SRCALPHASAT is min(As, 1 - Ad) in colour: 0 under an opaque destination.
+    auto opaque = [](uint32_t factor) -> uint32_t {
+        switch (factor) {
+        case GL_DST_ALPHA:
+            return GL_ONE;
+        case GL_ONE_MINUS_DST_ALPHA:
+        case GL_SRC_ALPHA_SATURATE:
+            return GL_ZERO;
+        default:
+            return factor;
+        }
+    };
+    return {opaque(blend.source), opaque(blend.destination)};
 }
 
 uint32_t D3D8GLBlendEquation(DWORD blendOp)
@@ -361,13 +384,13 @@ D3DMATRIX D3D8GLTextureMatrix(const D3DMATRIX& transform, DWORD flags)
 D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFixup)
 {
     // Row vectors: x' = x + w / width (half a pixel right), y' = y - w / height (half a pixel
-    // down, short by the row bias), z' = 2z - w without clip control.
+    // down), both short by the row bias; z' = 2z - w without clip control.
     D3DMATRIX m{};
     m.m[0][0] = 1.0f;
     m.m[1][1] = 1.0f;
     m.m[2][2] = depthFixup ? 2.0f : 1.0f;
     m.m[3][3] = 1.0f;
-    m.m[3][0] = viewportWidth != 0 ? 1.0f / static_cast<float>(viewportWidth) : 0.0f;
+    m.m[3][0] = viewportWidth != 0 ? (1.0f - 2.0f * kD3D8GLRowBias) / static_cast<float>(viewportWidth) : 0.0f;
     m.m[3][1] = viewportHeight != 0 ? -(1.0f - 2.0f * kD3D8GLRowBias) / static_cast<float>(viewportHeight) : 0.0f;
     m.m[3][2] = depthFixup ? -1.0f : 0.0f;
     return m;
@@ -396,11 +419,31 @@ std::array<int32_t, 4> D3D8GLFlipRect(DWORD x, DWORD y, DWORD width, DWORD heigh
             static_cast<int32_t>(height)};
 }
 
-D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, bool fog)
+bool D3D8GLDepthClamp(bool pretransformed, DWORD zEnable)
+{
+    return pretransformed && zEnable == D3DZB_FALSE;
+}
+
+D3D8GLFogSource D3D8GLFogSourceOf(bool fogEnable, DWORD tableMode, DWORD vertexMode, bool pretransformed,
+                                  const D3DMATRIX& projection)
+{
+    if (!fogEnable) {
+        return D3D8GLFogSource::None;
+    }
+    if (tableMode != D3DFOG_NONE) {
+        const bool orthographic = projection.m[0][3] == 0.0f && projection.m[1][3] == 0.0f &&
+                                  projection.m[2][3] == 0.0f && projection.m[3][3] == 1.0f;
+        return orthographic ? D3D8GLFogSource::ProjectedZ : D3D8GLFogSource::EyeDistance;
+    }
+    return vertexMode != D3DFOG_NONE && !pretransformed ? D3D8GLFogSource::EyeDistance
+                                                        : D3D8GLFogSource::SpecularAlpha;
+}
+
+D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, D3D8GLFogSource fog)
 {
     D3D8GLCombinerKey key{};
     key.bytes[0] = static_cast<uint8_t>(cascade.count);
-    key.bytes[1] = static_cast<uint8_t>((specularAdd ? 1 : 0) | (fog ? 2 : 0));
+    key.bytes[1] = static_cast<uint8_t>((specularAdd ? 1 : 0) | (static_cast<uint8_t>(fog) << 1));
     for (uint32_t i = 0; i < cascade.count && i < kD3D8StageCount; ++i) {
         const D3D8StageSetup& s = cascade.stages[i];
         uint8_t* out = &key.bytes[2 + i * 8];
@@ -416,13 +459,13 @@ D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool sp
         }
         // Arguments an op ignores are left out, so that they do not split the cache.
         out[0] = static_cast<uint8_t>(colorOp);
-        out[1] = static_cast<uint8_t>(UsesArg0(colorOp) ? s.colorArg[0] : 0);
-        out[2] = static_cast<uint8_t>(UsesArg1(colorOp) ? s.colorArg[1] : 0);
-        out[3] = static_cast<uint8_t>(UsesArg2(colorOp) ? s.colorArg[2] : 0);
+        out[1] = static_cast<uint8_t>(StageOpUsesArgument(colorOp, 0) ? s.colorArg[0] : 0);
+        out[2] = static_cast<uint8_t>(StageOpUsesArgument(colorOp, 1) ? s.colorArg[1] : 0);
+        out[3] = static_cast<uint8_t>(StageOpUsesArgument(colorOp, 2) ? s.colorArg[2] : 0);
         out[4] = static_cast<uint8_t>(alphaOp);
-        out[5] = static_cast<uint8_t>(UsesArg0(alphaOp) ? s.alphaArg[0] : 0);
-        out[6] = static_cast<uint8_t>(UsesArg1(alphaOp) ? s.alphaArg[1] : 0);
-        out[7] = static_cast<uint8_t>(UsesArg2(alphaOp) ? s.alphaArg[2] : 0);
+        out[5] = static_cast<uint8_t>(StageOpUsesArgument(alphaOp, 0) ? s.alphaArg[0] : 0);
+        out[6] = static_cast<uint8_t>(StageOpUsesArgument(alphaOp, 1) ? s.alphaArg[1] : 0);
+        out[7] = static_cast<uint8_t>(StageOpUsesArgument(alphaOp, 2) ? s.alphaArg[2] : 0);
     }
     return key;
 }
@@ -473,8 +516,9 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
     if ((key.bytes[1] & 1) != 0) {
         src += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     }
-    if ((key.bytes[1] & 2) != 0) {
-        src += "    float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);\n"
+    const std::string fog = FogFactorSource(static_cast<D3D8GLFogSource>(key.bytes[1] >> 1));
+    if (!fog.empty()) {
+        src += "    float fog = " + fog + ";\n"
                "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
     }
     src += "    gl_FragColor = current;\n}\n";

@@ -9,8 +9,8 @@
 // - the back buffer is an FBO in GL's own orientation (row 0 at the bottom), so the viewport and
 //   scissor are flipped from Direct3D's top-left rectangles, and reads flip the rows back;
 // - Direct3D puts pixel centres at integer coordinates and GL at half-integers: every position is
-//   moved half a pixel right and down in clip space, which is what Direct3D shows (down by a
-//   hair less, so that whole-pixel edges keep Direct3D's top-left rule);
+//   moved half a pixel right and down in clip space, which is what Direct3D shows (by a hair less
+//   both ways, so that whole-pixel edges and vertices keep Direct3D's top-left rule);
 // - culling: Direct3D decides the winding as the triangle looks on screen. NDC y = +1 is the top
 //   row in both APIs and GL's window y runs up where the screen's runs down, so the picture in the
 //   FBO is upright and a triangle that looks clockwise on screen is clockwise to GL too. With
@@ -30,6 +30,9 @@ struct D3D8GLBlend {
 };
 // Both factors, since the BOTHSRCALPHA modes set the two at once.
 D3D8GLBlend D3D8GLBlendFactors(DWORD sourceBlend, DWORD destinationBlend);
+// A back buffer without alpha reads its alpha as 1, whatever the GL target stores there.
+bool D3D8GLFormatHasAlpha(D3DFORMAT format);
+D3D8GLBlend D3D8GLWithOpaqueDestination(D3D8GLBlend blend);
 uint32_t D3D8GLBlendFactor(DWORD blend);
 uint32_t D3D8GLBlendEquation(DWORD blendOp);
 uint32_t D3D8GLCompareFunc(DWORD compare);
@@ -69,7 +72,9 @@ D3D8GLTextureFormat D3D8GLTextureFormatOf(D3DFORMAT format);
 // size, and z' = 2z - w when there is no clip control.
 // Whole-pixel edges would fall exactly on GL's sample rows, where GL keeps the bottom edge of the
 // upright picture and Direct3D's top-left rule the top one; the downward move stops this part of a
-// pixel short (rasterisers snap positions to 1/256 pixel or coarser).
+// pixel short (rasterisers snap positions to 1/256 pixel or coarser). The move to the right stops
+// as short, so that a sample on a vertex lies a hair right of it as well as below: the top vertex
+// of a triangle whose two sides slant is then left out, as the top-left rule leaves it.
 inline constexpr float kD3D8GLRowBias = 1.0f / 64.0f;
 
 D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFixup);
@@ -84,14 +89,28 @@ D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b);
 D3DMATRIX D3D8GLTextureMatrix(const D3DMATRIX& transform, DWORD flags);
 // The GL viewport (or scissor) of a Direct3D rectangle in a back buffer of this height: y from below.
 std::array<int32_t, 4> D3D8GLFlipRect(DWORD x, DWORD y, DWORD width, DWORD height, UINT backBufferHeight);
+// Pre-transformed vertices are not clipped at z below 0 or above 1 while the z test is off.
+bool D3D8GLDepthClamp(bool pretransformed, DWORD zEnable);
 
-// What a fragment program depends on: the enabled stages' ops and arguments, specular add and fog.
-// Two draws with equal keys share one program.
+// Where a draw's fog factor comes from. Table fog works in the eye distance, or in the projected z
+// under an orthographic projection; vertex fog in the eye distance; with both modes off, and for
+// pre-transformed vertices under vertex fog, the vertex's specular alpha is the factor.
+enum class D3D8GLFogSource : uint8_t {
+    None,
+    EyeDistance,   // linear from FOGSTART to FOGEND, gl_FogFragCoord being the eye distance
+    ProjectedZ,    // the same over the fragment's depth
+    SpecularAlpha, // the fog coordinate holds the factor
+};
+D3D8GLFogSource D3D8GLFogSourceOf(bool fogEnable, DWORD tableMode, DWORD vertexMode, bool pretransformed,
+                                  const D3DMATRIX& projection);
+
+// What a fragment program depends on: the enabled stages' ops and arguments, specular add and the
+// fog source. Two draws with equal keys share one program.
 struct D3D8GLCombinerKey {
     std::array<uint8_t, 2 + kD3D8StageCount * 8> bytes{};
     bool operator==(const D3D8GLCombinerKey& other) const { return bytes == other.bytes; }
 };
-D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, bool fog);
+D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, D3D8GLFogSource fog);
 // Which texture units the key samples (a bit per stage).
 uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key);
 // The GLSL 1.20 fragment program of a key: samplers "u_stage0".., "u_tfactor"; fog from gl_Fog.

@@ -28,7 +28,7 @@ constexpr Rule kRenderRules[] = {
     {D3DRS_DESTBLEND, D3DBLEND_ZERO, Kind::Range, 1, 13},
     {D3DRS_CULLMODE, D3DCULL_CCW, Kind::Range, 0, 3},
     {D3DRS_ZFUNC, D3DCMP_LESSEQUAL, Kind::Range, 1, 8},
-    {D3DRS_ALPHAREF, 0, Kind::Range, 0, 255},
+    {D3DRS_ALPHAREF, 0, Kind::Any, 0, 0}, // kept whole; the test compares its low byte
     {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS, Kind::Range, 1, 8},
     {D3DRS_DITHERENABLE, 0, Kind::Bool, 0, 1},
     {D3DRS_ALPHABLENDENABLE, 0, Kind::Bool, 0, 1},
@@ -142,6 +142,18 @@ const StageRule* FindStageRule(DWORD type)
 bool InRange(Kind kind, DWORD low, DWORD high, DWORD value)
 {
     return kind == Kind::Any || (value >= low && value <= high);
+}
+
+// A stage without a texture whose op reads TEXTURE acts as disabled: the current colour passes on.
+void PassCurrentIfTextureRead(DWORD* op, DWORD args[3])
+{
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (StageOpUsesArgument(*op, i) && (args[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) {
+            *op = D3DTOP_SELECTARG1;
+            args[1] = D3DTA_CURRENT;
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -259,6 +271,18 @@ float StateBitsToFloat(DWORD bits)
     return value;
 }
 
+bool StageOpUsesArgument(DWORD op, uint32_t index)
+{
+    switch (index) {
+    case 0:
+        return op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+    case 1:
+        return op != D3DTOP_SELECTARG2;
+    default:
+        return op != D3DTOP_SELECTARG1;
+    }
+}
+
 DWORD EffectiveCullMode(DWORD cullMode)
 {
     return cullMode == D3DCULL_CW || cullMode == D3DCULL_CCW ? cullMode : D3DCULL_NONE;
@@ -308,6 +332,10 @@ D3D8StageCascade ResolveStageCascade(const D3D8StageStates& states, const std::a
         if (setup.alphaOp == D3DTOP_DISABLE) {
             setup.alphaOp = D3DTOP_SELECTARG1;
             setup.alphaArg[1] = D3DTA_CURRENT;
+        }
+        if (!bound[stage]) {
+            PassCurrentIfTextureRead(&setup.colorOp, setup.colorArg);
+            PassCurrentIfTextureRead(&setup.alphaOp, setup.alphaArg);
         }
         if (stage == 0) {
             for (DWORD* arg : {&setup.colorArg[0], &setup.colorArg[1], &setup.colorArg[2], &setup.alphaArg[0],

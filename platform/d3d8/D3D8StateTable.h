@@ -59,8 +59,12 @@ struct D3D8StageCascade {
     D3D8StageSetup stages[kD3D8StageCount];
 };
 
+// Whether a stage op reads its argument 0 (COLORARG0 / ALPHAARG0), 1 or 2.
+bool StageOpUsesArgument(DWORD op, uint32_t index);
+
 // The stages up to the first with COLOROP DISABLE. ALPHAOP DISABLE under an enabled COLOROP becomes
-// SELECTARG1(CURRENT); CURRENT in stage 0 reads DIFFUSE.
+// SELECTARG1(CURRENT), and so does an op that reads TEXTURE in a stage with no texture bound;
+// CURRENT in stage 0 reads DIFFUSE.
 D3D8StageCascade ResolveStageCascade(const D3D8StageStates& states, const std::array<bool, kD3D8StageCount>& bound);
 
 // Byte offsets of the vertex fields of a fixed-function FVF; -1 for an absent field.

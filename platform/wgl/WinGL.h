@@ -3,7 +3,7 @@
 //
 // Where they differ from what they stand in for:
 // - SDL fixes a window's visual when the window is made, so every window of the layer is created
-//   GL-capable with RGB 8-8-8, depth 24, stencil 8 and double buffering in a compatibility
+//   GL-capable with RGBA 8-8-8-8, depth 24, stencil 8 and double buffering in a compatibility
 //   profile; wglCreateContext falls back to depth 24 without stencil, then depth 16, before it
 //   fails. ChoosePixelFormat only records the request and answers format 1; SetPixelFormat
 //   succeeds when the window's visual meets the request's essentials (RGBA, double buffer,

@@ -391,15 +391,23 @@ TEST_F(D3D8DeviceTest, BackBufferLocksSeeClearedRectangles)
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
     const D3DRECT rect{60, 30, 100, 100}; // clipped to the 64 x 32 viewport
     ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF10E020u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Clear(0, &rect, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), D3D_OK); // counted 0: none
     EXPECT_EQ(device->Clear(0, nullptr, 0x8, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     IDirect3DSurface8* backBuffer = nullptr;
     ASSERT_EQ(device->GetRenderTarget(&backBuffer), D3D_OK);
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+    const uint8_t* bits = static_cast<const uint8_t*>(locked.pBits);
     EXPECT_EQ(D3DXReadTexel(D3DFMT_X8R8G8B8, bits + 31 * locked.Pitch + 63 * 4), 0xFF10E020u);
     EXPECT_EQ(D3DXReadTexel(D3DFMT_X8R8G8B8, bits + 31 * locked.Pitch + 59 * 4), 0xFF000000u);
     EXPECT_EQ(D3DXReadTexel(D3DFMT_X8R8G8B8, bits + 29 * locked.Pitch + 63 * 4), 0xFF000000u);
+    backBuffer->UnlockRect();
+    // A count without rectangles clears the whole viewport.
+    ASSERT_EQ(device->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF203040u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(backBuffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    bits = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(D3DXReadTexel(D3DFMT_X8R8G8B8, bits), 0xFF203040u);
+    EXPECT_EQ(D3DXReadTexel(D3DFMT_X8R8G8B8, bits + 31 * locked.Pitch + 63 * 4), 0xFF203040u);
     backBuffer->UnlockRect();
     EXPECT_EQ(backBuffer->Release(), 1u);
 

@@ -77,6 +77,65 @@ TEST_F(D3D8GLTranslateTest, BlendFactorsAndEquations)
     EXPECT_TRUE(Logged().empty());
 }
 
+TEST_F(D3D8GLTranslateTest, ABackBufferWithoutAlphaBlendsAsIfItsAlphaWereOne)
+{
+    EXPECT_TRUE(D3D8GLFormatHasAlpha(D3DFMT_A8R8G8B8));
+    EXPECT_TRUE(D3D8GLFormatHasAlpha(D3DFMT_A1R5G5B5));
+    EXPECT_FALSE(D3D8GLFormatHasAlpha(D3DFMT_X8R8G8B8));
+    EXPECT_FALSE(D3D8GLFormatHasAlpha(D3DFMT_R5G6B5));
+    struct Case {
+        DWORD source, destination;
+        uint32_t glSource, glDestination;
+    };
+    const Case cases[] = {
+        {7, 8, GL_ONE, GL_ZERO},                                         // DESTALPHA, INVDESTALPHA
+        {11, 7, GL_ZERO, GL_ONE},                                        // SRCALPHASAT: min(As, 1 - 1)
+        {8, D3DBLEND_SRCALPHA, GL_ZERO, GL_SRC_ALPHA},                   // the other factor kept
+        {D3DBLEND_DESTCOLOR, D3DBLEND_INVSRCALPHA, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA}, // untouched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << "/" << c.destination);
+        const D3D8GLBlend blend = D3D8GLWithOpaqueDestination(D3D8GLBlendFactors(c.source, c.destination));
+        EXPECT_EQ(blend.source, c.glSource);
+        EXPECT_EQ(blend.destination, c.glDestination);
+    }
+}
+
+TEST_F(D3D8GLTranslateTest, FogComesFromTheDepthOrTheSpecularAlpha)
+{
+    D3DMATRIX orthographic{};
+    orthographic.m[0][0] = orthographic.m[1][1] = orthographic.m[2][2] = orthographic.m[3][3] = 1.0f;
+    orthographic.m[3][0] = -1.0f;
+    D3DMATRIX perspective{};
+    perspective.m[0][0] = perspective.m[1][1] = 1.0f;
+    perspective.m[2][2] = 1.0f;
+    perspective.m[2][3] = 1.0f; // w = eye z
+    perspective.m[3][2] = -1.0f;
+    using Source = D3D8GLFogSource;
+    struct Case {
+        const char* name;
+        bool enable;
+        DWORD table, vertex;
+        bool pretransformed;
+        const D3DMATRIX* projection;
+        Source source;
+    };
+    const Case cases[] = {
+        {"fog off", false, D3DFOG_LINEAR, D3DFOG_LINEAR, false, &perspective, Source::None},
+        {"table, perspective", true, D3DFOG_LINEAR, D3DFOG_NONE, false, &perspective, Source::EyeDistance},
+        {"table, orthographic", true, D3DFOG_LINEAR, D3DFOG_NONE, false, &orthographic, Source::ProjectedZ},
+        {"table (EXP) wins over vertex", true, 2, D3DFOG_LINEAR, false, &perspective, Source::EyeDistance},
+        {"table, pre-transformed", true, D3DFOG_LINEAR, D3DFOG_NONE, true, &orthographic, Source::ProjectedZ},
+        {"vertex", true, D3DFOG_NONE, D3DFOG_LINEAR, false, &orthographic, Source::EyeDistance},
+        {"vertex, pre-transformed", true, D3DFOG_NONE, D3DFOG_LINEAR, true, &perspective, Source::SpecularAlpha},
+        {"both modes off", true, D3DFOG_NONE, D3DFOG_NONE, false, &perspective, Source::SpecularAlpha},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(D3D8GLFogSourceOf(c.enable, c.table, c.vertex, c.pretransformed, *c.projection), c.source)
+            << c.name;
+    }
+}
+
 TEST_F(D3D8GLTranslateTest, CompareFunctionsAndStencilOps)
 {
     const uint32_t compares[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -220,18 +279,18 @@ TEST_F(D3D8GLTranslateTest, TextureFormatsUploadAsTheyLieInMemory)
 TEST_F(D3D8GLTranslateTest, PretransformedPixelsLandHalfAPixelOnInClipSpace)
 {
     // A viewport at (100, 50) of 200 x 100: its top-left pixel edge maps to NDC (-1, 1), moved by
-    // half a pixel right and (less the row bias) down; w divides out.
+    // half a pixel right and down, less the row bias both ways; w divides out.
     const D3DVIEWPORT8 viewport{100, 50, 200, 100, 0.0f, 1.0f};
     for (bool fixup : {false, true}) {
         SCOPED_TRACE(fixup ? "depth fix-up" : "clip control");
         const D3DMATRIX m = D3D8GLPretransformedProjection(viewport, fixup);
         for (float w : {1.0f, 4.0f}) {
             auto clip = Transform({100.0f * w, 50.0f * w, 0.0f * w, w}, m);
-            EXPECT_NEAR(clip[0] / clip[3], -1.0f + 1.0f / 200.0f, 1e-5f);
+            EXPECT_NEAR(clip[0] / clip[3], -1.0f + (1.0f - 2.0f * kD3D8GLRowBias) / 200.0f, 1e-5f);
             EXPECT_NEAR(clip[1] / clip[3], 1.0f - (1.0f - 2.0f * kD3D8GLRowBias) / 100.0f, 1e-5f);
             EXPECT_NEAR(clip[2] / clip[3], fixup ? -1.0f : 0.0f, 1e-5f);
             clip = Transform({300.0f * w, 150.0f * w, 1.0f * w, w}, m);
-            EXPECT_NEAR(clip[0] / clip[3], 1.0f + 1.0f / 200.0f, 1e-5f);
+            EXPECT_NEAR(clip[0] / clip[3], 1.0f + (1.0f - 2.0f * kD3D8GLRowBias) / 200.0f, 1e-5f);
             EXPECT_NEAR(clip[1] / clip[3], -1.0f - (1.0f - 2.0f * kD3D8GLRowBias) / 100.0f, 1e-5f);
             EXPECT_NEAR(clip[2] / clip[3], 1.0f, 1e-5f);
         }
@@ -319,7 +378,8 @@ TEST_F(D3D8GLTranslateTest, CombinerKeysShareProgramsOnlyWhenThePictureIsTheSame
     D3D8StageSetup complement = modulate;
     complement.colorArg[2] = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
 
-    const auto key = [](std::initializer_list<D3D8StageSetup> stages, bool specular = false, bool fog = false) {
+    const auto key = [](std::initializer_list<D3D8StageSetup> stages, bool specular = false,
+                        D3D8GLFogSource fog = D3D8GLFogSource::None) {
         return D3D8GLMakeCombinerKey(Cascade(stages), specular, fog);
     };
     EXPECT_EQ(key({modulate}), key({modulateOtherArg0}));
@@ -328,7 +388,14 @@ TEST_F(D3D8GLTranslateTest, CombinerKeysShareProgramsOnlyWhenThePictureIsTheSame
     EXPECT_FALSE(key({modulate}) == key({tfactor}));
     EXPECT_FALSE(key({modulate}) == key({modulate, tfactor}));
     EXPECT_FALSE(key({modulate}) == key({modulate}, true));
-    EXPECT_FALSE(key({modulate}) == key({modulate}, false, true));
+    const D3D8GLFogSource fogs[] = {D3D8GLFogSource::None, D3D8GLFogSource::EyeDistance, D3D8GLFogSource::ProjectedZ,
+                                    D3D8GLFogSource::SpecularAlpha};
+    for (D3D8GLFogSource a : fogs) {
+        for (D3D8GLFogSource b : fogs) {
+            EXPECT_EQ(key({modulate}, false, a) == key({modulate}, false, b), a == b);
+        }
+        EXPECT_FALSE(key({modulate}, false, a) == key({modulate}, true, a));
+    }
 
     // Only stages that read their texture sample it.
     EXPECT_EQ(D3D8GLSampledStages(key({tfactor})), 0u);

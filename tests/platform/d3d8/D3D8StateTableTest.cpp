@@ -101,6 +101,34 @@ TEST(D3D8StateTableTest, StageCascade)
     EXPECT_EQ(ResolveStageCascade(states, bound).count, 0u);
 }
 
+TEST(D3D8StateTableTest, AStageReadingAMissingTexturePassesTheCurrentColourOn)
+{
+    D3D8StageStates states = DefaultStageStates();
+    std::array<bool, kD3D8StageCount> bound{};
+    bound[1] = true;
+    // Stage 0: MODULATE(TEXTURE, DIFFUSE) in colour, TFACTOR in alpha. Stage 1: a texture is there.
+    states[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+    states[0][D3DTSS_ALPHAARG1] = D3DTA_TFACTOR;
+    states[1][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    // Stage 2: LERP by the texture in arg0 only; its alpha picks arg2, so arg1's TEXTURE is not read.
+    states[2][D3DTSS_COLOROP] = D3DTOP_LERP;
+    states[2][D3DTSS_COLORARG0] = D3DTA_TEXTURE;
+    states[2][D3DTSS_COLORARG1] = D3DTA_DIFFUSE;
+    states[2][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG2;
+    states[2][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    const D3D8StageCascade cascade = ResolveStageCascade(states, bound);
+    ASSERT_EQ(cascade.count, 3u);
+    EXPECT_EQ(cascade.stages[0].colorOp, D3DTOP_SELECTARG1);
+    EXPECT_EQ(cascade.stages[0].colorArg[1], D3DTA_DIFFUSE); // CURRENT, which stage 0 reads as DIFFUSE
+    EXPECT_EQ(cascade.stages[0].alphaOp, D3DTOP_SELECTARG1);
+    EXPECT_EQ(cascade.stages[0].alphaArg[1], D3DTA_TFACTOR);
+    EXPECT_EQ(cascade.stages[1].colorOp, D3DTOP_MODULATE);
+    EXPECT_EQ(cascade.stages[1].colorArg[1], D3DTA_TEXTURE);
+    EXPECT_EQ(cascade.stages[2].colorOp, D3DTOP_SELECTARG1);
+    EXPECT_EQ(cascade.stages[2].colorArg[1], D3DTA_CURRENT);
+    EXPECT_EQ(cascade.stages[2].alphaOp, D3DTOP_SELECTARG2);
+}
+
 TEST(D3D8StateTableTest, ValueChecks)
 {
     struct Case {
@@ -115,7 +143,7 @@ TEST(D3D8StateTableTest, ValueChecks)
         {D3DRS_ZFUNC, 9, D3D8StateCheck::UnknownValue, D3DCMP_LESSEQUAL},
         {D3DRS_CULLMODE, 0, D3D8StateCheck::Accepted, D3DCULL_NONE},
         {D3DRS_CULLMODE, 4, D3D8StateCheck::UnknownValue, D3DCULL_CCW},
-        {D3DRS_ALPHAREF, 256, D3D8StateCheck::UnknownValue, 0},
+        {D3DRS_ALPHAREF, 0xFF70, D3D8StateCheck::Accepted, 0xFF70}, // kept whole; the low byte is compared
         {D3DRS_TEXTUREFACTOR, 0x12345678u, D3D8StateCheck::Accepted, 0x12345678u},
         {D3DRS_LIGHTING, 2, D3D8StateCheck::UnknownValue, 1},
         {D3DRS_COLORWRITEENABLE, 0, D3D8StateCheck::Accepted, 0},

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/d3d8/D3D8Device.h"
@@ -143,16 +145,26 @@ protected:
         return D3D8TestParameters(window, windowed, width, height, D3DPRESENT_INTERVAL_IMMEDIATE);
     }
 
-    void MakeDevice(bool windowed = true, UINT width = kWidth, UINT height = kHeight)
+    void MakeDevice(bool windowed = true, UINT width = kWidth, UINT height = kHeight,
+                    D3DFORMAT format = D3DFMT_X8R8G8B8)
     {
         m_window = MakeWindow(windowed ? kWindowedStyle : kFullscreenStyle, width, height);
         ASSERT_NE(m_window, nullptr) << SDL_GetError();
         m_parameters = Parameters(m_window, windowed, width, height);
+        m_parameters.BackBufferFormat = format;
         ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_parameters,
                                       &m_device),
                   D3D_OK);
         ASSERT_EQ(m_device->BeginScene(), D3D_OK);
         Set2D();
+    }
+
+    // A windowed device whose frames go straight into its window, or through the FBO.
+    void MakeDeviceDrawingInto(bool window, D3DFORMAT format = D3DFMT_X8R8G8B8)
+    {
+        D3D8GLBackend::SetWindowDrawingDisabled(!window);
+        ASSERT_NO_FATAL_FAILURE(MakeDevice(true, kWidth, kHeight, format));
+        ASSERT_EQ(Backend().DrawsIntoWindow(), window);
     }
 
     D3D8GLBackend& Backend() { return static_cast<D3D8GLBackend&>(m_device->Backend()); }
@@ -587,8 +599,216 @@ TEST_P(D3D8GLTargetTest, BothTargetsGiveTheSamePicture)
     }
 }
 
+// Where the two targets could part from Direct3D 8, each rule is probed in both.
+
+TEST_P(D3D8GLTargetTest, AStageReadingAMissingTexturePassesTheCurrentColourOn)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    ClearAll(0xFF000000);
+    // Stage 0 selects TEXTURE, and nothing is bound: the diffuse colour comes through.
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0xFF2040C0));
+    // Stage 1 adds its missing texture and passes the colour on; stage 2 still halves it.
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    m_device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    m_device->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808080);
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 80.0f, 40.0f, 0xFF2040C0));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x2040C0, "stage 0 without its texture");
+    ExpectColor(At(pixels, 60, 20), 0x102060, "stage 1 without its texture, stage 2 after it");
+}
+
+TEST_P(D3D8GLTargetTest, FogFactorFollowsTheFogModesAndTheProjection)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    struct SpecularTLVertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+    };
+    struct SpecularVertex {
+        float x, y, z;
+        D3DCOLOR diffuse, specular;
+    };
+    // Pixels to NDC, y down, with the projected z = z / 1000: orthographic.
+    D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    ortho.m[2][2] = 1.0f / 1000.0f;
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    ClearAll(0xFF000000);
+    m_device->SetRenderState(D3DRS_FOGENABLE, 1);
+    m_device->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+    m_device->SetRenderState(D3DRS_FOGSTART, FloatToStateBits(0.0f));
+    struct Case {
+        const char* name;
+        DWORD table, vertex;
+        bool pretransformed;
+        float z, rhw; // z in pixels' units for XYZ, in [0, 1] for XYZRHW
+        uint8_t specularAlpha;
+        float fogEnd;
+        D3DCOLOR expected; // red fogged to green
+    };
+    const Case cases[] = {
+        {"both modes off, XYZRHW: the specular alpha", D3DFOG_NONE, D3DFOG_NONE, true, 0.5f, 1.0f, 0x80, 100.0f,
+         0x808000},
+        {"both modes off, XYZ: the specular alpha", D3DFOG_NONE, D3DFOG_NONE, false, 50.0f, 1.0f, 0x40, 100.0f,
+         0x40BF00},
+        {"vertex fog, XYZRHW: the specular alpha", D3DFOG_NONE, D3DFOG_LINEAR, true, 0.5f, 1.0f, 0xC0, 100.0f,
+         0xC03F00},
+        {"vertex fog, XYZ: the eye distance", D3DFOG_NONE, D3DFOG_LINEAR, false, 50.0f, 1.0f, 0x00, 100.0f,
+         0x808000},
+        {"table fog, orthographic, XYZRHW: the projected z", D3DFOG_LINEAR, D3DFOG_NONE, true, 0.2f, 0.5f, 0xFF, 0.4f,
+         0x808000},
+        {"table fog, orthographic, XYZ: the projected z", D3DFOG_LINEAR, D3DFOG_NONE, false, 200.0f, 1.0f, 0xFF, 0.4f,
+         0x808000},
+    };
+    float left = 0.0f;
+    for (const Case& c : cases) {
+        m_device->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
+        m_device->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertex);
+        m_device->SetRenderState(D3DRS_FOGEND, FloatToStateBits(c.fogEnd));
+        const D3DCOLOR specular = static_cast<D3DCOLOR>(c.specularAlpha) << 24;
+        const float right = left + 20.0f;
+        if (c.pretransformed) {
+            const SpecularTLVertex v[4] = {{left, 10.0f, c.z, c.rhw, 0xFFFF0000, specular},
+                                           {right, 10.0f, c.z, c.rhw, 0xFFFF0000, specular},
+                                           {left, 50.0f, c.z, c.rhw, 0xFFFF0000, specular},
+                                           {right, 50.0f, c.z, c.rhw, 0xFFFF0000, specular}};
+            m_device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK) << c.name;
+        } else {
+            const SpecularVertex v[4] = {{left, 10.0f, c.z, 0xFFFF0000, specular},
+                                         {right, 10.0f, c.z, 0xFFFF0000, specular},
+                                         {left, 50.0f, c.z, 0xFFFF0000, specular},
+                                         {right, 50.0f, c.z, 0xFFFF0000, specular}};
+            m_device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK) << c.name;
+        }
+        left = right;
+    }
+    // Table fog under a perspective projection (w = the eye z) runs in the eye distance: a quad
+    // 50 away, from 0 to 100, below the others.
+    D3DMATRIX perspective{};
+    perspective.m[0][0] = perspective.m[1][1] = 1.0f;
+    perspective.m[2][2] = 1000.0f / 999.0f;
+    perspective.m[2][3] = 1.0f;
+    perspective.m[3][2] = -1000.0f / 999.0f;
+    m_device->SetTransform(D3DTS_PROJECTION, &perspective);
+    m_device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    m_device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    m_device->SetRenderState(D3DRS_FOGEND, FloatToStateBits(100.0f));
+    // x and y in [-10, 10] at z = 50 are NDC [-0.2, 0.2]: pixels 64..96 across, 48..72 down.
+    const SpecularVertex v[4] = {{-10.0f, 10.0f, 50.0f, 0xFFFF0000, 0xFF000000},
+                                 {10.0f, 10.0f, 50.0f, 0xFFFF0000, 0xFF000000},
+                                 {-10.0f, -10.0f, 50.0f, 0xFFFF0000, 0xFF000000},
+                                 {10.0f, -10.0f, 50.0f, 0xFFFF0000, 0xFF000000}};
+    m_device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    const auto pixels = ReadBack();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ExpectColor(At(pixels, static_cast<UINT>(i) * 20 + 10, 30), cases[i].expected, cases[i].name);
+    }
+    ExpectColor(At(pixels, 80, 60), 0x808000, "table fog, perspective: the eye distance");
+}
+
+TEST_P(D3D8GLTargetTest, AlphaRefKeepsItsWholeValueAndComparesItsLowByte)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    ASSERT_EQ(m_device->SetRenderState(D3DRS_ALPHAREF, 0xFF70), D3D_OK);
+    DWORD alphaRef = 0;
+    ASSERT_EQ(m_device->GetRenderState(D3DRS_ALPHAREF, &alphaRef), D3D_OK);
+    EXPECT_EQ(alphaRef, 0xFF70u);
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0x80FFFFFF));
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 80.0f, 40.0f, 0x60FFFFFF));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0xFFFFFF, "alpha 0x80 passes 0x70");
+    ExpectColor(At(pixels, 60, 20), 0x000000, "alpha 0x60 does not");
+}
+
+TEST_P(D3D8GLTargetTest, ClearTakesRectanglesOnlyWhenThereAreSome)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    ClearAll(0xFFFF0000);
+    const D3DRECT rect{0, 0, 80, 60};
+    ASSERT_EQ(m_device->Clear(0, &rect, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    auto pixels = ReadBack();
+    ExpectColor(At(pixels, 10, 10), 0xFF0000, "a rectangle counted 0 is not cleared");
+    ASSERT_EQ(m_device->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    pixels = ReadBack();
+    ExpectColor(At(pixels, 10, 10), 0x0000FF, "a count without rectangles clears everything: top left");
+    ExpectColor(At(pixels, kWidth - 1, kHeight - 1), 0x0000FF, "bottom right");
+}
+
+TEST_P(D3D8GLTargetTest, PretransformedVerticesAreNotClippedInDepthWithoutTheZTest)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0xFF00FF00, -0.5f));
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 80.0f, 40.0f, 0xFF00FF00, 1.5f));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x00FF00, "z below 0");
+    ExpectColor(At(pixels, 60, 20), 0x00FF00, "z above 1");
+}
+
+TEST_P(D3D8GLTargetTest, VerticesWhereSlantedEdgesMeetFollowTheTopLeftRule)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(GetParam()));
+    ClearAll(0xFF000000);
+    // A pixel centre on a vertex lies on both of its edges: it is drawn only when neither is a
+    // right or a bottom edge. Top vertex at (30, 10), bottom vertex at (70, 30).
+    const TLVertex triangles[6] = {{30.0f, 10.0f, 0.0f, 1.0f, 0xFFFFFFFF}, {40.0f, 30.0f, 0.0f, 1.0f, 0xFFFFFFFF},
+                                   {20.0f, 30.0f, 0.0f, 1.0f, 0xFFFFFFFF}, {60.0f, 10.0f, 0.0f, 1.0f, 0xFFFFFFFF},
+                                   {80.0f, 10.0f, 0.0f, 1.0f, 0xFFFFFFFF}, {70.0f, 30.0f, 0.0f, 1.0f, 0xFFFFFFFF}};
+    m_device->SetVertexShader(kTLColor);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, triangles, sizeof(TLVertex)), D3D_OK);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 30, 10), 0x000000, "the top vertex");
+    ExpectColor(At(pixels, 30, 11), 0xFFFFFF, "below it");
+    ExpectColor(At(pixels, 70, 30), 0x000000, "the bottom vertex");
+    ExpectColor(At(pixels, 70, 29), 0xFFFFFF, "above it");
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowOrFbo, D3D8GLTargetTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Window" : "Fbo"; });
+
+// Destination alpha, probed through the blend factors that read it and through the back buffer.
+class D3D8GLDestinationAlphaTest : public D3D8GLBackendTest,
+                                   public ::testing::WithParamInterface<std::tuple<bool, D3DFORMAT>> {};
+
+TEST_P(D3D8GLDestinationAlphaTest, DestinationAlphaFollowsTheBackBufferFormat)
+{
+    constexpr DWORD kDestAlpha = 7;    // D3DBLEND_DESTALPHA
+    constexpr DWORD kInvDestAlpha = 8; // D3DBLEND_INVDESTALPHA
+    const auto [window, format] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(window, format));
+    const bool kept = format == D3DFMT_A8R8G8B8;
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40000000, 1.0f, 0), D3D_OK);
+    // Unblended, a draw writes its alpha as it is.
+    ASSERT_NO_FATAL_FAILURE(Quad(80.0f, 0.0f, 160.0f, 60.0f, 0x80000000));
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    m_device->SetRenderState(D3DRS_SRCBLEND, kDestAlpha);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 80.0f, 60.0f, 0xFFFFFFFF));
+    m_device->SetRenderState(D3DRS_SRCBLEND, kInvDestAlpha);
+    ASSERT_NO_FATAL_FAILURE(Quad(80.0f, 0.0f, 160.0f, 60.0f, 0xFFFFFFFF));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 40, 30), kept ? 0x404040 : 0xFFFFFF, "white times the cleared alpha");
+    ExpectColor(At(pixels, 120, 30), kept ? 0x7F7F7F : 0x000000, "white times one less the drawn alpha");
+    EXPECT_NEAR(static_cast<int>(At(pixels, 40, 90) >> 24), kept ? 0x40 : 0xFF, 1) << "the cleared alpha read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowOrFbo, D3D8GLDestinationAlphaTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Window" : "Fbo") +
+                                    (std::get<1>(info.param) == D3DFMT_A8R8G8B8 ? "A8R8G8B8" : "X8R8G8B8");
+                         });
 
 // What Present put into the window's frame buffer, read before the swap.
 struct Presented {
@@ -873,14 +1093,15 @@ TEST_F(D3D8GLBackendTest, LightingAndFog)
     ASSERT_NO_FATAL_FAILURE(quad(0.0f, 0.0f, -1.0f, 0xFFFF0000));
     ASSERT_NO_FATAL_FAILURE(quad(40.0f, 0.0f, 1.0f, 0xFFFF0000));
     m_device->SetRenderState(D3DRS_LIGHTING, 0);
-    // Linear fog from 0 to 100 in the eye distance, to green.
+    // Linear table fog to green; under the orthographic projection it runs in the projected z
+    // (-z / 1000 here), from 0 to 0.4.
     m_device->SetRenderState(D3DRS_FOGENABLE, 1);
     m_device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
     m_device->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
     m_device->SetRenderState(D3DRS_FOGSTART, FloatToStateBits(0.0f));
-    m_device->SetRenderState(D3DRS_FOGEND, FloatToStateBits(100.0f));
-    ASSERT_NO_FATAL_FAILURE(quad(80.0f, -50.0f, -1.0f, 0xFFFF0000));
-    ASSERT_NO_FATAL_FAILURE(quad(120.0f, -200.0f, -1.0f, 0xFFFF0000));
+    m_device->SetRenderState(D3DRS_FOGEND, FloatToStateBits(0.4f));
+    ASSERT_NO_FATAL_FAILURE(quad(80.0f, -200.0f, -1.0f, 0xFFFF0000));
+    ASSERT_NO_FATAL_FAILURE(quad(120.0f, -500.0f, -1.0f, 0xFFFF0000));
     const auto pixels = ReadBack();
     ExpectColor(At(pixels, 15, 30), 0xFF0040, "lit: the diffuse colour plus ambient");
     ExpectColor(At(pixels, 55, 30), 0x000040, "facing away: ambient only");
