@@ -443,6 +443,12 @@ uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key)
     return mask;
 }
 
+std::string D3D8GLFogSource()
+{
+    return "    float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);\n"
+           "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
+}
+
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
@@ -474,8 +480,7 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
         src += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     }
     if ((key.bytes[1] & 2) != 0) {
-        src += "    float fog = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);\n"
-               "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
+        src += D3D8GLFogSource();
     }
     src += "    gl_FragColor = current;\n}\n";
     return src;
