@@ -1,6 +1,5 @@
 // The Direct3D 8 pixel shader: assembled by D3DX from ps.1.x source and made a device shader.
-// The layer's assembler refuses every source, so loads fail and callers keep the fixed-function
-// path.
+// A source that does not assemble leaves no shader, so Apply keeps the texture stages.
 #pragma once
 
 #include <cstdint>

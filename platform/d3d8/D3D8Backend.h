@@ -1,9 +1,9 @@
 // What the device front hands to a back end: the whole fixed-function state at a draw, the draw
-// itself with its vertex and index memory, clears, texture uploads, back-buffer reads and Present.
-// The front has done every check by then (ranges, formats, lost state, scene bracket), so a back
-// end only translates. D3D8GLBackend (D3D8GLBackend.h) draws with OpenGL and is the default;
-// D3D8NullBackend draws nothing: it keeps a CPU back buffer that Clear fills, and counts calls, for
-// tests without a display.
+// itself with its vertex and index memory and its pixel shader's tokens, clears, texture uploads,
+// back-buffer reads and Present. The front has done every check by then (ranges, formats, shader
+// tokens, lost state, scene bracket), so a back end only translates. D3D8GLBackend
+// (D3D8GLBackend.h) draws with OpenGL and is the default; D3D8NullBackend draws nothing: it keeps
+// a CPU back buffer that Clear fills, and counts calls, for tests without a display.
 #pragma once
 
 #include <array>
@@ -57,6 +57,9 @@ struct D3D8DrawCall {
     const uint8_t* indices;  // null for a non-indexed draw; else the first index used
     UINT indexSize;          // 2 or 4
     INT baseVertexIndex;     // added to every index; the result lies within [0, vertexCount)
+    // The set pixel shader's tokens, checked by D3D8PixelShader (version to end token); null for
+    // the texture-stage combiner.
+    const std::vector<DWORD>* pixelShader;
 };
 
 // Making one must be cheap (no window or context yet): the factory also answers caps queries.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/d3d8/D3D8Log.h"
+#include "platform/d3d8/D3D8PixelShader.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinWindow.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr UINT kMaxBufferLength = 256u * 1024u * 1024u;
-constexpr DWORD kPixelShaderEnd = 0x0000FFFFu;
 constexpr size_t kMaxPixelShaderTokens = 4096;
 
 std::set<std::pair<DWORD, DWORD>>& FailingCreations()
@@ -927,23 +927,18 @@ HRESULT IDirect3DDevice8::CreatePixelShader(const DWORD* function, DWORD* handle
         return D3DERR_INVALIDCALL;
     }
     *handle = 0;
-    // ps.1.0 to ps.1.4
-    if ((function[0] & 0xFFFFFF00u) != 0xFFFF0100u || (function[0] & 0xFFu) > 4) {
+    D3D8PixelShader shader;
+    if (!shader.Decode(function, kMaxPixelShaderTokens)) {
+        D3D8LogOnce(("pixel shader refused: " + shader.Error() + " at token").c_str(),
+                    static_cast<uint32_t>(shader.ErrorOffset()));
         return D3DERR_INVALIDCALL;
     }
-    std::vector<DWORD> tokens;
-    for (size_t i = 0; i < kMaxPixelShaderTokens; ++i) {
-        tokens.push_back(function[i]);
-        if (function[i] == kPixelShaderEnd) {
-            while (m_nextPixelShader == 0 || m_pixelShaders.count(m_nextPixelShader) != 0) {
-                ++m_nextPixelShader;
-            }
-            *handle = m_nextPixelShader++;
-            m_pixelShaders.emplace(*handle, std::move(tokens));
-            return D3D_OK;
-        }
+    while (m_nextPixelShader == 0 || m_pixelShaders.count(m_nextPixelShader) != 0) {
+        ++m_nextPixelShader;
     }
-    return D3DERR_INVALIDCALL;
+    *handle = m_nextPixelShader++;
+    m_pixelShaders.emplace(*handle, std::vector<DWORD>(function, function + shader.Length()));
+    return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle)
@@ -1008,6 +1003,9 @@ HRESULT IDirect3DDevice8::DrawChecked(DWORD type, UINT primitiveCount, const uin
     call.indices = indices;
     call.indexSize = indexSize;
     call.baseVertexIndex = baseVertex;
+    if (m_state.pixelShader != 0) {
+        call.pixelShader = &m_pixelShaders.at(m_state.pixelShader);
+    }
     m_backend->Draw(call, m_state);
     return D3D_OK;
 }

@@ -20,8 +20,9 @@
 //   released while bound is unbound. Resources hold the device and the device cannot hold them
 //   back, so releasing the device first and its resources after never leaves a cycle;
 // - state-block and pixel-shader handles are small non-zero ids from a table, never addresses;
-// - pixel shaders are kept as token streams (ps.1.x versions only); the back end decides what it
-//   can run of them.
+// - pixel shaders are taken as far as D3D8PixelShader takes them, and kept as token streams that
+//   each draw hands to the back end; their constants come from def only (there is no
+//   SetPixelShaderConstant), the others read 0.
 #pragma once
 
 #include <array>

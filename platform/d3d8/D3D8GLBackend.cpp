@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d8/D3D8GLPixelShader.h"
 #include "platform/d3d8/D3D8Log.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinNative.h"
@@ -133,6 +134,18 @@ UINT UsedVertexCount(const D3D8DrawCall& call, uint32_t drawnVertices, UINT avai
     return std::min(used, available);
 }
 
+// Sampler "u_stageN" reads texture unit N; the program is in use.
+void BindStageSamplers(GLuint program)
+{
+    for (uint32_t i = 0; i < kD3D8StageCount; ++i) {
+        const std::string name = "u_stage" + std::to_string(i);
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (location >= 0) {
+            glUniform1i(location, static_cast<GLint>(i));
+        }
+    }
+}
+
 } // namespace
 
 size_t D3D8GLBackend::KeyHash::operator()(const D3D8GLCombinerKey& key) const
@@ -186,6 +199,11 @@ D3D8GLBackend::~D3D8GLBackend()
             glDeleteTextures(1, &entry.second.name);
         }
         for (auto& entry : m_programs) {
+            if (entry.second.name != 0) {
+                glDeleteProgram(entry.second.name);
+            }
+        }
+        for (auto& entry : m_pixelPrograms) {
             if (entry.second.name != 0) {
                 glDeleteProgram(entry.second.name);
             }
@@ -691,18 +709,38 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
             glUseProgram(program.name);
             m_cache.program = program.name;
             program.tfactorLocation = glGetUniformLocation(program.name, "u_tfactor");
-            for (uint32_t i = 0; i < kD3D8StageCount; ++i) {
-                const std::string name = "u_stage" + std::to_string(i);
-                const GLint location = glGetUniformLocation(program.name, name.c_str());
-                if (location >= 0) {
-                    glUniform1i(location, static_cast<GLint>(i));
-                }
-            }
+            BindStageSamplers(program.name);
         }
         found = m_programs.emplace(key, program).first;
     }
     m_lastKey = key;
     m_lastProgram = &found->second;
+    return found->second;
+}
+
+const D3D8GLBackend::PixelProgram& D3D8GLBackend::PixelProgramFor(const std::vector<DWORD>& tokens,
+                                                                  D3D8GLFogSource fog)
+{
+    const auto key = std::make_pair(tokens, fog);
+    auto found = m_pixelPrograms.find(key);
+    if (found == m_pixelPrograms.end()) {
+        PixelProgram program;
+        D3D8PixelShader shader;
+        if (shader.Decode(tokens.data(), tokens.size())) {
+            const D3D8GLPixelShader translated = D3D8GLTranslatePixelShader(shader, fog);
+            program.name = CompileProgram(translated.source.c_str());
+            program.sampledStages = translated.sampledStages;
+            program.coordinateSets = translated.coordinateSets;
+        }
+        if (program.name == 0) {
+            D3D8LogOnce("pixel shader program failed; the stages draw instead", static_cast<uint32_t>(tokens.size()));
+        } else {
+            glUseProgram(program.name);
+            m_cache.program = program.name;
+            BindStageSamplers(program.name);
+        }
+        found = m_pixelPrograms.emplace(key, program).first;
+    }
     return found->second;
 }
 
@@ -766,14 +804,13 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
     m_textures.erase(found);
 }
 
-void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key,
+void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                                   const D3D8VertexLayout& layout, const uint8_t* vertices, UINT stride)
 {
-    const uint32_t sampled = D3D8GLSampledStages(key);
-    const uint32_t stages = key.bytes[0];
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
-        const bool used = unit < stages && (sampled & (1u << unit)) != 0;
-        if (used) {
+        const bool sampled = (sampledStages & (1u << unit)) != 0;
+        const bool fed = (coordinateSets & (1u << unit)) != 0;
+        if (sampled) {
             const D3D8TextureView& view = state.textures[unit];
             TextureEntry* entry = view.id != 0 ? TextureFor(view) : nullptr;
             const uint32_t name = entry != nullptr ? entry->name : m_whiteTexture;
@@ -802,7 +839,7 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLComb
                 }
             }
         }
-        if (used) {
+        if (fed) {
             const D3DMATRIX matrix = D3D8GLTextureMatrix(state.textureTransforms[unit],
                                                          state.stageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS]);
             if (!m_cache.textureMatrixKnown[unit] || !SameBytes(&matrix, &m_cache.textureMatrix[unit], sizeof matrix)) {
@@ -816,7 +853,7 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLComb
         }
         // The coordinates of the set TEXCOORDINDEX names, when the vertex has it.
         const DWORD set = state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        const bool coords = used && set < layout.texCount;
+        const bool coords = fed && set < layout.texCount;
         if (Differs(m_cache.texCoordArray[unit], coords)) {
             SetClientUnit(unit);
             coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -824,7 +861,7 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLComb
         if (coords) {
             SetClientUnit(unit);
             glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + layout.texCoord[set]);
-        } else if (used) {
+        } else if (fed) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
@@ -874,9 +911,6 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     if (primitive.vertexCount == 0) {
         return;
     }
-    if (state.pixelShader != 0) {
-        D3D8LogOnce("pixel shader not run; fixed-function stages draw", state.pixelShader);
-    }
     BindTarget();
     const D3D8RenderStates& rs = state.renderStates;
     const bool pretransformed = layout.rhw >= 0;
@@ -886,24 +920,37 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     ApplyTransforms(state, pretransformed);
     ApplyLighting(state, lit);
 
-    // Every draw gets the stage cascade as a program; the alpha test stays fixed function.
-    std::array<bool, kD3D8StageCount> bound{};
-    for (DWORD i = 0; i < kD3D8StageCount; ++i) {
-        bound[i] = state.textures[i].id != 0;
-    }
-    const D3D8StageCascade cascade = ResolveStageCascade(state.stageStates, bound);
+    // Every draw gets the pixel shader or else the stage cascade as a program; the alpha test
+    // stays fixed function.
     const D3D8GLFogSource fog = D3D8GLFogSourceOf(rs[D3DRS_FOGENABLE] != 0, rs[D3DRS_FOGTABLEMODE],
                                                   rs[D3DRS_FOGVERTEXMODE], pretransformed, state.projection);
-    const D3D8GLCombinerKey key = D3D8GLMakeCombinerKey(cascade, rs[D3DRS_SPECULARENABLE] != 0, fog);
-    Program& program = ProgramFor(key);
-    if (Differs(m_cache.program, program.name)) {
-        glUseProgram(program.name);
-    }
-    if (program.tfactorLocation >= 0 && program.tfactor != rs[D3DRS_TEXTUREFACTOR]) {
-        float c[4];
-        ToFloats(rs[D3DRS_TEXTUREFACTOR], c);
-        glUniform4fv(program.tfactorLocation, 1, c);
-        program.tfactor = rs[D3DRS_TEXTUREFACTOR];
+    const PixelProgram* shader = call.pixelShader != nullptr ? &PixelProgramFor(*call.pixelShader, fog) : nullptr;
+    uint32_t sampledStages = 0;
+    uint32_t coordinateSets = 0;
+    if (shader != nullptr && shader->name != 0) {
+        if (Differs(m_cache.program, shader->name)) {
+            glUseProgram(shader->name);
+        }
+        sampledStages = shader->sampledStages;
+        coordinateSets = shader->coordinateSets;
+    } else {
+        std::array<bool, kD3D8StageCount> bound{};
+        for (DWORD i = 0; i < kD3D8StageCount; ++i) {
+            bound[i] = state.textures[i].id != 0;
+        }
+        const D3D8StageCascade cascade = ResolveStageCascade(state.stageStates, bound);
+        const D3D8GLCombinerKey key = D3D8GLMakeCombinerKey(cascade, rs[D3DRS_SPECULARENABLE] != 0, fog);
+        Program& program = ProgramFor(key);
+        if (Differs(m_cache.program, program.name)) {
+            glUseProgram(program.name);
+        }
+        if (program.tfactorLocation >= 0 && program.tfactor != rs[D3DRS_TEXTUREFACTOR]) {
+            float c[4];
+            ToFloats(rs[D3DRS_TEXTUREFACTOR], c);
+            glUniform4fv(program.tfactorLocation, 1, c);
+            program.tfactor = rs[D3DRS_TEXTUREFACTOR];
+        }
+        sampledStages = coordinateSets = D3D8GLSampledStages(key);
     }
 
     // Indices are relative to the base vertex: the arrays start there.
@@ -986,7 +1033,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     }
 
     ApplyFogCoordinates(fog, layout, vertices, call.stride, used);
-    ApplyTextures(state, key, layout, vertices, call.stride);
+    ApplyTextures(state, sampledStages, coordinateSets, layout, vertices, call.stride);
 
     if (primitive.mode == GL_POINTS) {
         const float size =

@@ -1,9 +1,10 @@
 // The OpenGL back end of the Direct3D 8 layer: an SDL GL context (compatibility profile) on the
 // device window, the back buffer as an FBO of the requested size (RGBA8 colour, D24S8
 // depth-stencil), fixed-function GL for the vertex side, and small cached GLSL fragment programs
-// for the texture-stage combiner, specular add and fog. The conventions (clip z, half pixel,
-// culling, orientation) are those of D3D8GLTranslate.h. A back buffer without alpha reads its
-// alpha as 1 in blending, whatever the target under it stores.
+// for the texture-stage combiner, specular add and fog, or for the pixel shader in its place
+// (D3D8GLPixelShader.h). The conventions (clip z, half pixel, culling, orientation) are those of
+// D3D8GLTranslate.h. A back buffer without alpha reads its alpha as 1 in blending, whatever the
+// target under it stores.
 //
 // Present blits the FBO into the window, scaled into the letterbox and through the gamma ramp.
 // That copy is a whole extra pass for a software rasteriser, so while the window's own frame
@@ -14,7 +15,7 @@
 //
 // Where it differs from what it stands in for:
 // - a 16-bit back buffer is drawn in 8 bits per channel and converted when read;
-// - pixel shaders are not run: the fixed-function combiner draws instead (logged once);
+// - a pixel shader whose program GL does not build is logged once, and the combiner draws instead;
 // - texture transforms apply to 2D coordinates only (PROJECTED is refused by the front); point
 //   scaling, clip planes, vertex blending and dithering are not translated; W, wrap and range-fog
 //   states are ignored;
@@ -59,6 +60,7 @@ public:
     // True while frames go straight into the window's frame buffer rather than the FBO.
     bool DrawsIntoWindow() const { return m_direct; }
     size_t CombinerProgramCount() const { return m_programs.size(); }
+    size_t PixelShaderProgramCount() const { return m_pixelPrograms.size(); }
     // Called in Present after the picture is in the window's frame buffer and before the swap,
     // with that frame buffer bound for reading and its drawable size.
     using PresentProbe = std::function<void(int drawableWidth, int drawableHeight)>;
@@ -80,6 +82,11 @@ private:
         uint32_t name = 0;
         int32_t tfactorLocation = -1;
         uint64_t tfactor = ~0ull;
+    };
+    struct PixelProgram {
+        uint32_t name = 0; // 0: GL did not build it
+        uint32_t sampledStages = 0;
+        uint32_t coordinateSets = 0;
     };
     struct KeyHash {
         size_t operator()(const D3D8GLCombinerKey& key) const;
@@ -136,9 +143,10 @@ private:
     void ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout, const uint8_t* vertices,
                              UINT stride, UINT used);
     Program& ProgramFor(const D3D8GLCombinerKey& key);
+    const PixelProgram& PixelProgramFor(const std::vector<DWORD>& tokens, D3D8GLFogSource fog);
     TextureEntry* TextureFor(const D3D8TextureView& view);
-    void ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key, const D3D8VertexLayout& layout,
-                       const uint8_t* vertices, UINT stride);
+    void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
+                       const D3D8VertexLayout& layout, const uint8_t* vertices, UINT stride);
     uint32_t GammaProgram();
 
     void* m_context = nullptr;
@@ -166,6 +174,7 @@ private:
     Cache m_cache;
     std::unordered_map<uint32_t, TextureEntry> m_textures;
     std::unordered_map<D3D8GLCombinerKey, Program, KeyHash> m_programs;
+    std::map<std::pair<std::vector<DWORD>, D3D8GLFogSource>, PixelProgram> m_pixelPrograms; // by tokens and fog
     D3D8GLCombinerKey m_lastKey{};
     Program* m_lastProgram = nullptr;
     std::vector<float> m_positions; // pre-transformed positions as (x w, y w, z w, w)

@@ -486,6 +486,16 @@ uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key)
     return mask;
 }
 
+std::string D3D8GLFogStatements(D3D8GLFogSource source)
+{
+    const std::string fog = FogFactorSource(source);
+    if (fog.empty()) {
+        return {};
+    }
+    return "    float fog = " + fog + ";\n"
+           "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
+}
+
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
@@ -516,11 +526,7 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
     if ((key.bytes[1] & 1) != 0) {
         src += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     }
-    const std::string fog = FogFactorSource(static_cast<D3D8GLFogSource>(key.bytes[1] >> 1));
-    if (!fog.empty()) {
-        src += "    float fog = " + fog + ";\n"
-               "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
-    }
+    src += D3D8GLFogStatements(static_cast<D3D8GLFogSource>(key.bytes[1] >> 1));
     src += "    gl_FragColor = current;\n}\n";
     return src;
 }

@@ -115,6 +115,9 @@ D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool sp
 uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key);
 // The GLSL 1.20 fragment program of a key: samplers "u_stage0".., "u_tfactor"; fog from gl_Fog.
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key);
+// The fog every fragment program ends with: the statements that take the colour `current` towards
+// the fog colour; none without fog.
+std::string D3D8GLFogStatements(D3D8GLFogSource source);
 
 // GL has one colour-material binding: which material colours follow a vertex colour under
 // lighting, and which vertex colour (COLOR1 the diffuse, COLOR2 the specular) they follow. The

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d8/D3D8Device.h"
+#include "platform/win32/WinFile.h"
 
 namespace {
 
@@ -85,6 +89,14 @@ bool ResolveRect(const RECT* rect, const IDirect3DSurface8& surface, RECT* out)
     }
     *out = *rect;
     return true;
+}
+
+// A D3DX buffer holding a text and its terminating 0.
+ID3DXBuffer* TextBuffer(const std::string& text)
+{
+    auto* buffer = new ID3DXBuffer(static_cast<UINT>(text.size() + 1));
+    std::memcpy(buffer->GetBufferPointer(), text.c_str(), text.size() + 1);
+    return buffer;
 }
 
 } // namespace
@@ -301,20 +313,63 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* target, const void* target
 HRESULT D3DXAssembleShader(const void* sourceData, UINT sourceLength, DWORD flags, ID3DXBuffer** constants,
                            ID3DXBuffer** compiledShader, ID3DXBuffer** errors)
 {
-    (void)sourceData;
-    (void)sourceLength;
-    (void)flags;
+    (void)flags; // neither debug information nor skipped validation changes the stream
     for (ID3DXBuffer** out : {constants, compiledShader, errors}) {
         if (out != nullptr) {
             *out = nullptr;
         }
     }
-    return D3DERR_INVALIDCALL;
+    if (sourceData == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // The text ends at its length or at a 0 byte, whichever comes first.
+    const char* text = static_cast<const char*>(sourceData);
+    D3DXShaderAssembler assembler(std::string_view(text, strnlen(text, sourceLength)));
+    const HRESULT result = assembler.Assemble();
+    if (FAILED(result)) {
+        if (errors != nullptr) {
+            *errors = TextBuffer(assembler.Error());
+        }
+        return result;
+    }
+    if (compiledShader != nullptr) {
+        const std::vector<DWORD>& tokens = assembler.Tokens();
+        *compiledShader = new ID3DXBuffer(static_cast<UINT>(tokens.size() * sizeof(DWORD)));
+        std::memcpy((*compiledShader)->GetBufferPointer(), tokens.data(), tokens.size() * sizeof(DWORD));
+    }
+    return D3D_OK;
 }
 
 HRESULT D3DXAssembleShaderFromFileW(const char16_t* sourceFile, DWORD flags, ID3DXBuffer** constants,
                                     ID3DXBuffer** compiledShader, ID3DXBuffer** errors)
 {
-    (void)sourceFile;
-    return D3DXAssembleShader(nullptr, 0, flags, constants, compiledShader, errors);
+    for (ID3DXBuffer** out : {constants, compiledShader, errors}) {
+        if (out != nullptr) {
+            *out = nullptr;
+        }
+    }
+    FILE* file = sourceFile != nullptr ? _wfopen(sourceFile, u"rb") : nullptr;
+    if (file == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Shader texts are small; a file larger than this is not one.
+    constexpr size_t kMaxSource = 1u << 20;
+    std::string text;
+    char chunk[4096];
+    size_t read = 0;
+    while (text.size() <= kMaxSource && (read = std::fread(chunk, 1, sizeof chunk, file)) != 0) {
+        text.append(chunk, read);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (text.size() > kMaxSource) {
+        if (errors != nullptr) {
+            *errors = TextBuffer("line 1: larger than a shader text can be");
+        }
+        return D3DXERR_INVALIDDATA;
+    }
+    return D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), flags, constants, compiledShader, errors);
 }

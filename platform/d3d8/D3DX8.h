@@ -7,12 +7,15 @@
 //   POINT (nearest texel); dithering is a no-op, conversions to fewer bits round to nearest;
 //   palettes are not supported; a non-zero colour key turns matching texels transparent black;
 // - luminance is 0.2126 R + 0.7152 G + 0.0722 B;
-// - the assembler is not provided: both entry points fail with D3DERR_INVALIDCALL and return no
-//   buffers, so callers fall back to the fixed-function path.
+// - the assembler takes pixel shaders only (D3DXShaderAssembler.h has what it takes); it returns
+//   no constant declarations, ignores the flags, and gives D3DERR_INVALIDCALL for a null source or
+//   a file it cannot read, D3DXERR_INVALIDDATA with the error text for text it refuses.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/d3d8/D3DXShaderAssembler.h"
 
 #include "platform/d3d8/D3D8Resource.h"
 #include "platform/d3d8/D3D8Types.h"

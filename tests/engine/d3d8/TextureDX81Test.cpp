@@ -1,13 +1,25 @@
 // Textures, shaders and the view: texel formats and orientation, the stage states of Apply, the
-// capture of the back buffer, GetPixel, the device transforms and viewport, the gamma ramp.
+// capture of the back buffer, GetPixel, the shader loaders, the device transforms and viewport,
+// the gamma ramp.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/PackerFile.h"
 
 #include "engine/d3d8/3DObjectDX81.h"
 #include "engine/d3d8/3DShaderDX81.h"
 #include "engine/d3d8/3DTextureDX81.h"
 #include "engine/d3d8/3DViewDX81.h"
+#include "platform/win32/WinFile.h"
 #include "tests/engine/d3d8/EngineDX81Fixture.h"
+#include "tests/support/TempFolder.h"
+#include "tools/datakit/PakWriter.h"
 
 namespace {
 
@@ -181,20 +193,120 @@ TEST_F(TextureDX81Test, CopyFromScreenReadsWhatTheSceneHoldsSoFar)
     m_engine->DestroyTexture(texture);
 }
 
-TEST_F(TextureDX81Test, ShadersFailToAssembleAndLeaveTheFixedFunctionPath)
+class ShaderDX81Test : public TextureDX81Test {
+protected:
+    using Tokens = std::vector<DWORD>;
+
+    C3DShaderDX81* NewShader() { return static_cast<C3DShaderDX81*>(m_engine->CreateShader(0, 0)); }
+
+    // The shader a draw goes with: its tokens, or none for the texture stages.
+    const Tokens* DrawnShader()
+    {
+        IDirect3DDevice8* device = Device();
+        const float triangle[] = {0, 0, 0, 1, 10, 0, 0, 1, 0, 10, 0, 1};
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        device->SetVertexShader(D3DFVF_XYZRHW);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 16), D3D_OK);
+        device->EndScene();
+        return LastDraw().pixelShader;
+    }
+
+    DWORD CurrentShader() const
+    {
+        DWORD handle = 7;
+        Device()->GetPixelShader(&handle);
+        return handle;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(ShaderDX81Test, LoadsFromMemoryFromAnArchiveEntryAndFromAFile)
 {
-    auto* shader = static_cast<C3DShaderDX81*>(m_engine->CreateShader(0, 0));
-    ASSERT_NE(shader, nullptr);
-    const char source[] = "ps.1.1\ntex t0\nmov r0, t0\n";
-    EXPECT_EQ(shader->MakeShaderFromAddress(source, sizeof source - 1, u"folder\\effect.psh"), ERR_FAILED);
-    EXPECT_EQ(std::u16string(shader->m_pName), u"effect.psh");
-    EXPECT_EQ(shader->m_hShader, 0u);
-    shader->Apply(nullptr, nullptr, nullptr);
-    DWORD pixelShader = 1;
-    Device()->GetPixelShader(&pixelShader);
-    EXPECT_EQ(pixelShader, 0u);
-    EXPECT_EQ(shader->CaptureToTexture(nullptr, 0), 0);
-    m_engine->DestroyShader(shader);
+    const std::string text = "ps.1.1\ntex t0\nmul r0, t0, v0\n";
+    const Tokens tokens = {0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000005,
+                           0x800F0000, 0xB0E40000, 0x90E40000, 0x0000FFFF};
+    std::ofstream(m_folder.Path() / "glow.psh") << text;
+    PakWriter pak;
+    pak.Add("fx/other.psh", std::string_view("ps.1.1\n"));
+    pak.Add("fx/glow.psh", std::string_view(text));
+    std::string error;
+    ASSERT_TRUE(pak.WriteFile(m_folder.WindowsPath("data.pak"), error)) << error;
+    PackerFile packer;
+    packer.m_pFile = _wfopen(m_folder.WindowsPath("data.pak").c_str(), u"rb");
+    ASSERT_NE(packer.m_pFile, nullptr);
+    ASSERT_EQ(LookupEntry(u"fx/glow.psh", &packer), 0);
+
+    C3DShaderDX81* fromMemory = NewShader();
+    C3DShaderDX81* fromPacker = NewShader();
+    C3DShaderDX81* fromFile = NewShader();
+    ASSERT_EQ(fromMemory->MakeShaderFromAddress(text.data(), static_cast<uint32_t>(text.size()), u"fx\\glow.psh"), 0);
+    const RESULT packed = fromPacker->LoadShaderFromPacker(&packer);
+    std::fclose(packer.m_pFile);
+    ASSERT_EQ(packed, 0);
+    const std::u16string path = m_folder.WindowsPath("glow.psh");
+    ASSERT_EQ(fromFile->LoadShaderFromFile(path.c_str()), 0);
+    EXPECT_EQ(std::u16string(fromMemory->m_pName), u"glow.psh");
+    EXPECT_EQ(std::u16string(fromPacker->m_pName), u"fx/glow.psh");
+    EXPECT_EQ(std::u16string(fromFile->m_pName), path);
+
+    for (C3DShaderDX81* shader : {fromMemory, fromPacker, fromFile}) {
+        ASSERT_NE(shader->m_hShader, 0u);
+        shader->Apply(nullptr, nullptr, nullptr);
+        EXPECT_EQ(CurrentShader(), shader->m_hShader);
+        const Tokens* drawn = DrawnShader();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(*drawn, tokens);
+        shader->Unapply();
+        EXPECT_EQ(CurrentShader(), 0u);
+        EXPECT_EQ(DrawnShader(), nullptr);
+    }
+    // Release deletes the device shader.
+    const DWORD handle = fromFile->m_hShader;
+    EXPECT_EQ(fromFile->Release(), 0);
+    EXPECT_EQ(fromFile->m_hShader, 0u);
+    EXPECT_EQ(Device()->SetPixelShader(handle), D3DERR_INVALIDCALL);
+    for (C3DShaderDX81* shader : {fromMemory, fromPacker, fromFile})
+        m_engine->DestroyShader(shader);
+}
+
+TEST_F(ShaderDX81Test, ABadShaderLeavesTheStagesInUse)
+{
+    const std::string good = "ps.1.1\ntex t0\nmov r0, t0\n";
+    const std::string bad = "ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1\n";
+    std::ofstream(m_folder.Path() / "bad.psh") << bad;
+    struct Case {
+        const char* name;
+        std::function<RESULT(C3DShaderDX81*)> load;
+    };
+    const Case cases[] = {
+        {"texture-address text in memory",
+         [&](C3DShaderDX81* s) {
+             return s->MakeShaderFromAddress(bad.data(), static_cast<uint32_t>(bad.size()), u"folder\\bad.psh");
+         }},
+        {"a version above ps.1.4", [](C3DShaderDX81* s) { return s->MakeShaderFromAddress("ps.2.0\n", 7, u"v.psh"); }},
+        {"no source", [](C3DShaderDX81* s) { return s->MakeShaderFromAddress(nullptr, 0, u"none.psh"); }},
+        {"a bad file",
+         [&](C3DShaderDX81* s) { return s->LoadShaderFromFile(m_folder.WindowsPath("bad.psh").c_str()); }},
+        {"a missing file",
+         [&](C3DShaderDX81* s) { return s->LoadShaderFromFile(m_folder.WindowsPath("missing.psh").c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        C3DShaderDX81* shader = NewShader();
+        // A shader that was in use before the failing load is gone with it.
+        ASSERT_EQ(shader->MakeShaderFromAddress(good.data(), static_cast<uint32_t>(good.size()), u"good.psh"), 0);
+        shader->Apply(nullptr, nullptr, nullptr);
+        ASSERT_NE(DrawnShader(), nullptr);
+        EXPECT_EQ(c.load(shader), ERR_FAILED);
+        EXPECT_EQ(shader->m_hShader, 0u);
+        EXPECT_EQ(CurrentShader(), 0u);
+        shader->Apply(nullptr, nullptr, nullptr);
+        EXPECT_EQ(CurrentShader(), 0u);
+        EXPECT_EQ(DrawnShader(), nullptr);
+        EXPECT_EQ(shader->CaptureToTexture(nullptr, 0), 0);
+        m_engine->DestroyShader(shader);
+    }
 }
 
 TEST_F(TextureDX81Test, TheViewSetsTransformsAndAClampedViewport)

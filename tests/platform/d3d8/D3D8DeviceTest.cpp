@@ -329,7 +329,7 @@ TEST_F(D3D8DeviceTest, DrawsReadingOutsideTheirBuffersAreRefused)
 TEST_F(D3D8DeviceTest, HandlesAreSmallIdsAndViewportDepthIsClamped)
 {
     IDirect3DDevice8* device = MakeDevice();
-    const DWORD shader[] = {0xFFFF0101u, 0x00000001u, 0x0000FFFFu};
+    const DWORD shader[] = {0xFFFF0101u, 0x00000000u, 0x0000FFFFu}; // ps.1.1, nop
     DWORD first = 0;
     DWORD second = 0;
     ASSERT_EQ(device->CreatePixelShader(shader, &first), D3D_OK);

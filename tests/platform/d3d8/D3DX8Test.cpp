@@ -204,10 +204,6 @@ TEST_F(D3DX8SurfaceTest, EqualSizeCopyIsExactAndBadArgumentsAreRefused)
     to->Release();
     source->Release();
     target->Release();
-
-    ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);
-    EXPECT_EQ(D3DXAssembleShader("ps.1.1", 6, 0, nullptr, &code, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(code, nullptr);
 }
 
 } // namespace

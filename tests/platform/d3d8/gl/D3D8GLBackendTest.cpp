@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1141,6 +1142,269 @@ TEST_F(D3D8GLBackendTest, CombinerProgramsAreSharedByEqualStages)
     ExpectColor(At(pixels, 65, 5), 0xCC6633, "texture factor changed");
     ExpectColor(At(pixels, 85, 5), 0xCC9933, "complement");
     ExpectColor(At(pixels, 105, 5), 0x604010, "modulate 2x");
+}
+
+// ---- Pixel shaders against the texture stages ----
+
+// Each shader draws the square the stages draw beside it, and the two pictures agree. Blending
+// over the clear colour shows the alpha too.
+class D3D8GLPixelShaderTest : public D3D8GLBackendTest {
+protected:
+    static constexpr UINT kSide = 48;
+    static constexpr UINT kStagesX = 4;
+    static constexpr UINT kShaderX = 56;
+    static constexpr UINT kThirdX = 108;
+    static constexpr D3DCOLOR kClear = 0xFF102030;
+    static constexpr DWORD kBlendCurrentAlpha = 16; // D3DTOP_BLENDCURRENTALPHA
+
+    struct TwoSetVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u0, v0, u1, v1;
+    };
+
+    void SetUp() override
+    {
+        D3D8GLBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(MakeDevice());
+        ClearAll(kClear);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (DWORD stage : {0u, 1u}) {
+            m_device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+            m_device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (IDirect3DTexture8* texture : m_textures) {
+            texture->Release();
+        }
+        D3D8GLBackendTest::TearDown();
+    }
+
+    // 4 x 4 texels of distinct colours and alphas, bound to the stage; `binaryAlpha` makes every
+    // other texel clear and the rest opaque.
+    void BindPattern(DWORD stage, uint32_t seed, bool binaryAlpha = false)
+    {
+        std::vector<uint8_t> texels;
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t k = i * 7 + seed * 5;
+            const uint8_t alpha =
+                binaryAlpha ? ((i + i / 4) % 2 == 0 ? 0x00 : 0xFF) : static_cast<uint8_t>(255 - 9 * k % 160);
+            texels.insert(texels.end(), {static_cast<uint8_t>(40 * k % 256), static_cast<uint8_t>(255 - 13 * k % 256),
+                                         static_cast<uint8_t>(67 * k % 256), alpha});
+        }
+        Bind(stage, MakeTexture(4, 4, D3DFMT_A8R8G8B8, texels));
+    }
+
+    void Bind(DWORD stage, IDirect3DTexture8* texture)
+    {
+        ASSERT_NE(texture, nullptr);
+        m_textures.push_back(texture);
+        m_device->SetTexture(stage, texture);
+    }
+
+    void SetStage(DWORD stage, DWORD op, DWORD arg1, DWORD arg2, DWORD arg0 = D3DTA_CURRENT)
+    {
+        m_device->SetTextureStageState(stage, D3DTSS_COLOROP, op);
+        m_device->SetTextureStageState(stage, D3DTSS_COLORARG0, arg0);
+        m_device->SetTextureStageState(stage, D3DTSS_COLORARG1, arg1);
+        m_device->SetTextureStageState(stage, D3DTSS_COLORARG2, arg2);
+        m_device->SetTextureStageState(stage, D3DTSS_ALPHAOP, op);
+        m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG0, arg0);
+        m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG1, arg1);
+        m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG2, arg2);
+    }
+
+    DWORD CreateShader(const char* text)
+    {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, &errors), D3D_OK)
+            << (errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+        DWORD handle = 0;
+        if (code != nullptr) {
+            EXPECT_EQ(m_device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle),
+                      D3D_OK);
+            code->Release();
+        }
+        if (errors != nullptr) {
+            errors->Release();
+        }
+        return handle;
+    }
+
+    // A square of four vertex colours, alphas included; coordinate set 1 runs mirrored. The
+    // coordinates start half a pixel in, so that no pixel centre falls on a texel edge.
+    void ShadedSquare(UINT left, UINT top)
+    {
+        const auto x0 = static_cast<float>(left);
+        const auto y0 = static_cast<float>(top);
+        const float x1 = x0 + kSide;
+        const float y1 = y0 + kSide;
+        const float a = 0.5f / kSide;
+        const float b = 1.0f + a;
+        const TwoSetVertex v[4] = {{x0, y0, 0.0f, 1.0f, 0xFFFF8040, a, a, b, a},
+                                   {x1, y0, 0.0f, 1.0f, 0xC040FF80, b, a, a, a},
+                                   {x0, y1, 0.0f, 1.0f, 0x8080C0FF, a, b, b, b},
+                                   {x1, y1, 0.0f, 1.0f, 0xFFFFFFFF, b, b, a, b}};
+        m_device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    }
+
+    // The stages' square on the left, the shader's beside it; the stages stay set.
+    void DrawBeside(DWORD shader, UINT top)
+    {
+        ASSERT_NO_FATAL_FAILURE(ShadedSquare(kStagesX, top));
+        ASSERT_EQ(m_device->SetPixelShader(shader), D3D_OK);
+        ASSERT_NO_FATAL_FAILURE(ShadedSquare(kShaderX, top));
+        ASSERT_EQ(m_device->SetPixelShader(0), D3D_OK);
+    }
+
+    // Two squares of a row, channel by channel; a step of one is the order of float operations.
+    void ExpectSamePictures(const std::vector<D3DCOLOR>& pixels, UINT firstX, UINT secondX, UINT top)
+    {
+        int worst = 0;
+        std::string where;
+        for (UINT y = top; y < top + kSide; ++y) {
+            for (UINT x = 0; x < kSide; ++x) {
+                const D3DCOLOR first = At(pixels, firstX + x, y);
+                const D3DCOLOR second = At(pixels, secondX + x, y);
+                for (int shift : {16, 8, 0}) {
+                    const int difference = std::abs(static_cast<int>((first >> shift) & 0xFF) -
+                                                    static_cast<int>((second >> shift) & 0xFF));
+                    if (difference > worst) {
+                        worst = difference;
+                        std::ostringstream text;
+                        text << "at (" << x << ", " << y << "): 0x" << std::hex << first << " and 0x" << second;
+                        where = text.str();
+                    }
+                }
+            }
+        }
+        EXPECT_LE(worst, 1) << where;
+        // Not a flat or empty square: the comparison would prove nothing.
+        EXPECT_NE(At(pixels, firstX + 4, top + 4), At(pixels, firstX + kSide - 5, top + kSide - 5));
+        EXPECT_NE(At(pixels, firstX + 4, top + 4) & 0xFFFFFF, kClear & 0xFFFFFF);
+    }
+
+    std::vector<IDirect3DTexture8*> m_textures;
+};
+
+TEST_F(D3D8GLPixelShaderTest, TextureTimesDiffuseAsModulate)
+{
+    BindPattern(0, 1);
+    SetStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    const char* text = "ps.1.1\ntex t0\nmul r0, t0, v0\n";
+    const DWORD plain = CreateShader(text);
+    const DWORD coissued = CreateShader("ps.1.1\ntex t0\nmul r0.rgb, t0, v0\n+mul r0.a, t0, v0\n");
+    const DWORD again = CreateShader(text);
+    const DWORD magenta = CreateShader("ps.1.1\ndef c0, 1, 0, 1, 1\nmov r0, c0\n");
+    ASSERT_NE(plain, 0u);
+    ASSERT_NE(coissued, 0u);
+    ASSERT_NE(magenta, 0u);
+    ASSERT_NE(again, plain);
+    const size_t programs = Backend().PixelShaderProgramCount();
+    ASSERT_NO_FATAL_FAILURE(DrawBeside(plain, 4));
+    ASSERT_NO_FATAL_FAILURE(DrawBeside(coissued, 60));
+    // Shader 0 gives the draw back to the stages.
+    ASSERT_EQ(m_device->SetPixelShader(magenta), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(ShadedSquare(kThirdX, 4));
+    ASSERT_EQ(m_device->SetPixelShader(0), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(ShadedSquare(kThirdX, 60));
+    const auto pixels = ReadBack();
+    ExpectSamePictures(pixels, kStagesX, kShaderX, 4);
+    ExpectSamePictures(pixels, kStagesX, kShaderX, 60);
+    ExpectColor(At(pixels, kThirdX + 24, 28), 0xFF00FF, "the constant shader");
+    ExpectSamePictures(pixels, kStagesX, kThirdX, 60);
+    // Equal token streams share their program.
+    ASSERT_EQ(m_device->SetPixelShader(again), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(ShadedSquare(kShaderX, 4));
+    EXPECT_EQ(Backend().PixelShaderProgramCount(), programs + 3);
+}
+
+TEST_F(D3D8GLPixelShaderTest, TwoTexturesMixedByAConstantAsLerp)
+{
+    BindPattern(0, 2);
+    BindPattern(1, 3);
+    // The factor 0x99, 0x40, 0x80, 0xC0 as the constant's red, green, blue and alpha.
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x994080C0);
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    SetStage(1, D3DTOP_LERP, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR);
+    const DWORD shader = CreateShader("ps.1.1\n"
+                                      "def c0, 0.2509803922, 0.5019607843, 0.7529411765, 0.6\n"
+                                      "tex t0\n"
+                                      "tex t1\n"
+                                      "lrp r0, c0, t0, t1\n");
+    ASSERT_NE(shader, 0u);
+    ASSERT_NO_FATAL_FAILURE(DrawBeside(shader, 4));
+    ExpectSamePictures(ReadBack(), kStagesX, kShaderX, 4);
+}
+
+TEST_F(D3D8GLPixelShaderTest, ConditionOnTheAlphaOfR0AsABlendByCurrentAlpha)
+{
+    // Texture 0 is clear or opaque texel by texel, so blending by its alpha selects as cnd does.
+    BindPattern(0, 4, true);
+    BindPattern(1, 5);
+    for (DWORD stage : {0u, 1u}) {
+        m_device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        m_device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    }
+    SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    SetStage(1, kBlendCurrentAlpha, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    const DWORD shader = CreateShader("ps.1.1\n"
+                                      "tex t0\n"
+                                      "tex t1\n"
+                                      "mov r0, t0\n"
+                                      "cnd r0, r0.a, t1, v0\n");
+    ASSERT_NE(shader, 0u);
+    ASSERT_NO_FATAL_FAILURE(DrawBeside(shader, 4));
+    ExpectSamePictures(ReadBack(), kStagesX, kShaderX, 4);
+
+    // Either side of one half: alpha 0x70 takes v0 (white), 0x90 takes t1 (green).
+    const std::vector<uint8_t> halves = {0x00, 0x00, 0xFF, 0x70, 0x00, 0x00, 0xFF, 0x90};
+    const std::vector<uint8_t> green = {0x40, 0xC0, 0x20, 0xFF};
+    Bind(0, MakeTexture(2, 1, D3DFMT_A8R8G8B8, halves));
+    Bind(1, MakeTexture(1, 1, D3DFMT_A8R8G8B8, green));
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    ASSERT_EQ(m_device->SetPixelShader(shader), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 60.0f, 64.0f, 92.0f));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 16, 76), 0xFFFFFF, "alpha below one half");
+    ExpectColor(At(pixels, 48, 76), 0x20C040, "alpha above one half");
+}
+
+TEST_F(D3D8GLPixelShaderTest, Ps14DependentReadAfterPhaseAsTwoModulatingStages)
+{
+    BindPattern(0, 6);
+    BindPattern(1, 7);
+    SetStage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    SetStage(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    // The stages read each other's coordinate sets: stage 0 the mirrored one.
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    m_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    ASSERT_NO_FATAL_FAILURE(ShadedSquare(kStagesX, 4));
+    // The shader does the same with the sets in their own places: phase 1 takes the coordinates
+    // of set 1, phase 2 reads stage 0 at them and stage 1 at set 0.
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    m_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    const DWORD shader = CreateShader("ps.1.4\n"
+                                      "texcrd r0.rgb, t1\n"
+                                      "phase\n"
+                                      "texld r0, r0\n"
+                                      "texld r1, t0\n"
+                                      "mul r0, r0, v0\n"
+                                      "mul r0, r0, r1\n");
+    ASSERT_NE(shader, 0u);
+    ASSERT_EQ(m_device->SetPixelShader(shader), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(ShadedSquare(kShaderX, 4));
+    ExpectSamePictures(ReadBack(), kStagesX, kShaderX, 4);
 }
 
 } // namespace
