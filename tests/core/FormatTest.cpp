@@ -11,6 +11,11 @@
 
 namespace {
 
+struct FormatCase {
+    std::u16string expected;
+    std::u16string actual;
+};
+
 template <class... Args> std::u16string Fmt(const char16_t* format, const Args&... args)
 {
     char16_t buffer[256];
@@ -31,10 +36,7 @@ TEST(Format, WindowsWideMeaningOfStringConversions)
 
 TEST(Format, NumbersTable)
 {
-    struct Case {
-        std::u16string expected;
-        std::u16string actual;
-    } cases[] = {
+    const FormatCase cases[] = {
         {u"7", Fmt(u"%d", 7)},
         {u"-42", Fmt(u"%i", -42)},
         {u"05", Fmt(u"%02d", 5)},
@@ -109,10 +111,7 @@ TEST(Format, HugeWidthsAndPrecisionsAreHeldToTheBuffer)
 {
     const std::u16string spaces(255, u' ');
     const std::u16string zeros(255, u'0');
-    struct Case {
-        std::u16string expected;
-        std::u16string actual;
-    } cases[] = {
+    const FormatCase cases[] = {
         {spaces, Fmt(u"%3000000000d", 5)},
         {u"5" + spaces.substr(1), Fmt(u"%-3000000000d|", 5)},
         {spaces, Fmt(u"%99999999999999999999999s", u"x")},
@@ -174,10 +173,7 @@ TEST(Format, FloatsAndOctalsAsTheCLibraryPrintsThem)
 // A double shown by an integer conversion is cut towards zero and held to the 64-bit range.
 TEST(Format, DoublesOutsideTheIntegerRangeAreHeldToIt)
 {
-    struct Case {
-        std::u16string expected;
-        std::u16string actual;
-    } cases[] = {
+    const FormatCase cases[] = {
         {u"ffffffffffffffff", Fmt(u"%x", 1e300)},
         {u"8AC7230489E80000", Fmt(u"%X", 1e19)},
         {u"9223372036854775807", Fmt(u"%d", 1e300)},

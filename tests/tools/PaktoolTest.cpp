@@ -159,23 +159,24 @@ TEST_F(PaktoolTest, RefusesBadArchivesAndUsage)
     EXPECT_FALSE(fs::exists(In("new.pak")));
 }
 
-TEST_F(PaktoolTest, PackRefusesUnsafeNames)
+TEST_F(PaktoolTest, PackRefusesUnsafeNamesAndFolders)
 {
     Put(In("sub/file"), "data");
     Put(In("other"), "data");
-    const RunResult r = Run({"pack", "new.pak", "sub/../other"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("\"..\""), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(In("new.pak")));
-}
-
-TEST_F(PaktoolTest, PackRefusesAFolderWithAClearError)
-{
-    Put(In("src/a.txt"), "a");
-    const RunResult r = Run({"pack", "new.pak", "src"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("src is a folder"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(In("new.pak")));
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"sub/../other", "\"..\""},
+        {"sub", "sub is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult r = Run({"pack", "new.pak", "other", c.file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(In("new.pak")));
+    }
 }
 
 // Someone else's archive may hold any bytes in its names: a listing never lets them reach the
