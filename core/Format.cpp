@@ -1,6 +1,8 @@
 #include "core/Format.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace format_detail {
@@ -16,10 +18,11 @@ public:
         if (m_used + 1 < m_capacity)
             m_out[m_used++] = c;
     }
+    // Never more than fits, however wide the field asks to be.
     void Repeat(Ch c, size_t n)
     {
-        while (n--)
-            Put(c);
+        for (n = std::min(n, Room()); n; --n)
+            m_out[m_used++] = c;
     }
     void PutAscii(const char* s, size_t n)
     {
@@ -34,6 +37,8 @@ public:
     }
 
 private:
+    size_t Room() const { return m_capacity > m_used + 1 ? m_capacity - m_used - 1 : 0; }
+
     Ch* m_out;
     size_t m_capacity;
     size_t m_used = 0;
@@ -47,6 +52,33 @@ struct Spec {
 };
 
 template <class Ch> bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
+
+// Digits of a width or precision, held at INT_MAX: no field can be wider than the buffer anyway.
+template <class Ch> int ParseCount(const Ch*& f)
+{
+    int value = 0;
+    for (; IsDigit(*f); ++f)
+        value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (*f - '0');
+    return value;
+}
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+// A double for an integer conversion: cut towards zero and held to the 64-bit range of the
+// conversion (unsigned for a positive value, signed otherwise); NaN is 0.
+uint64_t IntegerBits(double d, bool isSigned)
+{
+    if (d != d)
+        return 0;
+    if (isSigned || d < 0) {
+        if (d >= 0x1p63)
+            return INT64_MAX;
+        if (d < -0x1p63)
+            return static_cast<uint64_t>(INT64_MIN);
+        return static_cast<uint64_t>(static_cast<int64_t>(d));
+    }
+    return d >= 0x1p64 ? UINT64_MAX : static_cast<uint64_t>(d);
+}
 
 template <class Ch> void PadField(Sink<Ch>& sink, const Spec& spec, size_t length, auto&& body)
 {
@@ -100,15 +132,16 @@ template <class Ch> void PutInteger(Sink<Ch>& sink, Spec spec, const Arg& a)
 {
     uint64_t bits = 0;
     uint8_t size = a.size;
+    const bool isSigned = spec.type == 'd' || spec.type == 'i';
     switch (a.kind) {
-    case Arg::Kind::Double: bits = static_cast<uint64_t>(static_cast<int64_t>(a.d)), size = 8; break;
+    case Arg::Kind::Double: bits = IntegerBits(a.d, isSigned), size = 8; break;
     case Arg::Kind::Pointer: bits = reinterpret_cast<uintptr_t>(a.p), size = sizeof(void*); break;
     default: bits = a.u; break;
     }
     bool negative = false;
     uint64_t magnitude;
     int base = 10;
-    if (spec.type == 'd' || spec.type == 'i') {
+    if (isSigned) {
         const int64_t v = SignExtend(bits, size);
         negative = v < 0;
         magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -129,20 +162,20 @@ template <class Ch> void PutInteger(Sink<Ch>& sink, Spec spec, const Arg& a)
     if (spec.precision == 0 && magnitude == 0)
         ndigits = 0;
 
+    size_t zeros = spec.precision > 0 && static_cast<size_t>(spec.precision) > ndigits ? spec.precision - ndigits : 0;
     const char* prefix = "";
     if (negative)
         prefix = "-";
-    else if ((spec.type == 'd' || spec.type == 'i') && spec.plus)
+    else if (isSigned && spec.plus)
         prefix = "+";
-    else if ((spec.type == 'd' || spec.type == 'i') && spec.space)
+    else if (isSigned && spec.space)
         prefix = " ";
     else if (spec.alt && magnitude != 0 && (spec.type == 'x' || spec.type == 'X'))
         prefix = spec.type == 'x' ? "0x" : "0X";
-    else if (spec.alt && spec.type == 'o')
-        prefix = "0";
+    else if (spec.alt && spec.type == 'o' && zeros == 0 && (ndigits == 0 || digits[0] != '0'))
+        prefix = "0"; // "#" only makes sure that an octal number starts with a 0
     const size_t nprefix = std::strlen(prefix);
 
-    size_t zeros = spec.precision > 0 && static_cast<size_t>(spec.precision) > ndigits ? spec.precision - ndigits : 0;
     if (spec.zero && !spec.left && spec.precision < 0 && spec.width > 0) {
         const size_t body = nprefix + ndigits;
         if (static_cast<size_t>(spec.width) > body)
@@ -155,6 +188,10 @@ template <class Ch> void PutInteger(Sink<Ch>& sink, Spec spec, const Arg& a)
     });
 }
 
+// Every digit of a double's exact value lies within this many places after the point (2^-1074
+// is the smallest step); any further place is a 0.
+constexpr int kExactPlaces = 1074;
+
 template <class Ch> void PutFloat(Sink<Ch>& sink, const Spec& spec, const Arg& a)
 {
     double v = 0;
@@ -164,6 +201,7 @@ template <class Ch> void PutFloat(Sink<Ch>& sink, const Spec& spec, const Arg& a
     default: v = static_cast<double>(a.u); break;
     }
     const int precision = spec.precision >= 0 ? spec.precision : 6;
+    const int exact = std::min(precision, kExactPlaces);
     std::chars_format form = std::chars_format::fixed;
     const char lower = static_cast<char>(spec.type | 0x20);
     if (lower == 'e')
@@ -171,37 +209,40 @@ template <class Ch> void PutFloat(Sink<Ch>& sink, const Spec& spec, const Arg& a
     else if (lower == 'g')
         form = std::chars_format::general;
 
-    char text[352];
+    // The longest text: a sign, 309 integer digits, the point, every exact place (or an exponent).
+    char text[1 + 309 + 1 + kExactPlaces];
     char* begin = text;
-    std::to_chars_result res;
-    if (v != v) {
-        res.ptr = std::strcpy(text, "nan") + 3;
-    } else if (v == __builtin_inf() || v == -__builtin_inf()) {
-        res.ptr = std::strcpy(text, v < 0 ? "-inf" : "inf") + (v < 0 ? 4 : 3);
-    } else {
-        res = std::to_chars(text, text + sizeof text, v, form, lower == 'g' && precision == 0 ? 1 : precision);
-        if (res.ec != std::errc())
-            res.ptr = std::strcpy(text, "?") + 1;
-    }
+    char* end = text;
+    const bool finite = v == v && v != __builtin_inf() && v != -__builtin_inf();
+    if (v != v)
+        end = std::strcpy(text, "nan") + 3;
+    else if (!finite)
+        end = std::strcpy(text, v < 0 ? "-inf" : "inf") + (v < 0 ? 4 : 3);
+    else
+        end = std::to_chars(text, text + sizeof text, v, form, lower == 'g' && exact == 0 ? 1 : exact).ptr;
     if (spec.type == 'E' || spec.type == 'G' || spec.type == 'F')
-        for (char* p = text; p < res.ptr; ++p)
+        for (char* p = text; p < end; ++p)
             if (*p >= 'a' && *p <= 'z')
                 *p = static_cast<char>(*p - 32);
+    // The places beyond the exact ones, before the exponent of "%e"; "%g" drops them anyway.
+    const size_t places = finite && lower != 'g' ? static_cast<size_t>(precision - exact) : 0;
+    const char* exponent = lower == 'e' ? std::find_if(begin, end, [](char c) { return (c | 0x20) == 'e'; }) : end;
 
     const bool negative = *begin == '-';
     if (negative)
         ++begin;
     const char* sign = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
     const size_t nsign = std::strlen(sign);
-    const size_t nbody = static_cast<size_t>(res.ptr - begin);
+    const size_t nbody = static_cast<size_t>(end - begin) + places;
     size_t zeros = 0;
-    const bool finite = v == v && v != __builtin_inf() && v != -__builtin_inf();
     if (spec.zero && !spec.left && finite && static_cast<size_t>(spec.width) > nsign + nbody)
         zeros = spec.width - nsign - nbody;
     PadField(sink, spec, nsign + zeros + nbody, [&] {
         sink.PutAscii(sign, nsign);
         sink.Repeat('0', zeros);
-        sink.PutAscii(begin, nbody);
+        sink.PutAscii(begin, static_cast<size_t>(exponent - begin));
+        sink.Repeat('0', places);
+        sink.PutAscii(exponent, static_cast<size_t>(end - exponent));
     });
 }
 
@@ -216,7 +257,10 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
         const Arg* a = take();
         if (!a)
             return 0;
-        return a->kind == Arg::Kind::Double ? static_cast<int>(a->d) : static_cast<int>(SignExtend(a->u, a->size));
+        // An integer gives the int that printf would read from it; a double its value, held.
+        if (a->kind == Arg::Kind::Double)
+            return ClampToInt(static_cast<int64_t>(IntegerBits(a->d, true)));
+        return static_cast<int>(SignExtend(a->u, a->size));
     };
 
     for (const Ch* f = format; *f; ++f) {
@@ -237,21 +281,18 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
         if (*f == '*') {
             spec.width = takeInt();
             if (spec.width < 0)
-                spec.left = true, spec.width = -spec.width;
+                spec.left = true, spec.width = spec.width == INT_MIN ? INT_MAX : -spec.width;
             ++f;
         } else {
-            for (; IsDigit(*f); ++f)
-                spec.width = spec.width * 10 + (*f - '0');
+            spec.width = ParseCount(f);
         }
         if (*f == '.') {
             ++f;
-            spec.precision = 0;
             if (*f == '*') {
                 spec.precision = takeInt();
                 ++f;
             } else {
-                for (; IsDigit(*f); ++f)
-                    spec.precision = spec.precision * 10 + (*f - '0');
+                spec.precision = ParseCount(f);
             }
         }
         for (;;) {

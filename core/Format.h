@@ -5,7 +5,10 @@
 // conversion always reads what was passed: a string given to "%S" or a number given to "%s" is
 // still shown as what it is. Supported: flags "-+ 0#", width and precision (digits or "*"),
 // the length prefixes h, hh, l, ll, I64, z (accepted and ignored), and d i u x X o c C s S f F
-// e E g G p %. Output is always cut to the capacity and terminated; numbers ignore the locale.
+// e E g G p %. Output is always cut to the capacity and terminated, however wide a field or long
+// a precision asks to be (a precision beyond a double's exact digits goes on with zeros); a
+// double given to an integer conversion is cut towards zero and held to the 64-bit range; numbers
+// ignore the locale.
 #pragma once
 
 #include <concepts>

@@ -247,7 +247,7 @@ RESULT C3DEngineDX81::SetLight(int32_t index)
 {
     IDirect3DDevice8* device = m_Device.m_pDevice;
     if (index < 0 || index >= 2 || !device)
-        return ERR_FAILED;
+        return 0;
     LightInfo& info = m_pWorldData->m_aLights[index];
     if (info.m_bEnabled) {
         D3DLIGHT8 light{};

@@ -38,13 +38,19 @@ struct JPEGSource {
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    bool dataShort; // a scan needed more bits than its data held, and the library made up zeros
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+    uint32_t scannedComponents; // bit i: component i has had a scan
 };
 
 // Everything the guarded part changes lives here, so a longjmp back finds it as last written.
 struct JpegDecodeState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
-    jpeg_progress_mgr progress;
+    JpegProgress progress;
     JPEGSource source;
     uint8_t* pixels;
     uint32_t width;
@@ -59,10 +65,24 @@ JPEGSource* SourceOf(j_decompress_ptr cinfo) { return reinterpret_cast<JPEGSourc
 
 void OutputMessage(j_common_ptr) {}
 
-void LimitScans(j_common_ptr cinfo)
+// Warnings are only looked at, never shown.
+void EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->dataShort = true;
+}
+
+// The library calls this at least once in every scan it reads.
+void WatchScans(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return;
+    const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > kMaxScans)
         ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i)
+        progress->scannedComponents |= 1u << cinfo->cur_comp_info[i]->component_index;
 }
 
 void InitSource(j_decompress_ptr cinfo) { SourceOf(cinfo)->startOfFile = TRUE; }
@@ -70,7 +90,7 @@ void InitSource(j_decompress_ptr cinfo) { SourceOf(cinfo)->startOfFile = TRUE; }
 void TermSource(j_decompress_ptr) {}
 
 // Past the end of the data there is only a made-up end-of-image marker, so the library always
-// stops; the decoder then refuses the picture as truncated.
+// stops. Where only the end marker was missing, the picture is whole (see CutShort).
 void SupplyFakeEnd(j_decompress_ptr cinfo, JPEGSource* src)
 {
     if (src->startOfFile)
@@ -152,24 +172,49 @@ void InstallSource(JpegDecodeState* s, CPictureSource* stream)
     s->cinfo.src = &src.pub;
 }
 
+// Whether the data ran out before the picture did. The made-up end marker alone does not tell:
+// libjpeg reads ahead a whole row of blocks (a progressive picture: every scan) before it hands
+// out a scanline, so the marker is needed just as early when only the real one is missing; and
+// it fills whatever is missing, so every scanline arrives either way. The picture is whole when
+// no scan ran out of bits inside its data and every scan it needed came: every component, and
+// in a progressive picture every bit of every coefficient. Valid until jpeg_finish_decompress.
+bool CutShort(const JpegDecodeState* s)
+{
+    if (!s->source.endFaked)
+        return false;
+    if (s->error.dataShort)
+        return true;
+    const jpeg_decompress_struct& cinfo = s->cinfo;
+    if (cinfo.progressive_mode) {
+        for (int c = 0; c < cinfo.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (cinfo.coef_bits[c][k] != 0)
+                    return true;
+        return false;
+    }
+    return s->progress.scannedComponents != (1u << cinfo.num_components) - 1;
+}
+
 // libjpeg reports errors by longjmp to here: this frame holds nothing with a destructor.
 RESULT DecodeGuarded(JpegDecodeState* s, CPictureSource* stream)
 {
     s->cinfo.err = jpeg_std_error(&s->error.pub);
     s->error.pub.error_exit = ErrorExit;
     s->error.pub.output_message = OutputMessage;
+    s->error.pub.emit_message = EmitMessage;
     if (setjmp(s->error.jump))
         return ERR_FAILED;
 
     jpeg_create_decompress(&s->cinfo);
     s->cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
-    s->progress.progress_monitor = LimitScans;
-    s->cinfo.progress = &s->progress;
+    s->progress.pub.progress_monitor = WatchScans;
+    s->cinfo.progress = &s->progress.pub;
     InstallSource(s, stream);
 
     // A memory block must hold an image; from a stream a tables-only file is refused below.
     if (jpeg_read_header(&s->cinfo, stream->IsMemory() ? TRUE : FALSE) != JPEG_HEADER_OK)
         return ERR_FAILED;
+    WatchScans(reinterpret_cast<j_common_ptr>(&s->cinfo)); // the header ends with the first scan's
     size_t bytes = 0;
     if (!PictureByteSize(s->cinfo.image_width, s->cinfo.image_height, 8, &bytes))
         return ERR_FAILED;
@@ -189,15 +234,16 @@ RESULT DecodeGuarded(JpegDecodeState* s, CPictureSource* stream)
         return ERR_OUT_OF_MEMORY;
     const size_t rowBytes = static_cast<size_t>(width) * components;
     while (s->cinfo.output_scanline < height) {
-        if (s->source.endFaked)
+        if (CutShort(s))
             return ERR_FAILED;
         JSAMPROW row = BottomUpRow(s->pixels, rowBytes, height, s->cinfo.output_scanline);
         if (jpeg_read_scanlines(&s->cinfo, &row, 1) != 1)
             return ERR_FAILED;
     }
-    jpeg_finish_decompress(&s->cinfo);
-    if (s->source.endFaked)
+    // Every scan has been read by now: what is left before the end marker holds no picture data.
+    if (CutShort(s))
         return ERR_FAILED;
+    jpeg_finish_decompress(&s->cinfo);
 
     s->width = width;
     s->height = height;

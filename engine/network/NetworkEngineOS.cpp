@@ -138,7 +138,7 @@ RESULT RegisterNetworkModuleOS(CWorld* world)
         return ERR_FAILED;
     ModuleEntry* entry = RegisterModule(MODULE_NETWORK, world->m_pWorldData);
     if (!entry)
-        return ERR_FAILED;
+        return ERR_OUT_OF_MEMORY;
     entry->m_pDescriptor = &g_aNetworkModuleDescriptors[1];
     entry->m_pfnCreate = &CreateNetworkModuleOS;
     entry->m_pfnDestroy = &DestroyModule;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/SelectPlatform.h"
@@ -410,6 +412,15 @@ protected:
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
+
+    // The focus comes back from the display server some time after the request: pumps until it
+    // is there, for a few seconds at most.
+    static void PumpUntilFocused(HWND window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (Pump(); GetFocus() != window && std::chrono::steady_clock::now() < deadline; Pump())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 };
 
 TEST_F(SingleInstanceTest, EmptyCommandLineRaisesTheRunningInstance)
@@ -417,7 +428,7 @@ TEST_F(SingleInstanceTest, EmptyCommandLineRaisesTheRunningInstance)
     SetFocus(nullptr);
     ASSERT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(StartInChild(u""), 0);
-    Pump();
+    PumpUntilFocused(m_info.hWnd);
     EXPECT_EQ(GetFocus(), m_info.hWnd);
 }
 

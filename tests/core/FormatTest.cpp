@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
+
+struct FormatCase {
+    std::u16string expected;
+    std::u16string actual;
+};
 
 template <class... Args> std::u16string Fmt(const char16_t* format, const Args&... args)
 {
@@ -27,10 +36,7 @@ TEST(Format, WindowsWideMeaningOfStringConversions)
 
 TEST(Format, NumbersTable)
 {
-    struct Case {
-        std::u16string expected;
-        std::u16string actual;
-    } cases[] = {
+    const FormatCase cases[] = {
         {u"7", Fmt(u"%d", 7)},
         {u"-42", Fmt(u"%i", -42)},
         {u"05", Fmt(u"%02d", 5)},
@@ -97,6 +103,89 @@ TEST(Format, AlwaysCutsAndTerminates)
     char16_t line[4096];
     EXPECT_EQ(FormatString(line, u"%s\n", huge.c_str()), 4095u);
     EXPECT_EQ(line[4095], 0);
+}
+
+// Formats will come from data files: digits without end, and arguments of any size, are held to
+// what fits the buffer instead of overflowing an int or padding for ever.
+TEST(Format, HugeWidthsAndPrecisionsAreHeldToTheBuffer)
+{
+    const std::u16string spaces(255, u' ');
+    const std::u16string zeros(255, u'0');
+    const FormatCase cases[] = {
+        {spaces, Fmt(u"%3000000000d", 5)},
+        {u"5" + spaces.substr(1), Fmt(u"%-3000000000d|", 5)},
+        {spaces, Fmt(u"%99999999999999999999999s", u"x")},
+        {zeros, Fmt(u"%.3000000000d", 5)},
+        {u"x", Fmt(u"%.99999999999999999999999s", u"x")},
+        {u"1." + zeros.substr(2), Fmt(u"%.3000000000f", 1.0)},
+        {u"5" + spaces.substr(1), Fmt(u"%*d", INT_MIN, 5)},
+        {spaces, Fmt(u"%*d", 1e300, 5)},
+        {zeros, Fmt(u"%.*d", 1e300, 5)},
+        {u"2.500000", Fmt(u"%.*f", -1, 2.5)}, // a negative precision counts as none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+}
+
+// The C library's printf is the reference for what the conversions print; precisions beyond the
+// digits a double holds go on with zeros.
+TEST(Format, FloatsAndOctalsAsTheCLibraryPrintsThem)
+{
+    struct FloatCase {
+        const char* format;
+        double value;
+    } floats[] = {
+        {"%.400f", 0.1},
+        {"%.1100f", DBL_TRUE_MIN},
+        {"%.1100e", 1.0 / 3.0},
+        {"%.500E", DBL_MAX},
+        {"%f", DBL_MAX},
+        {"%f", -DBL_MAX},
+        {"%.800g", 0.1},
+        {"%.17g", 0.1},
+        {"%.0e", DBL_TRUE_MIN},
+        {"%+1200.1074f", -DBL_MIN},
+        {"%01100.3f", 2.5},
+    };
+    char expected[4096];
+    char actual[4096];
+    for (const auto& c : floats) {
+        SCOPED_TRACE(c.format);
+        std::snprintf(expected, sizeof expected, c.format, c.value);
+        FormatStringA(actual, c.format, c.value);
+        EXPECT_STREQ(actual, expected);
+    }
+    struct IntegerCase {
+        const char* format;
+        int value;
+    } integers[] = {
+        {"%#o", 0}, {"%#o", 8}, {"%#.0o", 0}, {"%#.3o", 8}, {"%#5o", 8}, {"%-#5o|", 8},
+        {"%#05o", 8}, {"%#x", 0}, {"%.0d", 0}, {"%#.0x", 0}, {"%o", 0},
+    };
+    for (const auto& c : integers) {
+        SCOPED_TRACE(c.format);
+        std::snprintf(expected, sizeof expected, c.format, c.value);
+        FormatStringA(actual, c.format, c.value);
+        EXPECT_STREQ(actual, expected);
+    }
+}
+
+// A double shown by an integer conversion is cut towards zero and held to the 64-bit range.
+TEST(Format, DoublesOutsideTheIntegerRangeAreHeldToIt)
+{
+    const FormatCase cases[] = {
+        {u"ffffffffffffffff", Fmt(u"%x", 1e300)},
+        {u"8AC7230489E80000", Fmt(u"%X", 1e19)},
+        {u"9223372036854775807", Fmt(u"%d", 1e300)},
+        {u"-9223372036854775808", Fmt(u"%d", -1e300)},
+        {u"9223372036854775807", Fmt(u"%i", HUGE_VAL)},
+        {u"0", Fmt(u"%x", std::nan(""))},
+        {u"18446744073709551615", Fmt(u"%u", -1.0)},
+        {u"3", Fmt(u"%x", 3.9)},
+        {u"-3", Fmt(u"%d", -3.9)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
 }
 
 TEST(Format, NarrowFormats)

@@ -15,6 +15,7 @@
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/RawWriter.h"
 #include "tools/datakit/TgaWriter.h"
+#include "tools/datakit/WavWriter.h"
 
 namespace {
 
@@ -157,6 +158,23 @@ std::vector<uint8_t> Obj(const ObjWriter& w, ObjWriter::Encoding encoding)
     return out;
 }
 
+std::vector<uint8_t> Wav(const WavWriter& writer)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    Checked(writer.Build(out, error), error);
+    return out;
+}
+
+// A few periods of a square wave, so that the samples are not all alike.
+std::vector<int16_t> Samples(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = (i / 8) % 2 ? 12000 : -12000;
+    return samples;
+}
+
 JpegWriterOptions JpegOptions(bool progressive, bool fullChroma, int quality)
 {
     JpegWriterOptions o;
@@ -201,12 +219,14 @@ int main(int argc, char** argv)
     Save(jpeg, "subsampled", Jpeg(Drawing(24, 16, 3), JpegOptions(false, false, 75)));
     Save(jpeg, "grey", Jpeg(Drawing(8, 8, 1), JpegOptions(false, true, 90)));
 
+    // Only the size of a RAW picture can be wrong, and a seed of the one right size (192 KB) would
+    // slow every run down to its copy: small seeds only. The unit tests load whole ones.
     const fs::path raw = root / "raw";
     {
         std::vector<uint8_t> out;
         std::string error;
         Checked(RawWriter::Build(Drawing(256, 256, 3), out, error), error);
-        Save(raw, "256x256", out);
+        Save(raw, "row", std::vector<uint8_t>(out.begin(), out.begin() + 256 * 3));
         Save(raw, "short", std::vector<uint8_t>(out.begin(), out.begin() + 1000));
     }
 
@@ -244,6 +264,36 @@ int main(int argc, char** argv)
         PakWriter::AppendRawEntry(cut, "textures/e.png", plainPng.data(), static_cast<uint32_t>(plainPng.size() / 2));
         cut.insert(cut.end(), plainPng.begin() + static_cast<std::ptrdiff_t>(plainPng.size() / 2), plainPng.end());
         Save(pak, "cut-entry", cut);
+    }
+
+    const fs::path wav = root / "wav";
+    {
+        WavWriter mono(WavFormat::Pcm(1, 22050, 16));
+        mono.SetSamples16(Samples(64));
+        Save(wav, "mono16", Wav(mono));
+
+        WavWriter stereo(WavFormat::Pcm(2, 11025, 8));
+        stereo.SetData(std::vector<uint8_t>(48, 0x90));
+        stereo.AddChunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 0});
+        Save(wav, "stereo8-list", Wav(stereo));
+
+        WavWriter dataFirst(WavFormat::Pcm(2, 44100, 16));
+        dataFirst.SetSamples16(Samples(32));
+        dataFirst.SetDataFirst(true);
+        Save(wav, "data-first", Wav(dataFirst));
+
+        WavFormat adpcm = WavFormat::Pcm(1, 22050, 4);
+        adpcm.formatTag = 2;
+        adpcm.blockAlign = 256;
+        adpcm.extra = {0xF4, 0x01, 0x07, 0x00, 0x00, 0x01, 0x00, 0x00};
+        WavWriter extra(adpcm);
+        extra.SetData(std::vector<uint8_t>(256, 0x11));
+        Save(wav, "adpcm-extra", Wav(extra));
+
+        // The data chunk claims more than the file holds.
+        std::vector<uint8_t> cut = Wav(mono);
+        cut.resize(cut.size() - 40);
+        Save(wav, "data-cut", cut);
     }
 
     if (g_failed)

@@ -30,6 +30,11 @@ TEST(PakWriter, RefusesNamesALookupCouldConfuseOrAnExtractCouldAbuse)
         {{"a//b"}, "empty path component"},
         {{"a/"}, "empty path component"},
         {{std::string("a\0b", 3)}, "0 byte"},
+        {{"a\nb"}, "control byte 0x0A"},
+        {{"\x1b[2J"}, "control byte 0x1B"},
+        {{"del\x7f"}, "control byte 0x7F"},
+        {{"\x1f"}, "control byte 0x1F"},
+        {{"caf\xc3\xa9 \x80"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names.front());

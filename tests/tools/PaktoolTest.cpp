@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,14 +159,143 @@ TEST_F(PaktoolTest, RefusesBadArchivesAndUsage)
     EXPECT_FALSE(fs::exists(In("new.pak")));
 }
 
-TEST_F(PaktoolTest, PackRefusesUnsafeNames)
+TEST_F(PaktoolTest, PackRefusesUnsafeNamesAndFolders)
 {
     Put(In("sub/file"), "data");
     Put(In("other"), "data");
-    const RunResult r = Run({"pack", "new.pak", "sub/../other"});
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"sub/../other", "\"..\""},
+        {"sub", "sub is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult r = Run({"pack", "new.pak", "other", c.file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(In("new.pak")));
+    }
+}
+
+// Someone else's archive may hold any bytes in its names: a listing never lets them reach the
+// terminal raw, and the checks refuse them.
+TEST_F(PaktoolTest, NamesWithControlBytesAreShownEscapedAndRefused)
+{
+    std::vector<uint8_t> archive;
+    const auto add = [&](std::string_view name, std::string_view data) {
+        PakWriter::AppendRawEntry(archive, name, reinterpret_cast<const uint8_t*>(data.data()),
+                                  static_cast<uint32_t>(data.size()));
+    };
+    add("a\nb.png", "abc");
+    add("\x1b[2J\x1b[31mred\x7f", "r");
+    add("tab\there\r", "");
+    add("back\\slash", "bs");
+    add("plain.txt", "pl");
+    PutBytes(In("names.pak"), archive);
+
+    RunResult r = Run({"list", "names.pak"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "a\\x0Ab.png\t3\n"
+                     "\\x1B[2J\\x1B[31mred\\x7F\t1\n"
+                     "tab\\x09here\\x0D\t0\n"
+                     "back\\\\slash\t2\n"
+                     "plain.txt\t2\n");
+
+    const auto rawControls = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end() - (text.empty() ? 0 : 1),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"verify", "names.pak"}, std::vector<std::string>{"extract", "names.pak", "out"}}) {
+        SCOPED_TRACE(args[0]);
+        r = Run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("control byte 0x0A"), std::string::npos) << r.err;
+        EXPECT_EQ(rawControls(r.err), 0) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(In("out")));
+
+    // The writer refuses them too.
+    Put(In("a\nb"), "x");
+    r = Run({"pack", "new.pak", "a\nb"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("\"..\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("control byte 0x0A"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(In("new.pak")));
+}
+
+// Names that cannot all stand side by side as files are found before anything is written.
+TEST_F(PaktoolTest, ExtractRefusesNamesThatWouldCollideBeforeWritingAnything)
+{
+    struct Case {
+        std::vector<std::string> names;
+        const char* why;
+    } cases[] = {
+        {{"first.txt", "a.txt", "a.txt"}, "twice"},
+        {{"first.txt", "Dir/A.txt", "dir/a.TXT"}, "but for case"},
+        {{"first.txt", "x", "x/y"}, "folder"},
+        {{"first.txt", "x/y/z", "x/y"}, "folder"},
+        {{"first.txt", "X", "x/y"}, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.back());
+        std::vector<uint8_t> archive;
+        for (const std::string& name : c.names)
+            PakWriter::AppendRawEntry(archive, name, reinterpret_cast<const uint8_t*>("data"), 4);
+        PutBytes(In("collide.pak"), archive);
+        const RunResult r = Run({"extract", "collide.pak", "out"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(In("out")));
+    }
+}
+
+// A failure half-way (here a file where a folder must go) takes back what was written, and files
+// that were there before keep their contents.
+TEST_F(PaktoolTest, AFailedExtractLeavesNoPartialOutput)
+{
+    PakWriter writer;
+    writer.Add("a.txt", std::string_view("new a"));
+    writer.Add("sub/deeper/b.txt", std::string_view("new b"));
+    writer.Add("blocked/c.txt", std::string_view("new c"));
+    std::vector<uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(writer.Build(archive, error)) << error;
+    PutBytes(In("data.pak"), archive);
+    Put(In("out/a.txt"), "old a");
+    Put(In("out/blocked"), "a file");
+
+    RunResult r = Run({"extract", "data.pak", "out"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("blocked"), std::string::npos) << r.err;
+    EXPECT_EQ(Contents(In("out/a.txt")), "old a");
+    EXPECT_EQ(Contents(In("out/blocked")), "a file");
+    EXPECT_FALSE(fs::exists(In("out/sub")));
+    size_t left = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(In("out")))
+        left += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(left, 2u); // no temporary file either
+
+    // A folder where a file must go.
+    fs::remove(In("out/blocked"));
+    fs::remove(In("out/a.txt"));
+    fs::create_directories(In("out/a.txt/inside"));
+    Put(In("out/keep.txt"), "kept");
+    r = Run({"extract", "data.pak", "out"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("a.txt"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(In("out/sub")));
+    EXPECT_FALSE(fs::exists(In("out/blocked")));
+
+    // Once the way is clear, everything lands.
+    fs::remove_all(In("out/a.txt"));
+    r = Run({"extract", "data.pak", "out"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Contents(In("out/a.txt")), "new a");
+    EXPECT_EQ(Contents(In("out/sub/deeper/b.txt")), "new b");
+    EXPECT_EQ(Contents(In("out/blocked/c.txt")), "new c");
+    EXPECT_EQ(Contents(In("out/keep.txt")), "kept");
 }
 
 } // namespace

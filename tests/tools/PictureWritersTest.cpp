@@ -181,14 +181,24 @@ TEST(PictureWriters, RefuseWhatTheirFormatCannotHold)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(JpegWriter, WritesBaselineOrProgressiveFrames)
+TEST(JpegWriter, WritesBaselineOrProgressiveFramesWithTheirScans)
 {
     const Picture rgb =
         Picture::Make(16, 16, 3, [](uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 9 + y + c); });
-    for (bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive);
+    struct Case {
+        bool progressive, scanPerComponent;
+        uint8_t frame;
+        size_t fewestScans, mostScans;
+    } cases[] = {
+        {false, false, 0xC0, 1, 1},
+        {false, true, 0xC0, 3, 3},
+        {true, false, 0xC2, 4, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.progressive << c.scanPerComponent);
         JpegWriterOptions options;
-        options.progressive = progressive;
+        options.progressive = c.progressive;
+        options.scanPerComponent = c.scanPerComponent;
         std::vector<uint8_t> out;
         std::string error;
         ASSERT_TRUE(JpegWriter::Build(rgb, options, out, error)) << error;
@@ -197,11 +207,16 @@ TEST(JpegWriter, WritesBaselineOrProgressiveFrames)
         EXPECT_EQ(out[1], 0xD8);
         EXPECT_EQ(out[out.size() - 2], 0xFF);
         EXPECT_EQ(out.back(), 0xD9);
-        const uint8_t frame = progressive ? 0xC2 : 0xC0;
+        // Entropy-coded data stuffs a 0 after every FF, so FF and a marker code is only ever a marker.
         bool found = false;
-        for (size_t i = 0; i + 1 < out.size() && !found; ++i)
-            found = out[i] == 0xFF && out[i + 1] == frame;
+        size_t scans = 0;
+        for (size_t i = 0; i + 1 < out.size(); ++i) {
+            found = found || (out[i] == 0xFF && out[i + 1] == c.frame);
+            scans += out[i] == 0xFF && out[i + 1] == 0xDA;
+        }
         EXPECT_TRUE(found);
+        EXPECT_GE(scans, c.fewestScans);
+        EXPECT_LE(scans, c.mostScans);
     }
 }
 

@@ -30,6 +30,7 @@ struct CompressState {
     Destination destination;
     const Picture* picture;
     const JpegWriterOptions* options;
+    jpeg_scan_info scans[MAX_COMPONENTS];
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
@@ -98,6 +99,16 @@ bool CompressGuarded(CompressState* s)
             s->cinfo.comp_info[i].h_samp_factor = s->cinfo.comp_info[i].v_samp_factor = 1;
     if (s->options->progressive)
         jpeg_simple_progression(&s->cinfo);
+    if (s->options->scanPerComponent) {
+        for (int i = 0; i < s->cinfo.num_components; ++i) {
+            s->scans[i] = jpeg_scan_info{};
+            s->scans[i].comps_in_scan = 1;
+            s->scans[i].component_index[0] = i;
+            s->scans[i].Se = 63;
+        }
+        s->cinfo.scan_info = s->scans;
+        s->cinfo.num_scans = s->cinfo.num_components;
+    }
     jpeg_start_compress(&s->cinfo, TRUE);
     const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
     while (s->cinfo.next_scanline < s->cinfo.image_height) {

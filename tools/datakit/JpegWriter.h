@@ -1,5 +1,6 @@
 // Makes JPEG fixtures with libjpeg's own compressor (the program only ever decodes JPEG): grey
-// from 1 channel, colour from 3, and CMYK from 4 when asked, baseline or progressive.
+// from 1 channel, colour from 3, and CMYK from 4 when asked, baseline (interleaved or a scan per
+// component) or progressive.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct JpegWriterOptions {
     bool fullChroma = true;
     // 4 channels are taken as C M Y K and stored as such.
     bool cmyk = false;
+    // Sequential, but one scan for each component in turn instead of one scan of all of them.
+    bool scanPerComponent = false;
 };
 
 class JpegWriter {

@@ -45,7 +45,7 @@ bool PakReader::ListEntries(FILE* file, std::vector<PakReaderEntry>& entries, st
         entry.offset = position + sizeof(header) + nameLength;
         entry.size = size;
         if (entry.offset + size > fileSize) {
-            error = where() + ": the archive ends inside the data of \"" + entry.name + "\"";
+            error = where() + ": the archive ends inside the data of \"" + Printable(entry.name) + "\"";
             return false;
         }
         if (fseeko(file, static_cast<off_t>(size), SEEK_CUR) != 0) {
@@ -63,8 +63,25 @@ bool PakReader::ReadData(FILE* file, const PakReaderEntry& entry, std::vector<ui
     data.resize(entry.size);
     if (!file || fseeko(file, static_cast<off_t>(entry.offset), SEEK_SET) != 0 ||
         (entry.size && fread(data.data(), 1, entry.size, file) != entry.size)) {
-        error = "cannot read the data of \"" + entry.name + "\"";
+        error = "cannot read the data of \"" + Printable(entry.name) + "\"";
         return false;
     }
     return true;
+}
+
+std::string PakReader::Printable(std::string_view name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
 }

@@ -1,16 +1,19 @@
 #include "tools/datakit/PakWriter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <unordered_map>
 
 #include "core/LittleEndian.h"
 #include "core/PackerFile.h"
 #include "core/Stream.h"
+#include "tools/datakit/PakReader.h"
 
 namespace {
 
 constexpr size_t kMaxName = 260;
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) { return "\"" + PakReader::Printable(name) + "\""; }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -42,6 +45,14 @@ std::string PakWriter::CheckName(std::string_view name)
         return "entry name " + Quoted(name.substr(0, 40)) + "... is longer than 260 bytes";
     if (name.find('\0') != std::string_view::npos)
         return "entry name " + Quoted(name) + " holds a 0 byte";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            return "entry name " + Quoted(name) + " holds the control byte " + code;
+        }
+    }
     if (name.find('\\') != std::string_view::npos)
         return "entry name " + Quoted(name) + " holds a backslash; use '/'";
     if (name.front() == '/')
@@ -80,6 +91,28 @@ std::string PakWriter::CheckCollisions(const std::vector<std::string_view>& name
             return "entry names " + Quoted(a) + " and " + Quoted(b) + " are the same without case";
         return "entry name " + Quoted(a) + " is a prefix of " + Quoted(b) +
                " without case, so a lookup of the first could find the second";
+    }
+    return {};
+}
+
+std::string PakWriter::CheckFileCollisions(const std::vector<std::string_view>& names)
+{
+    // Folded, so that a folder whose case differs is the same folder too.
+    std::unordered_map<std::string, std::string_view> files;
+    for (const std::string_view name : names) {
+        const auto [file, fresh] = files.emplace(Folded(name), name);
+        if (fresh)
+            continue;
+        if (file->second == name)
+            return "entry name " + Quoted(name) + " appears twice";
+        return "entry names " + Quoted(file->second) + " and " + Quoted(name) + " are the same but for case";
+    }
+    for (const std::string_view name : names) {
+        for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+            const auto file = files.find(Folded(name.substr(0, slash)));
+            if (file != files.end())
+                return "entry name " + Quoted(file->second) + " is also the folder of " + Quoted(name);
+        }
     }
     return {};
 }

@@ -26,11 +26,15 @@ public:
     bool WriteFile(const std::u16string& path, std::string& error) const;
 
     // Why a name cannot be an entry name (empty, too long, absolute, "\", empty, "." or ".."
-    // components, a 0 byte); empty when it can.
+    // components, a 0 byte or another control byte); empty when it can.
     static std::string CheckName(std::string_view name);
     // The reader compares only over the length of the requested name and without case, so no
     // name may be such a prefix of another. Names the first such pair; empty when there is none.
     static std::string CheckCollisions(const std::vector<std::string_view>& names);
+    // Names that cannot all be files side by side, even where case does not count: the same name
+    // twice, names equal but for case, a name that is also the folder of another. Names the first
+    // such pair; empty when there is none.
+    static std::string CheckFileCollisions(const std::vector<std::string_view>& names);
 
     // Appends one entry exactly as given, with no checks, for making damaged archives.
     static void AppendRawEntry(std::vector<uint8_t>& archive, std::string_view name, const uint8_t* data,

@@ -1,10 +1,13 @@
 // paktool: lists, checks, unpacks and makes ".pak" archives.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +57,7 @@ int List(const char* archive)
     std::string error;
     const bool whole = OpenAndList(archive, file, entries, error);
     for (const auto& entry : entries)
-        std::printf("%s\t%u\n", entry.name.c_str(), entry.size);
+        std::printf("%s\t%u\n", PakReader::Printable(entry.name).c_str(), entry.size);
     return whole ? 0 : Fail(error);
 }
 
@@ -81,6 +84,111 @@ int Verify(const char* archive)
     return 0;
 }
 
+// What an extraction has made so far. Every entry is first written under a temporary name beside
+// its place, and all are moved into place only once each one is written; until then a failure
+// takes back every file and folder made, and files that were there before are left as they were.
+class Extraction {
+public:
+    Extraction(const std::vector<PakReaderEntry>& entries, const fs::path& root)
+    {
+        for (const auto& entry : entries)
+            m_targets.insert(root / fs::path(entry.name));
+    }
+    ~Extraction()
+    {
+        if (m_done)
+            return;
+        std::error_code ec;
+        for (const Staged& file : m_files)
+            fs::remove(file.temporary, ec);
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+            fs::remove(*folder, ec);
+    }
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
+
+    bool Stage(const fs::path& target, const std::vector<uint8_t>& data, std::string& error)
+    {
+        std::error_code ec;
+        if (!MakeFolders(target.parent_path(), error))
+            return false;
+        if (fs::is_directory(fs::symlink_status(target, ec))) {
+            error = "cannot write " + target.string() + ": a folder is in its place";
+            return false;
+        }
+        int fd = -1;
+        fs::path temporary;
+        for (unsigned n = 0; fd < 0; ++n) {
+            temporary = target;
+            temporary += ".paktool-" + std::to_string(getpid()) + "-" + std::to_string(n);
+            if (m_targets.contains(temporary))
+                continue; // that name belongs to another entry
+            fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) {
+                error = "cannot write " + target.string() + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        m_files.push_back({target, temporary});
+        FilePtr out(fdopen(fd, "wb"));
+        if (!out)
+            close(fd);
+        const bool written = out && (data.empty() || fwrite(data.data(), 1, data.size(), out.get()) == data.size());
+        if (!written || fclose(out.release()) != 0) {
+            error = "cannot write " + target.string();
+            return false;
+        }
+        return true;
+    }
+
+    bool Commit(std::string& error)
+    {
+        for (const Staged& file : m_files) {
+            std::error_code ec;
+            fs::rename(file.temporary, file.target, ec);
+            if (ec) {
+                error = "cannot write " + file.target.string() + ": " + ec.message();
+                return false;
+            }
+        }
+        m_done = true;
+        return true;
+    }
+
+private:
+    struct Staged {
+        fs::path target;
+        fs::path temporary;
+    };
+
+    // The folder and every missing one above it, each remembered so that it can be taken back.
+    bool MakeFolders(const fs::path& folder, std::string& error)
+    {
+        std::error_code ec;
+        std::vector<fs::path> missing;
+        fs::path existing = folder;
+        for (; !existing.empty() && !fs::exists(fs::symlink_status(existing, ec)); existing = existing.parent_path())
+            missing.push_back(existing);
+        if (!existing.empty() && !fs::is_directory(existing, ec)) {
+            error = "cannot create the folder " + folder.string() + ": " + existing.string() + " is a file";
+            return false;
+        }
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            if (!fs::create_directory(*made, ec) || ec) {
+                error = "cannot create the folder " + made->string() + ": " + ec.message();
+                return false;
+            }
+            m_folders.push_back(*made);
+        }
+        return true;
+    }
+
+    std::set<fs::path> m_targets;
+    std::vector<fs::path> m_folders; // made here, outermost first
+    std::vector<Staged> m_files;
+    bool m_done = false;
+};
+
 int Extract(const char* archive, const char* folder)
 {
     FilePtr file;
@@ -88,43 +196,63 @@ int Extract(const char* archive, const char* folder)
     std::string error;
     if (!OpenAndList(archive, file, entries, error))
         return Fail(error);
-    // Every name is checked before anything is written, so a refused archive leaves no files.
+    // Every name and every pair of names is checked before anything is written.
+    std::vector<std::string_view> names;
     for (const auto& entry : entries) {
         error = PakWriter::CheckName(entry.name);
         if (!error.empty())
             return Fail(std::string(archive) + ": refused: " + error);
+        names.push_back(entry.name);
     }
+    error = PakWriter::CheckFileCollisions(names);
+    if (!error.empty())
+        return Fail(std::string(archive) + ": refused: " + error);
+
     const fs::path root(folder);
+    Extraction extraction(entries, root);
     std::vector<uint8_t> data;
     for (const auto& entry : entries) {
-        if (!PakReader::ReadData(file.get(), entry, data, error))
+        if (!PakReader::ReadData(file.get(), entry, data, error) ||
+            !extraction.Stage(root / fs::path(entry.name), data, error))
             return Fail(error);
-        const fs::path target = root / fs::path(entry.name);
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec)
-            return Fail("cannot create the folder " + target.parent_path().string() + ": " + ec.message());
-        FilePtr out(std::fopen(target.c_str(), "wb"));
-        const bool written = out && (data.empty() || fwrite(data.data(), 1, data.size(), out.get()) == data.size());
-        if (!written || fclose(out.release()) != 0)
-            return Fail("cannot write " + target.string());
     }
-    return 0;
+    return extraction.Commit(error) ? 0 : Fail(error);
+}
+
+// The whole of a file to pack; false with a message for a folder, a missing file or a read error.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& error)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = std::string(path) + " is a folder: name the files to pack";
+        return false;
+    }
+    FilePtr in(std::fopen(path, "rb"));
+    if (!in) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    data.clear();
+    uint8_t chunk[1 << 16];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, in.get())) > 0;)
+        data.insert(data.end(), chunk, chunk + got);
+    if (ferror(in.get())) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    return true;
 }
 
 int Pack(const char* archive, char** files, int count)
 {
     PakWriter writer;
+    std::string error;
     for (int i = 0; i < count; ++i) {
-        std::ifstream in(files[i], std::ios::binary);
-        if (!in)
-            return Fail(std::string("cannot open ") + files[i]);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return Fail(std::string("cannot read ") + files[i]);
+        std::vector<uint8_t> data;
+        if (!ReadWholeFile(files[i], data, error))
+            return Fail(error);
         writer.Add(files[i], std::move(data));
     }
-    std::string error;
     if (!writer.WriteFile(Utf8ToUtf16(archive), error))
         return Fail(std::string(archive) + ": " + error);
     return 0;

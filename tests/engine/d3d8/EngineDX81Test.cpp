@@ -288,7 +288,9 @@ TEST_F(EngineDX81Test, LightsGoToTheDeviceAsDirect3DLights)
     BOOL enabled = 1;
     Device()->GetLightEnable(1, &enabled);
     EXPECT_EQ(enabled, 0);
-    EXPECT_EQ(m_engine->SetLight(2), ERR_FAILED);
+    // There are two lights; any other index does nothing and is no failure.
+    for (int32_t index : {2, -1})
+        EXPECT_EQ(m_engine->SetLight(index), 0);
 }
 
 TEST_F(EngineDX81Test, FogNeedsWFogAndIsLinearWhenOn)

@@ -41,6 +41,22 @@ std::vector<uint8_t> Jpeg(const Picture& p, JpegWriterOptions options = {})
     return out;
 }
 
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
+{
+    bytes.resize(keep);
+    return bytes;
+}
+
+// Offset of the last start-of-scan marker of a JPEG file (entropy-coded data never holds FF DA).
+size_t LastScan(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = jpeg.size() - 2; i > 2; --i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return i;
+    ADD_FAILURE() << "no scan";
+    return 0;
+}
+
 std::vector<uint8_t> Raw(const Picture& p)
 {
     std::vector<uint8_t> out;
@@ -178,14 +194,15 @@ TEST_F(PictureTest, ArchiveEntriesAreNotReadPastTheirEnd)
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        size_t tail; // bytes the entry lacks at the least: a JPEG may lack its end marker
     } cases[] = {
-        {"cut.tga", Tga(rgb, false)},
-        {"cut.tga", Tga(QuadrantPicture(16, 16, 4), true)},
-        {"cut.png", Png(rgb)},
-        {"cut.jpg", Jpeg(rgb)},
+        {"cut.tga", Tga(rgb, false), 1},
+        {"cut.tga", Tga(QuadrantPicture(16, 16, 4), true), 1},
+        {"cut.png", Png(rgb), 1},
+        {"cut.jpg", Jpeg(rgb), 3},
     };
     for (const Case& c : cases) {
-        for (size_t cut : {c.bytes.size() / 2, c.bytes.size() - 1}) {
+        for (size_t cut : {c.bytes.size() / 2, c.bytes.size() - c.tail}) {
             SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(cut));
             std::vector<uint8_t> archive;
             PakWriter::AppendRawEntry(archive, c.name, c.bytes.data(), static_cast<uint32_t>(cut));
@@ -244,12 +261,6 @@ std::vector<uint8_t> Changed(std::vector<uint8_t> bytes, size_t at, uint8_t valu
     return bytes;
 }
 
-std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
-{
-    bytes.resize(keep);
-    return bytes;
-}
-
 std::vector<uint8_t> TgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t bpp)
 {
     std::vector<uint8_t> h = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -273,6 +284,15 @@ TEST_F(PictureTest, BadDataIsRefusedFromEverySource)
     const std::vector<uint8_t> rle = Tga(rgb, true);
     const std::vector<uint8_t> png = Png(rgb);
     const std::vector<uint8_t> jpeg = Jpeg(rgb);
+    JpegWriterOptions subsampled;
+    subsampled.fullChroma = false;
+    const std::vector<uint8_t> jpeg420 = Jpeg(rgb, subsampled);
+    JpegWriterOptions progressive;
+    progressive.progressive = true;
+    const std::vector<uint8_t> progressiveJpeg = Jpeg(rgb, progressive);
+    JpegWriterOptions scanPerComponent;
+    scanPerComponent.scanPerComponent = true;
+    const std::vector<uint8_t> scansJpeg = Jpeg(rgb, scanPerComponent);
     const std::vector<uint8_t> pixel = {1, 2, 3};
     std::vector<uint8_t> cmykPicture;
     {
@@ -325,7 +345,13 @@ TEST_F(PictureTest, BadDataIsRefusedFromEverySource)
         {"JPEG with a wrong magic", "b.jpg", Changed(jpeg, 1, 0xD9)},
         {"JPEG header cut", "b.jpg", Cut(jpeg, 30)},
         {"JPEG cut in the scan", "b.jpg", Cut(jpeg, jpeg.size() * 2 / 3)},
-        {"JPEG without its end marker", "b.jpg", Cut(jpeg, jpeg.size() - 2)},
+        // Without its last byte of scan data: the made-up end marker is needed in the last row of
+        // blocks, just as when only the end marker is missing.
+        {"JPEG cut in its last row", "b.jpg", Cut(jpeg, jpeg.size() - 3)},
+        {"JPEG 4:2:0 cut in its last row", "b.jpg", Cut(jpeg420, jpeg420.size() - 3)},
+        {"JPEG progressive cut in its last scan", "b.jpg", Cut(progressiveJpeg, progressiveJpeg.size() - 3)},
+        {"JPEG progressive cut before its last scan", "b.jpg", Cut(progressiveJpeg, LastScan(progressiveJpeg))},
+        {"JPEG cut before the scan of its last component", "b.jpg", Cut(scansJpeg, LastScan(scansJpeg))},
         {"JPEG of height 0", "b.jpg", WithFrameSize(jpeg, 16, 0)},
         {"JPEG of width 0", "b.jpg", WithFrameSize(jpeg, 0, 16)},
         {"JPEG too wide", "b.jpg", wideJpeg},
@@ -346,6 +372,46 @@ TEST_F(PictureTest, BadDataIsRefusedFromEverySource)
             SCOPED_TRACE(std::string(c.what) + " from " + SourceName(kind));
             EXPECT_TRUE(Failed(Load(kind, c.name, c.bytes)));
             ExpectEmpty();
+        }
+    }
+}
+
+// The data source makes up an end marker where the data stops, so a picture that lacks only its
+// end marker (or its last byte) is whole, whichever way its scans are laid out.
+TEST_F(PictureTest, AJpegWithoutItsEndMarkerDecodesAsTheWholeFile)
+{
+    const Picture square = QuadrantPicture(16, 16, 3);
+    const Picture tall = QuadrantPicture(48, 57, 3);
+    JpegWriterOptions subsampled;
+    subsampled.fullChroma = false;
+    JpegWriterOptions progressive;
+    progressive.progressive = true;
+    JpegWriterOptions scanPerComponent;
+    scanPerComponent.scanPerComponent = true;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> jpeg;
+    } cases[] = {
+        {"baseline", Jpeg(square)},
+        {"4:2:0", Jpeg(square, subsampled)},
+        {"4:2:0 with a short last row", Jpeg(tall, subsampled)},
+        {"progressive", Jpeg(tall, progressive)},
+        {"a scan per component", Jpeg(tall, scanPerComponent)},
+        {"grey", Jpeg(QuadrantPicture(16, 16, 1))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Load(PictureSourceKind::Memory, "w.jpg", c.jpeg), ERR_OK) << c.what;
+        const std::vector<uint8_t> whole(m_picture.m_pPixels,
+                                         m_picture.m_pPixels + size_t{m_picture.m_wWidth} * m_picture.m_wHeight *
+                                                                   (m_picture.m_nBpp / 8));
+        m_picture.Release();
+        for (size_t missing : {2, 1}) {
+            for (PictureSourceKind kind : kAllSources) {
+                SCOPED_TRACE(std::string(c.what) + " less " + std::to_string(missing) + " from " + SourceName(kind));
+                ASSERT_EQ(Load(kind, "c.jpg", Cut(c.jpeg, c.jpeg.size() - missing)), ERR_OK);
+                EXPECT_EQ(std::vector<uint8_t>(m_picture.m_pPixels, m_picture.m_pPixels + whole.size()), whole);
+                m_picture.Release();
+            }
         }
     }
 }

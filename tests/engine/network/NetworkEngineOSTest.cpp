@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +239,42 @@ TEST(NetworkModuleOS, RegistersTheDefaultOSNetworkRow)
     EXPECT_EQ(engine->Unload(), 0);
     entry.m_pfnDestroy(module);
     EXPECT_EQ(data->m_pNetworkDevice, nullptr);
+}
+
+// In a child whose address space is capped where it stands and whose heap is used up, so that the
+// registry's allocation is the one that fails. The sanitizers' allocators reserve their own space
+// and end the process instead of failing, so there the test cannot run.
+TEST(NetworkModuleOS, RegistrationWithoutMemoryIsOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the C library's own allocator";
+#else
+    CWorld world;
+    const pid_t child = fork();
+    if (child == 0) {
+        char statm[64] = {};
+        const int fd = open("/proc/self/statm", O_RDONLY);
+        if (fd < 0 || read(fd, statm, sizeof statm - 1) <= 0)
+            _exit(3);
+        close(fd);
+        // Some room above what is mapped, for the stack of the calls below.
+        const rlim_t mapped = static_cast<rlim_t>(std::strtoull(statm, nullptr, 10)) * sysconf(_SC_PAGESIZE);
+        const rlimit cap{mapped + (256 << 10), mapped + (256 << 10)};
+        if (setrlimit(RLIMIT_AS, &cap) != 0)
+            _exit(3);
+        void* volatile block = nullptr; // kept, so that the compiler cannot drop the allocations
+        for (size_t size : {size_t{1} << 16, size_t{4096}, size_t{256}, size_t{16}, size_t{1}})
+            do
+                block = std::malloc(size);
+            while (block);
+        _exit(RegisterNetworkModuleOS(&world) == ERR_OUT_OF_MEMORY ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 } // namespace
