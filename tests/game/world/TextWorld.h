@@ -17,23 +17,13 @@
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
+#include "platform/win32/WinFile.h"
 #include "tests/support/RecordingEngine.h"
+#include "tests/support/RecordingModule.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
-
-inline CWorldObject* CreateRecordingRenderer(WorldData* worldData) { return new CRecordingEngine(worldData); }
-
-inline RESULT RegisterRecordingRenderer(CWorld* world)
-{
-    ModuleEntry* entry = RegisterModule(MODULE_3D, world->m_pWorldData);
-    if (!entry)
-        return ERR_OUT_OF_MEMORY;
-    entry->m_pDescriptor = &g_a3DModuleDescriptors[2];
-    entry->m_pfnCreate = &CreateRecordingRenderer;
-    entry->m_pfnDestroy = &DestroyModule;
-    return 0;
-}
+#include "tools/datakit/StringsFileWriter.h"
 
 class TextWorld {
 public:
@@ -51,8 +41,19 @@ public:
     TextWorld& operator=(const TextWorld&) = delete;
 
     PakWriter& Archive() { return m_pak; }
-    // Keys of the game settings text, after [PATH] APP_NAME.
-    SettingsTextWriter& GameText() { return m_game; }
+    // An external archive beside the main one, opened for the world by Make.
+    PakWriter& External()
+    {
+        m_bExternal = true;
+        return m_external;
+    }
+    // A game settings text of the test's own, starting with [PATH] APP_NAME; without it the
+    // compiled-in game text serves.
+    SettingsTextWriter& GameText()
+    {
+        m_bOwnGameText = true;
+        return m_game;
+    }
 
     // The world with its archive and settings texts, the recording renderer chosen, the paths set.
     CHiddenObjectsWorld& Make()
@@ -60,21 +61,46 @@ public:
         std::string error;
         const std::u16string archive = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
         EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
+        const std::u16string external = m_folder.WindowsPath("Tarvimond_external_Win32.pak");
+        if (m_bExternal) {
+            EXPECT_TRUE(m_external.WriteFile(external, error)) << error;
+        }
         const SettingsText engine = GetEngineDefaultsText();
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
-        m_gameBytes = m_game.Text();
+        const SettingsText compiled = GetGameDefaultsText();
+        m_gameBytes = m_bOwnGameText ? m_game.Text() : std::string(compiled.m_pData, compiled.m_nSize);
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
         EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, archive.c_str(), 0,
                                       &LookupEntry, LogPath().c_str()),
                   0);
-        EXPECT_EQ(RegisterRecordingRenderer(&world), 0);
+        EXPECT_EQ(RegisterRecordingModule(&world), 0);
         EXPECT_EQ(ValidateModules(2, 0, 0, 0, world.m_pWorldData), 0);
         world.InitPaths();
+        if (m_bExternal)
+            world.m_GameData.m_ExternalPak.m_pFile = _wfopen(external.c_str(), u"rb");
         world.m_pfnAppCallback = &RecordEvent;
         g_events.clear();
         return world;
+    }
+
+    // Strings files of a language: main and commons, plain or (with codes) for the charset font.
+    static void AddLanguage(PakWriter& pak, const std::string& code, const std::vector<std::string>& main,
+                            const std::vector<std::string>& commons, const FontCodeMap* codes)
+    {
+        for (const auto& [part, strings] : {std::pair{"", &main}, std::pair{".commons", &commons}})
+            AddStrings(pak, "strings/_strings." + code + part, *strings, codes);
+    }
+    static void AddStrings(PakWriter& pak, const std::string& stem, const std::vector<std::string>& strings,
+                           const FontCodeMap* codes)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(codes ? StringsFileWriter::BuildIndexed(strings, *codes, bytes, error)
+                          : StringsFileWriter::Build(strings, bytes, error))
+            << error;
+        pak.Add(stem + (codes ? ".utf8.indexed.ucs2.raw" : ".utf8.ucs2.raw"), std::move(bytes));
     }
 
     // Make, then the world's Load on a 1024 x 768 layout without a window.
@@ -112,7 +138,10 @@ private:
 
     TempFolder m_folder;
     PakWriter m_pak;
+    PakWriter m_external;
+    bool m_bExternal = false;
     SettingsTextWriter m_game;
+    bool m_bOwnGameText = false;
     std::string m_gameBytes;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;
     std::unique_ptr<CMemoryParameterFile> m_gameParams;
