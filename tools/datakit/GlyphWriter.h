@@ -20,4 +20,8 @@ public:
     // are refused.
     static bool Build(const std::vector<GlyphRect>& rects, const GlyphHeader& header, std::vector<uint8_t>& out,
                       std::string& error);
+
+    // The two records as ".glyph" and ".charset" files both hold them: 16 and 12 bytes.
+    static void AppendRect(std::vector<uint8_t>& out, const GlyphRect& rect);
+    static void AppendHeader(std::vector<uint8_t>& out, const GlyphHeader& header);
 };

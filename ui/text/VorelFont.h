@@ -17,9 +17,11 @@
 #include "core/WorldObject.h"
 #include "engine/render/RenderConstants.h"
 
+class C3DEngine;
 class C3DObject;
 class C3DTexture;
 class CParameterReader;
+class CGlyphRaster;
 class CStream;
 
 // Create flags.
@@ -185,23 +187,50 @@ public:
     C3DObject* m_pObject = nullptr;
 
 protected:
-    // The advance of a glyph for sizeX: (U1 - U0) x texture width / pixel size x sizeX, 0 with a
+    C3DEngine* Engine() const;
+    float VirtualHeight() const;
+    // The advance of a glyph for sizeX: (U1 - U0) x texture width / pixel size x sizeX; 0 with a
     // pixel size of 0.
     static float Advance(const GlyphRect& rect, const GlyphHeader& header, float sizeX);
-    // The rectangle of a code, null when the code has no glyph in this table.
+    // The rectangle of a code; null when the code has no glyph in the table.
     const GlyphRect* Glyph(uint32_t code) const;
-    // Makes the text mesh with the creation and render flags and the group, vertex and index
-    // counts given, its indices i = i within each group's range of m_nMaxChars quads.
-    RESULT MakeMesh(uint32_t createFlags, uint32_t renderFlags, uint32_t groups);
-    // Renders the mesh with the batch's matrix (FONT_ROTATE_Z, FONT_MATRIX) and colour.
-    void SetBatchMatrix(uint32_t flags, const void* extra);
-    // The saturated colour of a highlighted hit.
-    static uint32_t Highlight(uint32_t color);
-    // Measures, aligns and hit-tests as DrawText does; true on a hit.
-    bool HitText(const char16_t* text, uint32_t flags, const CVector3* position, const CVector3* hitPoint,
-                 float sizeX, float sizeY, CVector3* alignedPosition);
-    // Takes the texture and the reference the caller hands over as stage 0 of every group.
-    RESULT AdoptTexture(C3DTexture* texture);
-    // Frees the tables (not the mesh).
+    // The quads of up to m_nMaxChars characters, each in the group of its page (code div 256)
+    // and measured with that page's header; counts[g] gathers the vertices of group g.
+    CVector3* FillGroups(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen, uint32_t flags,
+                         uint32_t vertexColor, float sizeX, float sizeY, const CVector3* hitPoint, const void* extra,
+                         uint32_t stride, uint32_t* counts, uint32_t groups);
+    // WrapText's algorithm. byPage: each character measured with its page's header, those
+    // beyond the table dropped; otherwise all measured with the first page's header.
+    uint32_t WrapGlyphs(float sizeX, const char16_t* source, char16_t* destination, size_t capacity, float maxWidth,
+                        char16_t breakChar, const char16_t* noBreakAfter, const char16_t* noBreakBefore,
+                        bool keepTrailingBreak, bool byPage);
+    // A mesh with these flags, kept in m_pObject; no groups yet.
+    RESULT MakeMesh(uint32_t createFlags, uint32_t renderFlags);
+    // groups groups of m_nMaxChars quads, their indices i = i from each group's base.
+    RESULT BuildGroups(uint32_t groups);
+    // One new reference of each group texture of font, adopted by the same group of this mesh.
+    RESULT ShareTextures(CVorelFont* font);
+    void SetCullMode(uint32_t flags);
+    void DestroyMesh();
     void FreeTables();
+    // ERR_OUT_OF_MEMORY, also stored as the world's last error.
+    RESULT OutOfMemory();
+    static GlyphRect ReadGlyphRect(const uint8_t* p);
+    static GlyphHeader ReadGlyphHeader(const uint8_t* p);
+
+private:
+    // Measures, aligns and hit-tests the text at pen as DrawText does; true on a hit.
+    bool IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint, float sizeX,
+               float sizeY);
+    void EmitQuad(uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code, uint32_t flags,
+                  uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride);
+    void SetBatchMatrix(uint32_t flags, const void* extra);
+    static uint32_t Highlight(uint32_t color);
+    // Bitmap font: the rectangles from [FONT] once the picture is in the mesh.
+    RESULT ReadBitmapFont(const CParameterReader* settings, RESULT loaded, const char16_t* logFormat,
+                          const char16_t* source);
+    // TrueType: rasterises the open face and takes the texture, rectangles and header whole.
+    RESULT TakeTrueType(CGlyphRaster& raster, RESULT opened, uint8_t pixelSize, uint8_t spacing);
+    // Opens stream, checks the version and reads the table; the stream is deleted.
+    RESULT ReadGlyphFile(CStream* stream);
 };

@@ -69,4 +69,9 @@ public:
     int32_t m_nPages = 0;
     int32_t m_nTextures = 0;
     uint32_t* m_pPageCounts = nullptr; // owned: per page, vertices written in the current batch
+
+private:
+    void FreePages();
+    // Opens stream and reads it; the stream is deleted (null: out of memory).
+    RESULT ReadCharsetFrom(CStream* stream);
 };
