@@ -42,8 +42,9 @@ DemoLanguage English()
             "Letters",
             "DejaVu Sans",
             "",
-            "With thanks to everyone who tried the early versions and kept looking for "
-            "the last hidden object long after midnight",
+            // Wrapped into two lines that keep clear of the screen's right edge.
+            "Thanks to all who played the first versions and searched wholeheartedly for the last "
+            "hidden object long after midnight",
             "",
         },
     };
@@ -74,8 +75,8 @@ DemoLanguage French()
             "Lettres",
             "DejaVu Sans",
             "",
-            "Merci à tous ceux qui ont essayé les premières versions et ont "
-            "cherché le dernier objet caché bien après minuit",
+            "Merci à tous ceux qui ont joué aux versions d'essai et cherché inlassablement le dernier "
+            "objet caché bien après minuit",
             "",
         },
     };

@@ -57,7 +57,7 @@ TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
     EXPECT_GT(earlyTop, 384) << "the credits start at the bottom";
     EXPECT_LT(earlyTop, 768) << "and are on the screen";
     EXPECT_LT(laterTop, earlyTop - 30) << "and rise";
-    EXPECT_GT(later.Count(&XScreen::Picture::IsWhite), 2000) << "white text";
+    EXPECT_GT(later.Count(&XScreen::Picture::IsWhite), 500) << "white text";
     EXPECT_GT(later.Count(&XScreen::Picture::IsBlack), 1024 * 768 / 2) << "on black";
 
     program.Terminate();

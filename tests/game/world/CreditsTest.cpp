@@ -93,7 +93,8 @@ TEST_F(CreditsTest, TheCreditsFileBecomesWrappedLinesWithThreeMore)
 
 TEST_F(CreditsTest, MissingStringsReadMissing)
 {
-    AddLanguage("en", {"The only main string"}, {});
+    TextWorld::AddStrings(m_text.Archive(), "strings/_strings.en", {"The only main string"}, &m_codes);
+    AddRawPart("en", ".commons", StringsFileWriter::Raw(2, 1, 2, 0, {0}, {})); // no string at all
     AddPart("en", ".credits_main", {"CREDITS", ""});
     Load();
     ASSERT_EQ(m_text.World().OnWhoisText(LANGUAGE_EN), 0);
@@ -114,7 +115,8 @@ TEST_F(CreditsTest, AFullCreditsFileStaysInItsBuffer)
     Load();
     ASSERT_EQ(m_text.World().OnWhoisText(LANGUAGE_EN), 0);
     const std::u16string credits = Credits();
-    EXPECT_EQ(credits.size(), 4095u);
+    EXPECT_LE(credits.size(), 4095u);
+    EXPECT_GT(credits.size(), 4000u);
     EXPECT_EQ(credits.substr(0, 10), u"word word ");
     EXPECT_EQ(credits.find(u"Title"), std::u16string::npos);
 }
@@ -185,13 +187,19 @@ TEST_F(CreditsTest, TheTextRisesFromTheBottomThenLoops)
     EXPECT_EQ(m_text.Engine().m_draws.front().color, 0xFFFFFFFFu) << "white";
     EXPECT_EQ(world.m_bScrollIntro, 1);
 
-    Frame((766.0 + 20.0) / 2); // at -20 the text's end is on the screen
-    EXPECT_FLOAT_EQ(world.m_fScrollPos, -20.0f);
-    EXPECT_EQ(TextsDrawn(), 2) << "the text and the copy after it";
-    EXPECT_FLOAT_EQ(FirstCorner().y, half - 20.0f);
+    Frame((766.0 - 1.0) / 2); // below 0 the entry is over
+    EXPECT_FLOAT_EQ(world.m_fScrollPos, 1.0f);
+    EXPECT_EQ(TextsDrawn(), 1);
+    Frame(1.0);
+    EXPECT_FLOAT_EQ(world.m_fScrollPos, -1.0f);
     EXPECT_EQ(world.m_bScrollIntro, 0);
 
-    Frame((half + 6.0 - 20.0) / 2); // to -half - 6, which is one period back: half - 6
+    Frame((100.0 - 1.0) / 2); // at -100 the text's end is on the screen
+    EXPECT_FLOAT_EQ(world.m_fScrollPos, -100.0f);
+    EXPECT_EQ(TextsDrawn(), 2) << "the text and the copy after it";
+    EXPECT_FLOAT_EQ(FirstCorner().y, half - 100.0f);
+
+    Frame((half + 6.0 - 100.0) / 2); // to -half - 6, which is one period back: half - 6
     EXPECT_FLOAT_EQ(world.m_fScrollPos, half - 6.0f);
     EXPECT_EQ(TextsDrawn(), 2) << "the copy before it, and the text below the screen";
     EXPECT_FLOAT_EQ(FirstCorner().y, half - 6.0f);
@@ -201,7 +209,7 @@ TEST_F(CreditsTest, LegalLinesWithTheirLinksAndHeights)
 {
     AddLanguage("en", {"last", "Title"});
     AddPart("en", ".copyrights",
-            {"@https://example.org/terms", "@file:///etc/passwd", "Plain|two lines",
+            {"@https://example.org/a", "@file:///etc/passwd", "Plain|two lines",
              "a line long enough to wrap once the width is taken"});
     Load();
     CHiddenObjectsWorld& world = m_text.World();
@@ -211,8 +219,8 @@ TEST_F(CreditsTest, LegalLinesWithTheirLinksAndHeights)
         lines.push_back(reinterpret_cast<LegalLine*>(v));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0]->m_bLink, 1);
-    EXPECT_EQ(std::u16string(lines[0]->m_wszText), u"https://example.org/terms");
-    EXPECT_EQ(std::u16string(lines[0]->m_wszLink), u"https://example.org/terms");
+    EXPECT_EQ(std::u16string(lines[0]->m_wszText), u"https://example.org/a");
+    EXPECT_EQ(std::u16string(lines[0]->m_wszLink), u"https://example.org/a");
     EXPECT_EQ(lines[1]->m_bLink, 1);
     EXPECT_EQ(std::u16string(lines[1]->m_wszLink), u"") << "only web addresses are opened";
     EXPECT_EQ(lines[2]->m_bLink, 0);

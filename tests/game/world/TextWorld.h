@@ -78,6 +78,7 @@ public:
         EXPECT_EQ(RegisterRecordingModule(&world), 0);
         EXPECT_EQ(ValidateModules(2, 0, 0, 0, world.m_pWorldData), 0);
         world.InitPaths();
+        world.m_GameData.m_bForceCharset = 1; // as the shell sets it
         if (m_bExternal)
             world.m_GameData.m_ExternalPak.m_pFile = _wfopen(external.c_str(), u"rb");
         world.m_pfnAppCallback = &RecordEvent;
