@@ -18,6 +18,7 @@
 #include "engine/network/NetworkEngineOS.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "game/world/OptionsFile.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
@@ -33,7 +34,6 @@ constexpr const char16_t* DATA_FOLDER = u"Data_full_Win32\\";
 constexpr int APP_VERSION_MAJOR = 1;
 constexpr int APP_VERSION_MINOR = 203;
 constexpr int ICON_RESOURCE = 131;
-constexpr int32_t NO_FORCED_LANGUAGE = 12;
 constexpr size_t TITLE_CHARS = 260;
 constexpr size_t BOX_TEXT_CHARS = 512;
 

@@ -64,18 +64,6 @@ RESULT CHiddenObjectsWorld::GetString(const char16_t* /*key*/, const char16_t* d
     return 0;
 }
 
-RESULT CHiddenObjectsWorld::LoadOptions(int32_t /*language*/)
-{
-    const CParameterReader* game = m_pWorldData->m_pGameParams;
-    if (game)
-        game->GetString(u"PATH", u"APP_NAME", u"undefined", m_GameData.m_wszAppName, APP_NAME_CHARS);
-    else
-        StrCopyW(m_GameData.m_wszAppName, APP_NAME_CHARS, u"undefined");
-    // The options file comes with the player's saved state; until then nothing is read and the
-    // settings texts decide.
-    return ERR_FAILED;
-}
-
 RECT* CHiddenObjectsWorld::ComputeWindowRect(RECT* rect, uint16_t width, uint16_t height, bool fullscreen)
 {
     *rect = RECT{0, 0, width, height};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,18 +25,19 @@ struct Outcome {
 };
 
 // Runs the program in folder with an argument (so that no running instance is looked for),
-// without a display.
+// without a display, and with its save folder under folder/appdata.
 Outcome RunProgram(const std::filesystem::path& folder)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
         if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            variable.rfind("SDL_VIDEODRIVER=", 0) == 0)
+            variable.rfind("SDL_VIDEODRIVER=", 0) == 0 || variable.rfind("APPDATA=", 0) == 0)
             continue;
         environment.push_back(variable);
     }
     environment.push_back("SDL_VIDEODRIVER=dummy");
+    environment.push_back("APPDATA=" + (folder / "appdata").string());
     std::vector<char*> envp;
     for (std::string& variable : environment)
         envp.push_back(variable.data());
@@ -102,6 +104,10 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
         EXPECT_NE(outcome.standardError.find(c.expected), std::string::npos) << outcome.standardError;
         if (c.archive) {
             EXPECT_EQ(outcome.standardError.find("exit.\n\n("), std::string::npos) << outcome.standardError;
+            // The options were looked for in a save folder of the user's alone.
+            struct stat info{};
+            ASSERT_EQ(stat((folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
     }
 }
