@@ -1,0 +1,64 @@
+// A game world whose save folder is a fresh one of the test's ($APPDATA), with the application
+// name the compiled-in settings give, and the bytes of the files it keeps there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DefaultSettingsTexts.h"
+#include "core/MemoryParameterFile.h"
+#include "core/WideString.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// Gives its profile tables back when it goes, as the game's Unload does.
+class SaveTestWorld : public CHiddenObjectsWorld {
+public:
+    ~SaveTestWorld() override { FreeProfileTables(); }
+};
+
+class SaveFolderTest : public ::testing::Test {
+protected:
+    SaveFolderTest()
+        : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+          m_gameText(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
+    {
+    }
+
+    // A world as the shell makes it, before the options are read.
+    std::unique_ptr<CHiddenObjectsWorld> NewWorld()
+    {
+        std::unique_ptr<CHiddenObjectsWorld> world = std::make_unique<SaveTestWorld>();
+        world->m_pWorldData->m_pGameParams = &m_gameText;
+        StrCopyW(world->m_GameData.m_wszAppName, APP_NAME_CHARS, u"Tarvimond");
+        return world;
+    }
+
+    std::filesystem::path SaveFolder() const { return m_folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond"; }
+    std::filesystem::path SavePath(const std::string& name) const { return SaveFolder() / ("Tarvimond.v1." + name); }
+
+    static Bytes ReadBytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    TempFolder m_folder;
+    ScopedEnv m_appData;
+    CMemoryParameterFile m_gameText;
+};
