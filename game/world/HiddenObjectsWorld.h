@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/GameData.h"
 #include "core/Result.h"
@@ -81,6 +82,15 @@ public:
     // Every record gets a level-time table, "never" throughout, then the summary of its file.
     RESULT LoadProfileSummaries();
     void FreeProfileTables();
+
+    // The tables the game is prepared from, each read from a stream at its body with size bytes
+    // left, and taken only whole. The construction file gives the level kinds, in level order,
+    // at most 1,000 levels and 1,000 tooltips.
+    RESULT ReadConstruction(CStream& stream, uint64_t size, std::vector<uint32_t>& levelKinds);
+    RESULT ReadTutorialTable(CStream& stream);
+    // The sound names: a strings file of at most 65,535 names, none absolute or with a ".." part.
+    RESULT ReadSoundNames(CStream& stream, uint64_t size);
+    void FreeSoundNames();
 
     // The outer rectangle of a main window whose client area is width x height.
     RECT* ComputeWindowRect(RECT* rect, uint16_t width, uint16_t height, bool fullscreen);
