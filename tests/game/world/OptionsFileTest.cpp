@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "game/world/OptionsFile.h"
+#include "game/world/SaveFolder.h"
 #include "tests/game/world/SaveFolderFixture.h"
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
@@ -260,6 +261,38 @@ TEST_F(OptionsFileTest, WithoutASaveFolderNothingIsReadOrWritten)
 
     const ScopedEnv empty("APPDATA", "");
     EXPECT_EQ(world->SaveFilePath(OPTIONS_FILE_NAME, true, path, MAX_PATH_CHARS), ERR_FAILED);
+}
+
+TEST_F(OptionsFileTest, FolderPathsAreMadeOneFolderAtATimeButNeverADriveRoot)
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
+    struct Case {
+        std::u16string path;
+        RESULT result;
+        std::u16string rewritten;
+        const char* made; // relative to the folder; null when nothing is made
+    } cases[] = {
+        {u"a/b\\c", 0, u"a\\b\\c\\", "a/b/c"},
+        {u"a\\b\\", 0, u"a\\b\\", "a/b"},
+        {u"X:/d", ERR_FAILED, u"X:\\d\\", nullptr}, // "X:" is a drive root, so it is not made
+    };
+    for (const auto& c : cases) {
+        char16_t path[64];
+        StrCopyW(path, 64, c.path.c_str());
+        EXPECT_EQ(CreateFolderPath(path, 64), c.result);
+        EXPECT_EQ(std::u16string(path), c.rewritten);
+        if (c.made) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.made)) << c.made;
+            EXPECT_EQ(Mode(c.made), 0700u);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("X:"));
+    // The separator it would add does not fit: nothing is made.
+    char16_t full[4] = {u'q', u'/', u'r', 0};
+    EXPECT_EQ(CreateFolderPath(full, 4), ERR_FAILED);
+    EXPECT_FALSE(std::filesystem::exists("q"));
+    std::filesystem::current_path(home);
 }
 
 class SwitchFileTest : public SaveFolderTest {};
