@@ -17,9 +17,15 @@ constexpr uint16_t PROFILE_VERSION = 63;
 constexpr size_t PROFILE_FILE_NAME_CHARS = 64;
 const char16_t* const MODE_NAMES[MODE_COUNT] = {u"normal", u"timed"};
 
-bool ProfileFileName(int32_t mode, int32_t slot, char16_t (&name)[PROFILE_FILE_NAME_CHARS])
+// The path of the file of a mode and slot that has a record: "profile_%s_%s_%d.sav" in the save
+// folder. False when there is no such record or no save folder.
+bool ProfilePath(CHiddenObjectsWorld& world, int32_t mode, int32_t slot, bool noMove,
+                 char16_t (&path)[MAX_PATH_CHARS])
 {
-    return FormatPath(name, PROFILE_FILE_NAME_CHARS, u"profile_%s_%s_%d.sav", MODE_NAMES[mode], u"full", slot);
+    char16_t name[PROFILE_FILE_NAME_CHARS];
+    return world.GetProfileRecord(mode, slot) &&
+           FormatPath(name, PROFILE_FILE_NAME_CHARS, u"profile_%s_%s_%d.sav", MODE_NAMES[mode], u"full", slot) &&
+           Succeeded(world.SaveFilePath(name, noMove, path, MAX_PATH_CHARS));
 }
 
 bool IsIndexOrNone(int32_t index, uint32_t count)
@@ -88,31 +94,27 @@ RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
 
 RESULT CHiddenObjectsWorld::LoadProfileFile(int32_t mode, int32_t slot, bool fullState)
 {
-    ProgressRecord* record = GetProfileRecord(mode, slot);
-    char16_t name[PROFILE_FILE_NAME_CHARS];
     char16_t path[MAX_PATH_CHARS];
-    if (!record || !ProfileFileName(mode, slot, name) || Failed(SaveFilePath(name, false, path, MAX_PATH_CHARS)))
+    if (!ProfilePath(*this, mode, slot, false, path))
         return ERR_FAILED;
     CDiskFileStream stream(STREAM_READ, path);
     if (Failed(stream.Open()))
         return ERR_FAILED;
-    const RESULT result = LoadProfile(&stream, record, fullState, false);
+    const RESULT result = LoadProfile(&stream, GetProfileRecord(mode, slot), fullState, false);
     stream.Close();
     return result;
 }
 
 RESULT CHiddenObjectsWorld::SaveProfileFile(int32_t mode, int32_t slot)
 {
-    const ProgressRecord* record = GetProfileRecord(mode, slot);
-    char16_t name[PROFILE_FILE_NAME_CHARS];
     char16_t path[MAX_PATH_CHARS];
-    if (!record || !ProfileFileName(mode, slot, name) || Failed(SaveFilePath(name, true, path, MAX_PATH_CHARS)))
+    if (!ProfilePath(*this, mode, slot, true, path))
         return ERR_FAILED;
     CDiskFileStream stream(STREAM_WRITE, path);
     if (Failed(stream.Open()))
         return ERR_FAILED;
     // A save that fails leaves the stream unclosed, and its temporary file goes with it.
-    if (Failed(SaveProfile(&stream, record)))
+    if (Failed(SaveProfile(&stream, GetProfileRecord(mode, slot))))
         return ERR_FAILED;
     return stream.Close();
 }
@@ -135,9 +137,8 @@ void CHiddenObjectsWorld::ResetProfile(int32_t mode, int32_t slot, bool clearNam
     ProgressRecord* record = GetProfileRecord(mode, slot);
     if (!record)
         return;
-    char16_t name[PROFILE_FILE_NAME_CHARS];
     char16_t path[MAX_PATH_CHARS];
-    if (ProfileFileName(mode, slot, name) && Succeeded(SaveFilePath(name, false, path, MAX_PATH_CHARS))) {
+    if (ProfilePath(*this, mode, slot, false, path)) {
         CDiskFileStream stream(STREAM_WRITE, path);
         if (Succeeded(stream.Open()))
             stream.Close();
