@@ -59,7 +59,7 @@ public:
     // Profiles: one record and file per mode and slot. The record of a mode and slot; null for
     // MODE_NONE, a slot above 2 or any other value.
     ProgressRecord* GetProfileRecord(int32_t mode, int32_t slot);
-    // The record of the chosen mode and the current slot: null when no game is chosen.
+    // The record of the chosen mode and the current slot: null when no game or no slot is chosen.
     ProgressRecord* GetCurrentRecord();
     // The one way the slot changes: a started game of the old slot is saved first, then no mode
     // is chosen. ERR_FAILED for a slot above 2.
