@@ -17,11 +17,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A body of its own, read through a memory stream.
 struct BodyStream {
-    explicit BodyStream(const Bytes& bytes) : stream(STREAM_READ, bytes.data(), bytes.size()), size(bytes.size())
+    explicit BodyStream(Bytes body)
+        : bytes(std::move(body)), stream(STREAM_READ, bytes.data(), bytes.size()), size(bytes.size())
     {
         stream.Open();
     }
+    Bytes bytes;
     CMemoryStream stream;
     uint64_t size;
 };
