@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ParameterReader.h"
 #include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
@@ -47,12 +46,7 @@ RESULT CHiddenObjectsWorld::SaveFilePath(const char16_t* name, bool noMove, char
 RESULT CHiddenObjectsWorld::LoadOptions(int32_t language)
 {
     GameData& gd = m_GameData;
-    const CParameterReader* game = m_pWorldData->m_pGameParams;
-    if (game)
-        game->GetString(u"PATH", u"APP_NAME", u"undefined", gd.m_wszAppName, APP_NAME_CHARS);
-    else
-        StrCopyW(gd.m_wszAppName, APP_NAME_CHARS, u"undefined");
-
+    InitPaths();
     RESULT result = ERR_FAILED;
     char16_t path[MAX_PATH_CHARS];
     if (Succeeded(SaveFilePath(OPTIONS_FILE_NAME, false, path, MAX_PATH_CHARS))) {
