@@ -119,8 +119,13 @@ public:
     // The one way the slot changes: a started game of the old slot is saved first, then no mode
     // is chosen. ERR_FAILED for a slot above 2.
     RESULT SetProfileSlot(uint8_t slot);
-    // The current slot's file of mode with the whole world state; a failed read chooses no mode.
+    // A new game of mode in the current slot from the virgin profile, and a game continued from the
+    // current slot's file with its whole world state. A failed read chooses no mode.
+    RESULT NewGame(int32_t mode);
     RESULT ContinueGame(int32_t mode);
+    // The virgin profile's times into the record of mode and slot (its flags, best time and
+    // tutorial bytes stay), with the whole world state it starts from.
+    RESULT OnLoadVirginProfile(int32_t mode, int32_t slot);
     RESULT LoadProfileFile(int32_t mode, int32_t slot, bool fullState);
     RESULT SaveProfileFile(int32_t mode, int32_t slot);
     RESULT SaveProfileSlot(int32_t slot, int32_t mode);

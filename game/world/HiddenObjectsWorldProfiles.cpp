@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/PakEntryStream.h"
 #include "core/StreamFields.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SaveFolder.h"
@@ -80,6 +81,18 @@ RESULT CHiddenObjectsWorld::SetProfileSlot(uint8_t slot)
     return 0;
 }
 
+RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
+{
+    GameData& gd = m_GameData;
+    gd.m_nMode = mode;
+    if (Failed(OnLoadVirginProfile(mode, gd.m_nProfile))) {
+        // As for a failed continue: a world read in part is never saved over the player's game.
+        gd.m_nMode = MODE_NONE;
+        return ERR_FAILED;
+    }
+    return 0;
+}
+
 RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
 {
     GameData& gd = m_GameData;
@@ -90,6 +103,30 @@ RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
         return ERR_FAILED;
     }
     return 0;
+}
+
+RESULT CHiddenObjectsWorld::OnLoadVirginProfile(int32_t mode, int32_t slot)
+{
+    ProgressRecord* record = GetProfileRecord(mode, slot);
+    char16_t name[MAX_PATH_CHARS];
+    if (!record || !FormatPath(name, MAX_PATH_CHARS, u"%s_profile.full.raw", m_GameData.m_wszRawFolder))
+        return ERR_FAILED;
+    CPakEntryStream* stream = OpenRaw(name, true, nullptr);
+    if (!stream) {
+        Log(m_pWorldData->m_szLogPath, LOG_PROFILES,
+            u"# CHiddenObjectsWorld::OnLoadVirginProfile failed! \"%s\" is missing !!!\n", name);
+        return ERR_FAILED;
+    }
+    std::vector<PlayTime> levelTimes(m_nLevelCount, PlayTime{});
+    ProgressRecord virgin{};
+    virgin.m_pLevelTimes = levelTimes.data();
+    const uint8_t dateValid = record->m_bDateValid;
+    const RESULT result = LoadProfile(stream, &virgin, true, true);
+    CopyProgressRecord(record, &virgin, m_nLevelCount);
+    record->m_bDateValid = dateValid;
+    stream->Close();
+    delete stream;
+    return result;
 }
 
 RESULT CHiddenObjectsWorld::LoadProfileFile(int32_t mode, int32_t slot, bool fullState)

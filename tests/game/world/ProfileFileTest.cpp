@@ -337,6 +337,69 @@ TEST_F(ProfileFileTest, AFailedContinueChoosesNoModeAndLeavesTheFile)
     EXPECT_EQ(world->m_GameData.m_nMode, MODE_NONE);
 }
 
+TEST_F(ProfileFileTest, ANewGameStartsFromTheVirginProfile)
+{
+    ProfileFile virgin;
+    virgin.tooltipCount = kTooltips;
+    virgin.elementTotal = kElements;
+    virgin.viewTotal = kViews;
+    virgin.levelTimes = {{0.0f, 0, 0}, {0.0f, 0, 0}};
+    virgin.abuseTimer = 60.0f;
+    virgin.abuseClicks = 1;
+    ProfileFile otherConstruction = virgin;
+    otherConstruction.viewTotal = kViews + 1;
+
+    // The slot already holds a finished game, whose file must survive a start that fails.
+    const Bytes slotFile = ProfileFileWriter::Build(StartedGame());
+    struct Case {
+        const char* name;
+        Bytes entry; // empty: no virgin profile in the archive
+        RESULT result;
+        const char16_t* lastError;
+    } cases[] = {
+        {"virgin profile", ProfileFileWriter::BuildVirgin(virgin, "Tarvimond"), 0, u""},
+        {"missing", Bytes{}, ERR_FAILED, u"Invalid construction,\na new construction must be made"},
+        {"raw version 118", [&] {
+             Bytes bytes = ProfileFileWriter::BuildVirgin(virgin, "Tarvimond");
+             bytes[0] = 118;
+             return bytes;
+         }(),
+         ERR_FAILED, u"The raw version files changed,\na new construction must be made"},
+        {"another construction", ProfileFileWriter::BuildVirgin(otherConstruction, "Tarvimond"), ERR_FAILED, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(SavePath("profile_normal_full_0.sav"), slotFile);
+        PakWriter archive;
+        archive.Add("readme.txt", std::string_view("demo"));
+        if (!c.entry.empty())
+            archive.Add("_raw.full.Win32/_profile.full.raw", c.entry);
+        auto world = NewGameWorld();
+        UseArchive(*world, archive);
+        ProgressRecord& record = *world->GetProfileRecord(MODE_NORMAL, 0);
+        record.m_bDateValid = 0;
+        record.m_bFinished = 1;
+
+        EXPECT_EQ(world->NewGame(MODE_NORMAL), c.result);
+        EXPECT_EQ(std::u16string(world->m_pWorldData->m_szLastError), c.lastError);
+        EXPECT_EQ(world->m_GameData.m_nMode, c.result == 0 ? MODE_NORMAL : MODE_NONE);
+        // Flags, best time and tutorial bytes are the slot's own; its date-valid byte stays.
+        EXPECT_EQ(record.m_bStarted, 1);
+        EXPECT_EQ(record.m_bFinished, 1);
+        EXPECT_EQ(record.m_Best.m_nMinutes, 3);
+        EXPECT_EQ(record.m_abTutorialSeen[0], 1);
+        EXPECT_EQ(record.m_bDateValid, 0);
+        if (c.result == 0) {
+            EXPECT_TRUE(SameTime(record.m_Total, ProfileFileTime{}));
+            EXPECT_TRUE(SameTime(record.m_pLevelTimes[0], ProfileFileTime{}));
+            EXPECT_EQ(world->m_nCurrentLevel, -1);
+            EXPECT_EQ(world->m_fAbuseTimer, 60.0f);
+        }
+        world->SaveStartedProfile();
+        EXPECT_EQ(ReadBytes(SavePath("profile_normal_full_0.sav")) == slotFile, c.result != 0);
+    }
+}
+
 TEST_F(ProfileFileTest, AResetEmptiesTheFileAndKeepsTheBestTime)
 {
     WriteBytes(SavePath("profile_normal_full_2.sav"), ProfileFileWriter::Build(StartedGame()));

@@ -13,10 +13,12 @@
 
 #include "core/DefaultSettingsTexts.h"
 #include "core/MemoryParameterFile.h"
+#include "core/PackerFile.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/PakWriter.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,17 +32,27 @@ class SaveFolderTest : public ::testing::Test {
 protected:
     SaveFolderTest()
         : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+          m_engineText(GetEngineDefaultsText().m_pData, GetEngineDefaultsText().m_nSize),
           m_gameText(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
     {
     }
 
-    // A world as the shell makes it, before the options are read.
+    // A world as the shell makes it, with its paths, before the options are read.
     std::unique_ptr<CHiddenObjectsWorld> NewWorld()
     {
         std::unique_ptr<CHiddenObjectsWorld> world = std::make_unique<SaveTestWorld>();
         world->m_pWorldData->m_pGameParams = &m_gameText;
-        StrCopyW(world->m_GameData.m_wszAppName, APP_NAME_CHARS, u"Tarvimond");
+        world->InitPaths();
         return world;
+    }
+
+    // Opens an archive of the test's making as the world's main archive.
+    void UseArchive(CHiddenObjectsWorld& world, const PakWriter& archive)
+    {
+        const std::u16string path = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
+        std::string error;
+        ASSERT_TRUE(archive.WriteFile(path, error)) << error;
+        ASSERT_EQ(world.SetParameters(&m_engineText, &m_gameText, nullptr, path.c_str(), 0, &LookupEntry, nullptr), 0);
     }
 
     std::filesystem::path SaveFolder() const { return m_folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond"; }
@@ -60,5 +72,6 @@ protected:
 
     TempFolder m_folder;
     ScopedEnv m_appData;
+    CMemoryParameterFile m_engineText;
     CMemoryParameterFile m_gameText;
 };
