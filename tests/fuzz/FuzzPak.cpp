@@ -1,38 +1,15 @@
 // Takes each input as an archive: looks up a few names, reads every entry found through the
 // bounded entry stream, and decodes the picture entries from the archive.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "core/PakEntryStream.h"
 #include "core/PackerFile.h"
+#include "tests/fuzz/FuzzMemoryFile.h"
 #include "tests/fuzz/FuzzPicture.h"
 
 namespace {
 
 const char16_t* const kNames[] = {u"a.tga", u"b.png", u"c.jpg", u"d.raw", u"textures/e.png", u"settings.txt"};
-
-// An unnamed in-memory file: LookupEntry needs a real descriptor for the archive's size.
-FILE* OpenAsFile(const uint8_t* data, size_t size)
-{
-    const int fd = memfd_create("fuzz.pak", MFD_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0) {
-            close(fd);
-            return nullptr;
-        }
-        written += static_cast<size_t>(n);
-    }
-    FILE* file = (lseek(fd, 0, SEEK_SET) == 0) ? fdopen(fd, "rb") : nullptr;
-    if (!file)
-        close(fd);
-    return file;
-}
 
 } // namespace
 

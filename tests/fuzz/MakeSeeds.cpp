@@ -313,11 +313,9 @@ int main(int argc, char** argv)
         ConstructionFile file;
         file.levelKinds = {0x4001, 0x4002, 0x4004};
         file.tooltipCount = 1;
-        std::vector<uint8_t> body = ConstructionWriter::BuildBody(file);
+        Save(tables, "construction", ConstructionWriter::Build(file, "Tarvimond"));
         std::array<int32_t, TutorialTableWriter::kTexts> ids{};
-        const std::vector<uint8_t> tutorial = TutorialTableWriter::Build(ids, "Tarvimond");
-        body.insert(body.end(), tutorial.begin() + 16, tutorial.end());
-        Save(tables, "construction-tutorial", body);
+        Save(tables, "tutorial", TutorialTableWriter::Build(ids, "Tarvimond"));
     }
 
     const fs::path sounds = root / "sounds";
