@@ -123,6 +123,9 @@ public:
     // current slot's file with its whole world state. A failed read chooses no mode.
     RESULT NewGame(int32_t mode);
     RESULT ContinueGame(int32_t mode);
+    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped and
+    // given its best time (written at the next save point); then the outro, queued.
+    void GameEnd(bool skipRecord);
     // The virgin profile's times into the record of mode and slot (its flags, best time and
     // tutorial bytes stay), with the whole world state it starts from.
     RESULT OnLoadVirginProfile(int32_t mode, int32_t slot);

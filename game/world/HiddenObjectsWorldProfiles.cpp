@@ -105,6 +105,17 @@ RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
     return 0;
 }
 
+void CHiddenObjectsWorld::GameEnd(bool skipRecord)
+{
+    ProgressRecord* record = GetCurrentRecord();
+    if (record && !skipRecord) {
+        record->m_bFinished = 1;
+        StampProfileDate(record);
+        UpdateBestTime(record);
+    }
+    SetNextState(STATE_OUTRO_FADE, true);
+}
+
 RESULT CHiddenObjectsWorld::OnLoadVirginProfile(int32_t mode, int32_t slot)
 {
     ProgressRecord* record = GetProfileRecord(mode, slot);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/StreamFields.h"
+#include "platform/win32/WinTime.h"
 #include "tests/game/world/SaveFolderFixture.h"
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/ProfileFileWriter.h"
@@ -420,6 +421,37 @@ TEST_F(ProfileFileTest, AResetEmptiesTheFileAndKeepsTheBestTime)
     EXPECT_EQ(gd.m_aProfileNames[2][0], 0);
     // An empty file is no profile.
     EXPECT_EQ(world->LoadProfileFile(MODE_NORMAL, 2, false), ERR_FAILED);
+}
+
+TEST_F(ProfileFileTest, TheEndOfAGameFinishesItsRecordUnlessSkipped)
+{
+    SetLocalTimeSource([] { return SYSTEMTIME{2030, 1, 2, 3, 4, 5, 6, 0}; });
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool skip;
+        bool recorded;
+    } cases[] = {
+        {"a timed game", MODE_TIMED, false, true},
+        {"the ending watched again", MODE_TIMED, true, false},
+        {"no game chosen", MODE_NONE, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = NewGameWorld();
+        world->m_GameData.m_nMode = c.mode;
+        ProgressRecord& record = *world->GetProfileRecord(MODE_TIMED, 0);
+        record.m_Total = {3.0f, 1, 0};
+        world->GameEnd(c.skip);
+        EXPECT_EQ(record.m_bFinished, c.recorded ? 1 : 0);
+        EXPECT_EQ(record.m_bDateValid, c.recorded ? 1 : 0);
+        EXPECT_EQ(record.m_nYear, c.recorded ? 2030 : 0);
+        EXPECT_EQ(record.m_Best.m_nMinutes, c.recorded ? 1 : 255);
+        EXPECT_EQ(world->m_nNextState, STATE_OUTRO_FADE);
+        // Written only at the next save point.
+        EXPECT_FALSE(std::filesystem::exists(SavePath("profile_timed_full_0.sav")));
+    }
+    ResetTimeSources();
 }
 
 TEST_F(ProfileFileTest, PlayTimeGoesToTheTotalAndTheCurrentLevel)
