@@ -18,11 +18,13 @@
 #include "engine/network/NetworkEngineOS.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "game/world/OptionsFile.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
+#include "ui/text/LanguageDescriptor.h"
 
 namespace {
 
@@ -33,7 +35,6 @@ constexpr const char16_t* DATA_FOLDER = u"Data_full_Win32\\";
 constexpr int APP_VERSION_MAJOR = 1;
 constexpr int APP_VERSION_MINOR = 203;
 constexpr int ICON_RESOURCE = 131;
-constexpr int32_t NO_FORCED_LANGUAGE = 12;
 constexpr size_t TITLE_CHARS = 260;
 constexpr size_t BOX_TEXT_CHARS = 512;
 
@@ -268,7 +269,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     // 13-15: the game's layout size, then the player's choice, then a held Shift.
     if (!settings.m_bForceSettings)
         ReadPlatformDefaults(settings, game, world->m_GameData.m_nPlatform);
-    if (world->LoadOptions(NO_FORCED_LANGUAGE) >= 0)
+    if (world->LoadOptions(LANGUAGE_NONE) >= 0)
         settings.m_bFullscreen = wd->m_bFullscreen;
     if (GetKeyState(VK_SHIFT) < 0)
         settings.m_bFullscreen = 0;

@@ -133,14 +133,6 @@ void CHiddenObjectsWorld::ReleaseTextState()
     Unload_MoreGames();
 }
 
-RESULT CHiddenObjectsWorld::LoadOptions(int32_t /*language*/)
-{
-    InitPaths();
-    // The options file comes with the player's saved state; until then nothing is read and the
-    // settings texts decide.
-    return ERR_FAILED;
-}
-
 RECT* CHiddenObjectsWorld::ComputeWindowRect(RECT* rect, uint16_t width, uint16_t height, bool fullscreen)
 {
     *rect = RECT{0, 0, width, height};

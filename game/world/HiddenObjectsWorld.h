@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/GameData.h"
 #include "core/MathHelper.h"
 #include "core/PointerList.h"
 #include "core/Result.h"
+#include "core/Stream.h"
 #include "core/World.h"
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
@@ -97,9 +99,61 @@ public:
     // Changes the screen at once, or at the end of the next Render when queued.
     void SetNextState(int32_t state, bool queued);
 
+    // Save files. The path of "<save folder>/<APP_NAME>.v1.<name>", making the save folder when it
+    // is missing; unless noMove, a file of the older name "<APP_NAME>.<name>" there is moved to it
+    // first, never over an existing one. 0, or ERR_FAILED with out empty.
+    RESULT SaveFilePath(const char16_t* name, bool noMove, char16_t* out, size_t capacity);
     // Reads the player's options before the window exists; 0 only when the whole file was read.
     // language 12 forces no language.
     RESULT LoadOptions(int32_t language);
+    // Writes the options file whole or keeps the old one: ERR_FAILED only when it was not written.
+    RESULT SaveOptions();
+    // The switch file of the data folder: 0 when it was opened, ERR_FAILED when it was not.
+    RESULT LoadPrefetchParams();
+
+    // Profiles: one record and file per mode and slot. The record of a mode and slot; null for
+    // MODE_NONE, a slot above 2 or any other value.
+    ProgressRecord* GetProfileRecord(int32_t mode, int32_t slot);
+    // The record of the chosen mode and the current slot: null when no game or no slot is chosen.
+    ProgressRecord* GetCurrentRecord();
+    // The one way the slot changes: a started game of the old slot is saved first, then no mode
+    // is chosen. ERR_FAILED for a slot above 2.
+    RESULT SetProfileSlot(uint8_t slot);
+    // A new game of mode in the current slot from the virgin profile, and a game continued from the
+    // current slot's file with its whole world state. A failed read chooses no mode.
+    RESULT NewGame(int32_t mode);
+    RESULT ContinueGame(int32_t mode);
+    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped and
+    // given its best time (written at the next save point); then the outro, queued.
+    void GameEnd(bool skipRecord);
+    // The virgin profile's times into the record of mode and slot (its flags, best time and
+    // tutorial bytes stay), with the whole world state it starts from.
+    RESULT OnLoadVirginProfile(int32_t mode, int32_t slot);
+    RESULT LoadProfileFile(int32_t mode, int32_t slot, bool fullState);
+    RESULT SaveProfileFile(int32_t mode, int32_t slot);
+    RESULT SaveProfileSlot(int32_t slot, int32_t mode);
+    // Saves the current record when a game is chosen and started.
+    RESULT SaveStartedProfile();
+    // Empties the file, clears the record but its best time, and the name when asked.
+    void ResetProfile(int32_t mode, int32_t slot, bool clearName);
+    // A profile from any stream: the header must match this construction; the record is taken
+    // only whole; the world state only when fullState and the record is started or force is set.
+    RESULT LoadProfile(CStream* stream, ProgressRecord* record, bool fullState, bool force);
+    RESULT SaveProfile(CStream* stream, const ProgressRecord* record);
+    // One frame of play time on the record's total and on the current level's time.
+    void AddPlayTime(int32_t mode, int32_t slot);
+    // Every record gets a level-time table, "never" throughout, then the summary of its file.
+    RESULT LoadProfileSummaries();
+    void FreeProfileTables();
+
+    // The tables the game is prepared from, each read from a stream at its body with size bytes
+    // left, and taken only whole. The construction file gives the level kinds, in level order,
+    // at most 1,000 levels and 1,000 tooltips.
+    RESULT ReadConstruction(CStream& stream, uint64_t size, std::vector<uint32_t>& levelKinds);
+    RESULT ReadTutorialTable(CStream& stream);
+    // The sound names: a strings file of at most 65,535 names, none absolute or with a ".." part.
+    RESULT ReadSoundNames(CStream& stream, uint64_t size);
+    void FreeSoundNames();
 
     // The outer rectangle of a main window whose client area is width x height.
     RECT* ComputeWindowRect(RECT* rect, uint16_t width, uint16_t height, bool fullscreen);
@@ -129,7 +183,16 @@ public:
     uint8_t m_bScrollIntro = 1;        // the credits or legal text still enters from the bottom
     float m_fScrollPos = 0.0f;
     CVector3 m_vScrollExtent{0.0f, 0.0f, 0.0f};
+    float m_fZoom = -1.0f; // -1: fit at the next clamp
+    CVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
+    float m_fAbuseTimer = 0.0f;
+    uint8_t m_nAbuseClicks = 1;
     CVorelFont* m_pMainFont = nullptr;
+    uint32_t m_nLevelCount = 0; // an exit to this index ends the game
+    int32_t m_nCurrentLevel = -1;
+    int32_t m_nRequestedLevel = -1;
+    int32_t m_nRequestedView = -1;
+    uint32_t m_nTooltipCount = 0;
     CPointerList m_listLegals;          // LegalLine*, in file order
     char16_t* m_pCreditsText = nullptr; // CREDITS_TEXT_CHARS units, wrapped
 
@@ -149,4 +212,18 @@ private:
     void MoveCredits();
     void RenderCredits();
     void SendAppEvent(int32_t event, uintptr_t param);
+
+    RESULT ReadOptions(CStream& stream);
+    bool WriteOptions(CStream& stream);
+
+    // What the world's modules keep in a profile after the fixed fields, in this order: hint,
+    // toolbar, timer, the tooltips and levels that save their state, then, with a current level,
+    // its own part and every tooltip's.
+    RESULT SaveWorldParts(CStream* stream);
+    RESULT LoadWorldParts(CStream* stream, uint16_t version);
+    // The popups' side of a profile: what the waiting and in-game popups show (-1 none), emptied
+    // before a read and given the saved texts after the fixed fields.
+    void GetPopupTexts(int32_t& waiting, int32_t& ingame);
+    void ClearPopups();
+    void ShowPopupTexts(int32_t waiting, int32_t ingame);
 };

@@ -9,6 +9,7 @@ namespace {
 std::function<int64_t()> g_counterSource;
 std::function<int64_t()> g_frequencySource;
 std::function<uint32_t()> g_tickSource;
+std::function<SYSTEMTIME()> g_localTimeSource;
 
 int64_t MonotonicNanoseconds()
 {
@@ -54,6 +55,28 @@ void Sleep(uint32_t milliseconds)
     }
 }
 
+void GetLocalTime(SYSTEMTIME* time)
+{
+    if (!time)
+        return;
+    if (g_localTimeSource) {
+        *time = g_localTimeSource();
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    time->wYear = static_cast<uint16_t>(local.tm_year + 1900);
+    time->wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+    time->wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    time->wDay = static_cast<uint16_t>(local.tm_mday);
+    time->wHour = static_cast<uint16_t>(local.tm_hour);
+    time->wMinute = static_cast<uint16_t>(local.tm_min);
+    time->wSecond = static_cast<uint16_t>(local.tm_sec);
+    time->wMilliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
+}
+
 void SetPerformanceCounterSource(std::function<int64_t()> counter, std::function<int64_t()> frequency)
 {
     g_counterSource = std::move(counter);
@@ -62,9 +85,12 @@ void SetPerformanceCounterSource(std::function<int64_t()> counter, std::function
 
 void SetTickCountSource(std::function<uint32_t()> tickCount) { g_tickSource = std::move(tickCount); }
 
+void SetLocalTimeSource(std::function<SYSTEMTIME()> localTime) { g_localTimeSource = std::move(localTime); }
+
 void ResetTimeSources()
 {
     g_counterSource = nullptr;
     g_frequencySource = nullptr;
     g_tickSource = nullptr;
+    g_localTimeSource = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/game/world/FakeRenderer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
 
@@ -133,11 +135,13 @@ protected:
         SetKeyStateSource([this](int key) { return key == VK_SHIFT && m_shiftDown ? SHORT{-32768} : SHORT{0}; });
         m_home = std::filesystem::current_path();
         std::filesystem::current_path(m_folder.Path());
+        m_appData.emplace("APPDATA", (m_folder.Path() / "appdata").c_str());
     }
 
     void TearDown() override
     {
         std::filesystem::current_path(m_home);
+        m_appData.reset();
         ResetShellSeams();
         SetMessageBoxSink({});
         SetKeyStateSource({});
@@ -200,6 +204,7 @@ protected:
     std::vector<CaughtBox> m_boxes;
     bool m_shiftDown = false;
     TempFolder m_folder;
+    std::optional<ScopedEnv> m_appData; // the save folder of the run
     std::filesystem::path m_home;
     std::string m_engineText;
     std::string m_gameText;

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the data writers:
 //   fuzz_seeds FOLDER   makes FOLDER/<target>/<seed> for every target, the same bytes every run.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,15 +8,20 @@
 #include <vector>
 
 #include "tests/support/PictureGoldens.h"
+#include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
+#include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
+#include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
+#include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TgaWriter.h"
+#include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
 
 namespace {
@@ -311,6 +317,63 @@ int main(int argc, char** argv)
         Save(strings, "indexed", out);
         Checked(StringsFileWriter::BuildSymbols(codes, out, error), error);
         Save(strings, "symbols", out);
+    }
+
+    const fs::path options = root / "options";
+    {
+        OptionsFile file;
+        file.names = {u"Ann", u"", std::u16string(32, u'z')};
+        file.login = u"bob";
+        file.email = u"bob@example.test";
+        std::vector<uint8_t> out;
+        std::string error;
+        Checked(OptionsFileWriter::Build(file, out, error), error);
+        Save(options, "plain", out);
+        file.olderPassword = u"pw";
+        file.language = 40;
+        file.musicVolume = 7.0f;
+        Checked(OptionsFileWriter::Build(file, out, error), error);
+        Save(options, "older", out);
+    }
+
+    const fs::path switches = root / "switches";
+    Save(switches, "demo", SwitchFileWriter::Build(SwitchFile{}));
+    Save(switches, "developer", SwitchFileWriter::Build(SwitchFile{2, 1, 1, 1, 0, 1}));
+
+    // The construction the profile target is made of: 3 levels, 2 tooltips, 40 elements, 5 views.
+    const fs::path profile = root / "profile";
+    {
+        ProfileFile file;
+        file.tooltipCount = 2;
+        file.elementTotal = 40;
+        file.viewTotal = 5;
+        file.levelTimes = {ProfileFileTime::Never(), {10.0f, 1, 0}, {}};
+        Save(profile, "unstarted", ProfileFileWriter::Build(file));
+        file.started = 1;
+        file.currentLevel = 2;
+        file.requestedView = 4;
+        file.zoom = 2.0f;
+        file.waitingPopupText = 19;
+        file.worldParts = {1, 2, 3, 4};
+        Save(profile, "started", ProfileFileWriter::Build(file));
+    }
+
+    const fs::path tables = root / "tables";
+    {
+        ConstructionFile file;
+        file.levelKinds = {0x4001, 0x4002, 0x4004};
+        file.tooltipCount = 1;
+        Save(tables, "construction", ConstructionWriter::Build(file, "Tarvimond"));
+        std::array<int32_t, TutorialTableWriter::kTexts> ids{};
+        Save(tables, "tutorial", TutorialTableWriter::Build(ids, "Tarvimond"));
+    }
+
+    const fs::path sounds = root / "sounds";
+    {
+        std::vector<uint8_t> out;
+        std::string error;
+        Checked(StringsFileWriter::Build({"sounds/click.wav", "sounds/found.wav", "a\\b.wav"}, out, error), error);
+        Save(sounds, "names", out);
     }
 
     if (g_failed)

@@ -16,10 +16,11 @@ struct Outcome {
     std::string standardError;
 };
 
-// Runs the program in folder without a display.
+// Runs the program in folder without a display, with its save folder under folder/appdata.
 Outcome RunProgram(const std::filesystem::path& folder)
 {
-    Program program(folder, {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"SDL_VIDEODRIVER=dummy"}});
+    Program program(folder, {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "APPDATA"},
+                             {"SDL_VIDEODRIVER=dummy", "APPDATA=" + (folder / "appdata").string()}});
     Outcome outcome;
     outcome.status = program.Wait();
     outcome.standardError = program.StandardError();
@@ -55,6 +56,10 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
         EXPECT_NE(outcome.standardError.find(c.expected), std::string::npos) << outcome.standardError;
         if (c.archive) {
             EXPECT_EQ(outcome.standardError.find("exit.\n\n("), std::string::npos) << outcome.standardError;
+            // The options were looked for in a save folder of the user's alone.
+            struct stat info{};
+            ASSERT_EQ(stat((folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
     }
 }

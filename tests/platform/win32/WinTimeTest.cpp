@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "tests/support/ScopedEnv.h"
+
 namespace {
 
 class WinTimeTest : public ::testing::Test {
@@ -35,9 +40,42 @@ TEST_F(WinTimeTest, SourcesReplaceTheClockUntilReset)
     EXPECT_EQ(QueryPerformanceFrequency(&value), 0);
     EXPECT_EQ(GetTickCount(), 77u);
 
+    SetLocalTimeSource([] { return SYSTEMTIME{2031, 2, 1, 3, 4, 5, 6, 7}; });
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    EXPECT_EQ(local.wYear, 2031);
+    EXPECT_EQ(local.wSecond, 6);
+
     ResetTimeSources();
     EXPECT_NE(QueryPerformanceFrequency(&value), 0);
     EXPECT_EQ(value.QuadPart, 1000000000);
+    GetLocalTime(&local);
+    EXPECT_GE(local.wYear, 2024);
+}
+
+TEST_F(WinTimeTest, LocalTimeFollowsTheTimeZone)
+{
+    // Read twice around the call, so that a second that ticks in between is no failure.
+    const ScopedEnv zone("TZ", "XYZ-14");
+    tzset();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const time_t before = std::time(nullptr);
+        SYSTEMTIME local{};
+        GetLocalTime(&local);
+        if (std::time(nullptr) != before)
+            continue;
+        tm utc{};
+        const time_t ahead = before + 14 * 3600;
+        gmtime_r(&ahead, &utc);
+        EXPECT_EQ(local.wYear, utc.tm_year + 1900);
+        EXPECT_EQ(local.wMonth, utc.tm_mon + 1);
+        EXPECT_EQ(local.wDay, utc.tm_mday);
+        EXPECT_EQ(local.wDayOfWeek, utc.tm_wday);
+        EXPECT_EQ(local.wHour, utc.tm_hour);
+        EXPECT_EQ(local.wMinute, utc.tm_min);
+        EXPECT_EQ(local.wSecond, utc.tm_sec);
+        break;
+    }
 }
 
 } // namespace

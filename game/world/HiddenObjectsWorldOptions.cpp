@@ -1,0 +1,171 @@
+// The game world's save paths, options file and switch file.
+#include <algorithm>
+#include <cmath>
+
+#include "core/StreamFields.h"
+#include "core/WideString.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "game/world/OptionsFile.h"
+#include "game/world/SaveFolder.h"
+#include "platform/win32/WinFile.h"
+#include "ui/text/LanguageDescriptor.h"
+
+namespace {
+
+float ClampVolume(float volume)
+{
+    if (!std::isfinite(volume))
+        return 1.0f;
+    return std::clamp(volume, 0.0f, 1.0f);
+}
+
+} // namespace
+
+RESULT CHiddenObjectsWorld::SaveFilePath(const char16_t* name, bool noMove, char16_t* out, size_t capacity)
+{
+    if (!out || capacity == 0)
+        return ERR_FAILED;
+    out[0] = 0;
+    const char16_t* appName = m_GameData.m_wszAppName;
+    char16_t appData[MAX_PATH_CHARS];
+    char16_t folder[MAX_PATH_CHARS];
+    if (!name || !GetAppDataFolder(appData, MAX_PATH_CHARS) ||
+        !FormatPath(folder, MAX_PATH_CHARS, u"%s%s/%s", appData, SAVE_COLLECTION_FOLDER, appName) ||
+        Failed(CreateFolderPath(folder, MAX_PATH_CHARS)))
+        return ERR_FAILED;
+    if (!FormatPath(out, capacity, u"%s/%s.v1.%s", folder, appName, name)) {
+        out[0] = 0;
+        return ERR_FAILED;
+    }
+    char16_t oldPath[MAX_PATH_CHARS];
+    if (!noMove && FormatPath(oldPath, MAX_PATH_CHARS, u"%s%s/%s/%s.%s", appData, SAVE_COLLECTION_FOLDER, appName,
+                              appName, name))
+        MoveFileW(oldPath, out);
+    return 0;
+}
+
+RESULT CHiddenObjectsWorld::LoadOptions(int32_t language)
+{
+    GameData& gd = m_GameData;
+    InitPaths();
+    RESULT result = ERR_FAILED;
+    char16_t path[MAX_PATH_CHARS];
+    if (Succeeded(SaveFilePath(OPTIONS_FILE_NAME, false, path, MAX_PATH_CHARS))) {
+        CDiskFileStream stream(STREAM_READ, path);
+        if (Succeeded(stream.Open())) {
+            result = ReadOptions(stream);
+            stream.Close();
+        }
+    }
+    if (language != LANGUAGE_NONE) {
+        gd.m_nLanguage = language;
+        gd.m_bLanguageLocked = 1;
+    }
+    gd.m_nProfile = std::min(gd.m_nProfile, NO_PROFILE_SLOT);
+    return result;
+}
+
+RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
+{
+    GameData& gd = m_GameData;
+    uint16_t version = 0;
+    uint8_t byte = 0;
+    if (!ReadU16(stream, version) || version != OPTIONS_VERSION || !ReadU8(stream, byte) || byte != OPTIONS_MARKER)
+        return ERR_FAILED;
+
+    // Each field is taken, clamped, as soon as it is read: a cut file keeps what came before the cut.
+    int32_t language = 0;
+    float volume = 0.0f;
+    if (!ReadU8(stream, byte))
+        return ERR_FAILED;
+    m_pWorldData->m_bFullscreen = byte != 0;
+    if (!ReadI32(stream, language))
+        return ERR_FAILED;
+    gd.m_nLanguage = std::clamp(language, 0, LANGUAGE_SLOTS - 1);
+    if (!ReadU8(stream, byte))
+        return ERR_FAILED;
+    gd.m_nProfile = std::min(byte, NO_PROFILE_SLOT);
+    if (!ReadF32(stream, volume))
+        return ERR_FAILED;
+    gd.m_fMusicVolume = ClampVolume(volume);
+    if (!ReadF32(stream, volume))
+        return ERR_FAILED;
+    gd.m_fSoundVolume = ClampVolume(volume);
+    if (!ReadU8(stream, byte))
+        return ERR_FAILED;
+    gd.m_nBrightness = byte;
+    for (char16_t* name : gd.m_aProfileNames)
+        if (Failed(ReadProfileName(name, &stream)))
+            return ERR_FAILED;
+    if (!ReadU8(stream, byte))
+        return ERR_FAILED;
+    gd.m_bAccountRegistered = byte;
+    if (!ReadInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS))
+        return ERR_FAILED;
+
+    char16_t password[LOGIN_UNITS + 1] = {};
+    if (!ReadUnits(stream, password, LOGIN_UNITS))
+        return ERR_FAILED;
+    if (std::any_of(password, password + LOGIN_UNITS, [](char16_t unit) { return unit != 0; })) {
+        InvertChars(password);
+        StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
+    } else {
+        gd.m_wszPassword[0] = 0;
+    }
+
+    return ReadInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS) ? 0 : ERR_FAILED;
+}
+
+RESULT CHiddenObjectsWorld::SaveOptions()
+{
+    char16_t path[MAX_PATH_CHARS];
+    if (Failed(SaveFilePath(OPTIONS_FILE_NAME, true, path, MAX_PATH_CHARS)))
+        return 0;
+    CDiskFileStream stream(STREAM_WRITE, path);
+    if (Failed(stream.Open()))
+        return 0;
+    // A failed write leaves the stream unclosed, and its temporary file goes with it.
+    if (!WriteOptions(stream))
+        return ERR_FAILED;
+    return stream.Close();
+}
+
+bool CHiddenObjectsWorld::WriteOptions(CStream& stream)
+{
+    const GameData& gd = m_GameData;
+    const char16_t noPassword[LOGIN_UNITS] = {};
+    bool ok = WriteU16(stream, OPTIONS_VERSION) && WriteU8(stream, OPTIONS_MARKER) &&
+              WriteU8(stream, m_pWorldData->m_bFullscreen) && WriteI32(stream, gd.m_nLanguage) &&
+              WriteU8(stream, gd.m_nProfile) && WriteF32(stream, gd.m_fMusicVolume) &&
+              WriteF32(stream, gd.m_fSoundVolume) && WriteU8(stream, OPTIONS_BRIGHTNESS);
+    for (const char16_t* name : gd.m_aProfileNames)
+        ok = ok && Succeeded(WriteProfileName(name, &stream));
+    return ok && WriteU8(stream, gd.m_bAccountRegistered) && WriteInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS) &&
+           WriteUnits(stream, noPassword, LOGIN_UNITS) && WriteInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS);
+}
+
+RESULT CHiddenObjectsWorld::LoadPrefetchParams()
+{
+    GameData& gd = m_GameData;
+    gd.m_bWebScoring = 0;
+    gd.m_bWebLinks = 1;
+    RESULT result = ERR_FAILED;
+    char16_t path[MAX_PATH_CHARS];
+    if (FormatPath(path, MAX_PATH_CHARS, u"%s%s", m_pWorldData->m_szDataPath, SWITCH_FILE_NAME)) {
+        CDiskFileStream stream(STREAM_READ, path);
+        if (Succeeded(stream.Open())) {
+            result = 0;
+            uint8_t version = 0;
+            uint8_t switches[5];
+            if (ReadU8(stream, version) && version == SWITCH_FILE_VERSION && stream.Read(switches, 1, 5)) {
+                gd.m_bDeveloper = switches[0];
+                gd.m_bWebScoring = switches[1];
+                gd.m_bWebLinks = switches[2];
+                gd.m_bForceCharset = switches[4];
+            }
+            stream.Close();
+        }
+    }
+    gd.m_bShowLevelInfo = gd.m_bDeveloper;
+    return result;
+}

@@ -1,0 +1,15 @@
+// kernel32's environment lookup, over the process environment.
+//
+// Where it differs from what it stands in for:
+// - values are the process's UTF-8 variables, converted to UTF-16;
+// - APPDATA, which Windows always sets, stands for the per-user data folder here when the
+//   environment does not carry it: $XDG_DATA_HOME when that is an absolute path, else
+//   ~/.local/share, with the home folder from $HOME or, without it, the user database.
+#pragma once
+
+#include <cstdint>
+
+// The value of a variable into buffer (size units with the terminator): its length without the
+// terminator; when it does not fit, the size it needs with the terminator (buffer untouched);
+// 0 with ERROR_ENVVAR_NOT_FOUND when there is no such variable.
+uint32_t GetEnvironmentVariableW(const char16_t* name, char16_t* buffer, uint32_t size);
