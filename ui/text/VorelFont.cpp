@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/Format.h"
@@ -20,6 +21,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectIndex.h"
+#include "engine/render/3DObjectInterleaved.h"
 #include "engine/render/3DTexture.h"
 #include "ui/text/GlyphRaster.h"
 
@@ -162,13 +164,6 @@ float CVorelFont::Advance(const GlyphRect& rect, const GlyphHeader& header, floa
     if (header.nPixelSize == 0)
         return 0.0f;
     return (rect.u1 - rect.u0) * header.fTextureWidth / static_cast<float>(header.nPixelSize) * sizeX;
-}
-
-const GlyphRect* CVorelFont::Glyph(uint32_t code) const
-{
-    if (!m_pGlyphRects || !m_pHeader || code >= m_nGlyphRects || m_pGlyphRects[code].IsEmpty())
-        return nullptr;
-    return &m_pGlyphRects[code];
 }
 
 void CVorelFont::SetGlyphRect(uint32_t code, const GlyphRect& rect)
@@ -511,6 +506,9 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
             vertexColor = Highlight(vertexColor);
         m_pObject->Lock();
     }
+    std::optional<CVertexWriter> writer;
+    if (drawing)
+        writer.emplace(m_pObject);
     const uint32_t region = m_nMaxChars * 6;
     for (uint32_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
@@ -525,7 +523,8 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
             continue;
         const float w = Advance(*rect, m_pHeader[group], sizeX);
         if (drawing)
-            EmitQuad(group * region + counts[group], *pen, w, *rect, c, flags, vertexColor, sizeY, extra, stride);
+            EmitQuad(*writer, group * region + counts[group], *pen, w, *rect, c, flags, vertexColor, sizeY, extra,
+                     stride);
         counts[group] += 6;
         pen->x += w;
     }
@@ -543,8 +542,9 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
     return out;
 }
 
-void CVorelFont::EmitQuad(uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code,
-                          uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride)
+void CVorelFont::EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect,
+                          uint32_t code, uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra,
+                          uint32_t stride)
 {
     float ox = 0.0f, oy = 0.0f;
     if ((flags & FONT_CHAR_OFFSETS) && extra) {
@@ -556,29 +556,28 @@ void CVorelFont::EmitQuad(uint32_t first, const CVector3& pen, float w, const Gl
             std::memcpy(&oy, row + sizeof(float), sizeof(float));
         }
     }
-    // Corners: left-top, right-top, left-bottom, right-bottom.
+    // Corners a left-top, b right-top, c left-bottom, d right-bottom.
     const float x0 = pen.x, x1 = pen.x + w, y0 = pen.y, y1 = pen.y + sizeY;
-    float px[4], py[4];
+    float ax, ay, bx, by, cx, cy, dx, dy;
     if (flags & FONT_AXES_SWAPPED) {
         // (x, y) goes to (y, H - x); the margins then go along the display's axes.
         const float h = VirtualHeight();
-        px[0] = px[1] = y0 - ox;
-        px[2] = px[3] = y1 + ox;
-        py[0] = py[2] = h - x0 + oy;
-        py[1] = py[3] = h - x1 - oy;
+        ax = bx = y0 - ox;
+        cx = dx = y1 + ox;
+        ay = cy = h - x0 + oy;
+        by = dy = h - x1 - oy;
     } else {
-        px[0] = px[2] = x0 - ox;
-        px[1] = px[3] = x1 + ox;
-        py[0] = py[1] = y0 - oy;
-        py[2] = py[3] = y1 + oy;
+        ax = cx = x0 - ox;
+        bx = dx = x1 + ox;
+        ay = by = y0 - oy;
+        cy = dy = y1 + oy;
     }
-    const float u[4] = {rect.u0, rect.u1, rect.u0, rect.u1};
-    const float v[4] = {rect.v0, rect.v0, rect.v1, rect.v1};
-    static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-    for (uint32_t k = 0; k < 6; ++k) {
-        const int c = kOrder[k];
-        m_pObject->SetVertex(first + k, px[c], py[c], 0.0f, vertexColor, u[c], v[c], 0.0f, 0.0f, 0.0f, 0);
-    }
+    writer.Set(first, ax, ay, 0.0f, vertexColor, rect.u0, rect.v0);
+    writer.Set(first + 1, bx, by, 0.0f, vertexColor, rect.u1, rect.v0);
+    writer.Set(first + 2, cx, cy, 0.0f, vertexColor, rect.u0, rect.v1);
+    writer.Set(first + 3, cx, cy, 0.0f, vertexColor, rect.u0, rect.v1);
+    writer.Set(first + 4, bx, by, 0.0f, vertexColor, rect.u1, rect.v0);
+    writer.Set(first + 5, dx, dy, 0.0f, vertexColor, rect.u1, rect.v1);
 }
 
 void CVorelFont::SetBatchMatrix(uint32_t flags, const void* extra)

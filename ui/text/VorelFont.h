@@ -23,6 +23,7 @@ class C3DTexture;
 class CParameterReader;
 class CGlyphRaster;
 class CStream;
+class CVertexWriter;
 
 // Create flags.
 inline constexpr uint32_t FONT_CREATE_SCREEN = 0x1;    // screen-format mesh
@@ -193,7 +194,12 @@ protected:
     // pixel size of 0.
     static float Advance(const GlyphRect& rect, const GlyphHeader& header, float sizeX);
     // The rectangle of a code; null when the code has no glyph in the table.
-    const GlyphRect* Glyph(uint32_t code) const;
+    const GlyphRect* Glyph(uint32_t code) const
+    {
+        if (code >= m_nGlyphRects || !m_pHeader || m_pGlyphRects[code].IsEmpty())
+            return nullptr;
+        return &m_pGlyphRects[code];
+    }
     // The quads of up to m_nMaxChars characters, each in the group of its page (code div 256)
     // and measured with that page's header; counts[g] gathers the vertices of group g.
     CVector3* FillGroups(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen, uint32_t flags,
@@ -222,8 +228,8 @@ private:
     // Measures, aligns and hit-tests the text at pen as DrawText does; true on a hit.
     bool IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint, float sizeX,
                float sizeY);
-    void EmitQuad(uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code, uint32_t flags,
-                  uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride);
+    void EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect,
+                  uint32_t code, uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride);
     void SetBatchMatrix(uint32_t flags, const void* extra);
     static uint32_t Highlight(uint32_t color);
     // Bitmap font: the rectangles from [FONT] once the picture is in the mesh.
