@@ -812,38 +812,47 @@ RESULT CVorelFont::ReadGlyphTable(CStream* stream)
     return 0;
 }
 
-RESULT CVorelFont::ReadGlyphFile(CStream* stream)
+RESULT CVorelFont::ReadSource(CStream* stream, const std::function<RESULT(CStream*)>& read)
 {
     if (!stream)
         return OutOfMemory();
     RESULT result = ERR_FAILED;
     if (stream->Open() >= 0) {
-        uint8_t version[2];
-        if (stream->Read(version, 1, sizeof(version)) && ReadLE16(version) == kGlyphVersion)
-            result = ReadGlyphTable(stream);
+        result = read(stream) < 0 ? ERR_FAILED : 0;
         stream->Close();
     }
     delete stream;
     return result;
 }
 
+RESULT CVorelFont::ReadGlyphFile(CStream* stream)
+{
+    uint8_t version[2];
+    if (!stream->Read(version, 1, sizeof(version)) || ReadLE16(version) != kGlyphVersion)
+        return ERR_FAILED;
+    return ReadGlyphTable(stream);
+}
+
 RESULT CVorelFont::MakeGlyphTableFromAddress(const void* address, uint32_t size)
 {
-    return ReadGlyphFile(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0));
+    return ReadSource(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::LoadGlyphTableFromPacker(PackerFile* packerEntry)
 {
     if (!packerEntry)
         return ERR_FAILED;
-    return ReadGlyphFile(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry));
+    return ReadSource(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::LoadGlyphTableFromFile(const char16_t* path)
 {
     if (!path)
         return ERR_FAILED;
-    return ReadGlyphFile(new (std::nothrow) CDiskFileStream(STREAM_READ, path));
+    return ReadSource(new (std::nothrow) CDiskFileStream(STREAM_READ, path),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::MakeGlyphTextureFromAddress(const void* address, uint32_t size)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/MathHelper.h"
 #include "core/PackerFile.h"
@@ -221,6 +222,10 @@ protected:
     void FreeTables();
     // ERR_OUT_OF_MEMORY, also stored as the world's last error.
     RESULT OutOfMemory();
+    // Opens the stream over a font file's source, reads it with read, closes and deletes it:
+    // ERR_OUT_OF_MEMORY when the stream could not be made (null), ERR_FAILED when it does not open
+    // or read fails.
+    RESULT ReadSource(CStream* stream, const std::function<RESULT(CStream*)>& read);
     static GlyphRect ReadGlyphRect(const uint8_t* p);
     static GlyphHeader ReadGlyphHeader(const uint8_t* p);
 
@@ -237,6 +242,6 @@ private:
                           const char16_t* source);
     // TrueType: rasterises the open face and takes the texture, rectangles and header whole.
     RESULT TakeTrueType(CGlyphRaster& raster, RESULT opened, uint8_t pixelSize, uint8_t spacing);
-    // Opens stream, checks the version and reads the table; the stream is deleted.
+    // The version check and the table.
     RESULT ReadGlyphFile(CStream* stream);
 };
