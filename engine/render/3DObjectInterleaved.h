@@ -130,6 +130,35 @@ public:
                               0.0f, 0.0f, 0.0f, 0);
     }
 
+    // The six vertices of a textured quad as two triangles: corners a (u0, v0), b (u1, v0),
+    // c (u0, v1), d (u1, v1), written a, b, c, c, b, d from first on.
+    void SetQuad(uint32_t first, const float a[2], const float b[2], const float c[2], const float d[2],
+                 uint32_t diffuse, float u0, float v0, float u1, float v1)
+    {
+        if (!m_pRecords || first + 6 > m_nVertices || first + 6 < first) {
+            Set(first, a[0], a[1], 0.0f, diffuse, u0, v0);
+            Set(first + 1, b[0], b[1], 0.0f, diffuse, u1, v0);
+            Set(first + 2, c[0], c[1], 0.0f, diffuse, u0, v1);
+            Set(first + 3, c[0], c[1], 0.0f, diffuse, u0, v1);
+            Set(first + 4, b[0], b[1], 0.0f, diffuse, u1, v0);
+            Set(first + 5, d[0], d[1], 0.0f, diffuse, u1, v1);
+            return;
+        }
+        // The conventions once for the quad; the records then take the values as they are.
+        const InterleavedLayout layout = m_layout;
+        const VertexConventions stored{false, false};
+        const uint32_t colour = m_conventions.swapDiffuseRedBlue ? SwapRedBlue(diffuse) : diffuse;
+        const float top = m_conventions.flipV ? 1.0f - v0 : v0, bottom = m_conventions.flipV ? 1.0f - v1 : v1;
+        uint8_t* r = m_pRecords + size_t{first} * layout.stride;
+        const size_t step = layout.stride;
+        WriteVertexRecord(r, layout, stored, a[0], a[1], 0.0f, colour, u0, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + step, layout, stored, b[0], b[1], 0.0f, colour, u1, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 2 * step, layout, stored, c[0], c[1], 0.0f, colour, u0, bottom, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 3 * step, layout, stored, c[0], c[1], 0.0f, colour, u0, bottom, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 4 * step, layout, stored, b[0], b[1], 0.0f, colour, u1, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 5 * step, layout, stored, d[0], d[1], 0.0f, colour, u1, bottom, 0.0f, 0.0f, 0.0f, 0);
+    }
+
 private:
     C3DObject* m_pMesh;
     uint8_t* m_pRecords = nullptr;

@@ -112,6 +112,39 @@ bool InList(const char16_t* list, char16_t c)
     return false;
 }
 
+// The quad of one glyph at the pen, w wide and sizeY high, with the margins of FONT_CHAR_OFFSETS
+// and the axes of FONT_AXES_SWAPPED (h being the virtual height).
+void EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code,
+              uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride, float h)
+{
+    float ox = 0.0f, oy = 0.0f;
+    if ((flags & FONT_CHAR_OFFSETS) && extra) {
+        // Codes beyond the caller's table have no margins.
+        const auto* offsets = static_cast<const FontCharOffsets*>(extra);
+        if (offsets->pTable && code < offsets->nRows) {
+            const uint8_t* row = static_cast<const uint8_t*>(offsets->pTable) + size_t{code} * stride;
+            std::memcpy(&ox, row, sizeof(float));
+            std::memcpy(&oy, row + sizeof(float), sizeof(float));
+        }
+    }
+    // Corners a left-top, b right-top, c left-bottom, d right-bottom.
+    const float x0 = pen.x, x1 = pen.x + w, y0 = pen.y, y1 = pen.y + sizeY;
+    float a[2], b[2], c[2], d[2];
+    if (flags & FONT_AXES_SWAPPED) {
+        // (x, y) goes to (y, H - x); the margins then go along the display's axes.
+        a[0] = b[0] = y0 - ox;
+        c[0] = d[0] = y1 + ox;
+        a[1] = c[1] = h - x0 + oy;
+        b[1] = d[1] = h - x1 - oy;
+    } else {
+        a[0] = c[0] = x0 - ox;
+        b[0] = d[0] = x1 + ox;
+        a[1] = b[1] = y0 - oy;
+        c[1] = d[1] = y1 + oy;
+    }
+    writer.SetQuad(first, a, b, c, d, vertexColor, rect.u0, rect.v0, rect.u1, rect.v1);
+}
+
 } // namespace
 
 // ---- construction and tables ----
@@ -510,6 +543,7 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
     if (drawing)
         writer.emplace(m_pObject);
     const uint32_t region = m_nMaxChars * 6;
+    const float h = VirtualHeight();
     for (uint32_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
         if (c == u'\n') {
@@ -524,7 +558,7 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
         const float w = Advance(*rect, m_pHeader[group], sizeX);
         if (drawing)
             EmitQuad(*writer, group * region + counts[group], *pen, w, *rect, c, flags, vertexColor, sizeY, extra,
-                     stride);
+                     stride, h);
         counts[group] += 6;
         pen->x += w;
     }
@@ -540,44 +574,6 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
     m_pCursor = text[n] ? text + n : nullptr;
     *out = CVector3(pen->x, pen->y + lineAdvance, 0.0f);
     return out;
-}
-
-void CVorelFont::EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect,
-                          uint32_t code, uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra,
-                          uint32_t stride)
-{
-    float ox = 0.0f, oy = 0.0f;
-    if ((flags & FONT_CHAR_OFFSETS) && extra) {
-        // Codes beyond the caller's table have no margins.
-        const auto* offsets = static_cast<const FontCharOffsets*>(extra);
-        if (offsets->pTable && code < offsets->nRows) {
-            const uint8_t* row = static_cast<const uint8_t*>(offsets->pTable) + size_t{code} * stride;
-            std::memcpy(&ox, row, sizeof(float));
-            std::memcpy(&oy, row + sizeof(float), sizeof(float));
-        }
-    }
-    // Corners a left-top, b right-top, c left-bottom, d right-bottom.
-    const float x0 = pen.x, x1 = pen.x + w, y0 = pen.y, y1 = pen.y + sizeY;
-    float ax, ay, bx, by, cx, cy, dx, dy;
-    if (flags & FONT_AXES_SWAPPED) {
-        // (x, y) goes to (y, H - x); the margins then go along the display's axes.
-        const float h = VirtualHeight();
-        ax = bx = y0 - ox;
-        cx = dx = y1 + ox;
-        ay = cy = h - x0 + oy;
-        by = dy = h - x1 - oy;
-    } else {
-        ax = cx = x0 - ox;
-        bx = dx = x1 + ox;
-        ay = by = y0 - oy;
-        cy = dy = y1 + oy;
-    }
-    writer.Set(first, ax, ay, 0.0f, vertexColor, rect.u0, rect.v0);
-    writer.Set(first + 1, bx, by, 0.0f, vertexColor, rect.u1, rect.v0);
-    writer.Set(first + 2, cx, cy, 0.0f, vertexColor, rect.u0, rect.v1);
-    writer.Set(first + 3, cx, cy, 0.0f, vertexColor, rect.u0, rect.v1);
-    writer.Set(first + 4, bx, by, 0.0f, vertexColor, rect.u1, rect.v0);
-    writer.Set(first + 5, dx, dy, 0.0f, vertexColor, rect.u1, rect.v1);
 }
 
 void CVorelFont::SetBatchMatrix(uint32_t flags, const void* extra)

@@ -24,7 +24,6 @@ class C3DTexture;
 class CParameterReader;
 class CGlyphRaster;
 class CStream;
-class CVertexWriter;
 
 // Create flags.
 inline constexpr uint32_t FONT_CREATE_SCREEN = 0x1;    // screen-format mesh
@@ -233,8 +232,6 @@ private:
     // Measures, aligns and hit-tests the text at pen as DrawText does; true on a hit.
     bool IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint, float sizeX,
                float sizeY);
-    void EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect,
-                  uint32_t code, uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride);
     void SetBatchMatrix(uint32_t flags, const void* extra);
     static uint32_t Highlight(uint32_t color);
     // Bitmap font: the rectangles from [FONT] once the picture is in the mesh.
