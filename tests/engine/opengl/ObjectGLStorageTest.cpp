@@ -107,6 +107,25 @@ TEST_F(ObjectGLStorageTest, TheVertexWriterStoresWhatSetVertexStores)
         uint8_t stride = 0;
         const void* expected = a->GetVertexBuffer(&stride);
         EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), expected, size_t{stride} * 3), 0);
+
+        // A quad: corners a, b, c, d as the vertices a, b, c, c, b, d.
+        ASSERT_EQ(a->Create(1, 6, 6), 0);
+        ASSERT_EQ(b->Create(1, 6, 6), 0);
+        a->Lock();
+        b->Lock();
+        const float corners[4][2] = {{1, 2}, {3, 2}, {1, 5}, {3, 5}};
+        const float uv[4][2] = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.625f}, {0.75f, 0.625f}};
+        const int order[6] = {0, 1, 2, 2, 1, 3};
+        for (uint32_t i = 0; i < 6; ++i) {
+            const int k = order[i];
+            a->SetVertex(i, corners[k][0], corners[k][1], 0.0f, 0xC0102030u, uv[k][0], uv[k][1], 0, 0, 0, 0);
+        }
+        CVertexWriter quads(b);
+        quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0, 0, 0, 0, 0); // past the end: only the vertices inside
+        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), a->GetVertexBuffer(nullptr), size_t{stride} * 6), 0);
         a->Finalize(false);
         b->Finalize(false);
         EXPECT_EQ(m_engine->DestroyObject(a), 0);
