@@ -8,6 +8,7 @@
 #include "core/WorldData.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DObjectGL.h"
+#include "engine/render/3DObjectInterleaved.h"
 
 namespace {
 
@@ -84,6 +85,51 @@ TEST_F(ObjectGLStorageTest, VertexComponentsAreStoredInTheClientArrayLayout)
         EXPECT_EQ(mesh->GetVertexDiffuse(2), 0u);
         mesh->Finalize(false);
         EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+}
+
+TEST_F(ObjectGLStorageTest, TheVertexWriterStoresWhatSetVertexStores)
+{
+    for (const uint32_t format : {OBJECT_FORMAT_SCREEN, OBJECT_FORMAT_POINT, OBJECT_FORMAT_LIT_TEX2, OBJECT_FORMAT_LIT}) {
+        SCOPED_TRACE(format);
+        C3DObject* a = m_engine->CreateObject(format, 0);
+        C3DObject* b = m_engine->CreateObject(format, 0);
+        ASSERT_EQ(a->Create(1, 3, 3), 0);
+        ASSERT_EQ(b->Create(1, 3, 3), 0);
+        a->Lock();
+        b->Lock();
+        CVertexWriter writer(b);
+        for (uint32_t i = 0; i < 4; ++i) { // the last one is outside both meshes
+            const float f = static_cast<float>(i);
+            a->SetVertex(i, f, f + 1, f + 2, 0x80FF2010u + i, 0.25f * f, 0.125f, 0.0f, 0.0f, 0.0f, 0);
+            writer.Set(i, f, f + 1, f + 2, 0x80FF2010u + i, 0.25f * f, 0.125f);
+        }
+        uint8_t stride = 0;
+        const void* expected = a->GetVertexBuffer(&stride);
+        EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), expected, size_t{stride} * 3), 0);
+
+        // A quad: corners a, b, c, d as the vertices a, b, c, c, b, d.
+        ASSERT_EQ(a->Create(1, 6, 6), 0);
+        ASSERT_EQ(b->Create(1, 6, 6), 0);
+        a->Lock();
+        b->Lock();
+        const float corners[4][2] = {{1, 2}, {3, 2}, {1, 5}, {3, 5}};
+        const float uv[4][2] = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.625f}, {0.75f, 0.625f}};
+        const int order[6] = {0, 1, 2, 2, 1, 3};
+        for (uint32_t i = 0; i < 6; ++i) {
+            const int k = order[i];
+            a->SetVertex(i, corners[k][0], corners[k][1], 0.0f, 0xC0102030u, uv[k][0], uv[k][1], 0, 0, 0, 0);
+        }
+        CVertexWriter quads(b);
+        quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0, 0, 0, 0, 0); // past the end: only the vertices inside
+        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
+        EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), a->GetVertexBuffer(nullptr), size_t{stride} * 6), 0);
+        a->Finalize(false);
+        b->Finalize(false);
+        EXPECT_EQ(m_engine->DestroyObject(a), 0);
+        EXPECT_EQ(m_engine->DestroyObject(b), 0);
     }
 }
 
