@@ -77,49 +77,67 @@ TEST_F(ShellDX81Test, TheDefaultStartPresentsFramesInTheClearColourAcrossAltEnte
     m_shiftDown = true; // windowed
     g_probes.clear();
 
+    // Each phase lasts until it has drawn a frame (a new full-screen window may not have the focus
+    // at once, and a lost device draws nothing), so a slow machine gets more frames, not a failure.
+    enum Phase { Windowed, FullScreen, Back, Done };
+    const char* const names[] = {"windowed", "full screen", "back"};
     std::u16string moduleName;
-    std::map<int, bool> fullscreen;
+    std::map<int, Phase> phaseOf;
+    Phase phase = Windowed;
+    int switchedAt = 0;
+    auto phaseDrew = [&](Phase current) {
+        for (const auto& [frame, probe] : g_probes) {
+            const auto found = phaseOf.find(frame);
+            if (found != phaseOf.end() && found->second == current)
+                return true;
+        }
+        return false;
+    };
     g_run.onFrame = [&](CHiddenObjectsWorld& world, int frame) {
-        fullscreen[frame] = world.m_pWorldData->m_bFullscreen != 0;
+        const bool fullscreen = world.m_pWorldData->m_bFullscreen != 0;
         if (frame == 2) {
             const ModuleDescriptor* descriptor = world.m_pWorldData->m_aModules[MODULE_3D].m_pDescriptor;
             moduleName = descriptor ? descriptor->m_szLongName : u"";
         }
-        if (frame == 3 || frame == 7 || frame == 4 || frame == 8)
-            AltEnterKey(world.m_pWindow->hWnd, frame == 3 || frame == 7);
-        if (frame == 11)
-            PostQuitMessage(0);
+        if (switchedAt != 0 && frame == switchedAt + 1) {
+            AltEnterKey(world.m_pWindow->hWnd, false);
+            return;
+        }
+        const bool settled = switchedAt == 0 || (fullscreen == (phase == FullScreen) && frame > switchedAt + 1);
+        if (settled)
+            phaseOf[frame] = phase;
+        if (phase != Done && (phaseDrew(phase) || frame - switchedAt > 300)) {
+            if (phase == Back) {
+                phase = Done;
+                PostQuitMessage(0);
+                return;
+            }
+            phase = phase == Windowed ? FullScreen : Back;
+            switchedAt = frame;
+            AltEnterKey(world.m_pWindow->hWnd, true);
+        }
     };
 
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(m_boxes.empty());
-    ASSERT_GE(g_run.frames, 11);
+    EXPECT_EQ(phase, Done);
     EXPECT_EQ(moduleName, u"DirectX 8.1");
-    EXPECT_FALSE(fullscreen[2]);
-    EXPECT_TRUE(fullscreen[6]);
-    EXPECT_FALSE(fullscreen[10]);
-    // A new full-screen window may not have the focus at once, and a lost device draws nothing:
-    // each phase needs frames, and every frame drawn is in the clear colour on the window.
-    struct Phase {
-        const char* name;
-        int first, last;
-    };
-    for (const Phase& phase : {Phase{"windowed", 2, 3}, Phase{"full screen", 4, 7}, Phase{"back", 8, 10}}) {
-        SCOPED_TRACE(phase.name);
-        int drawn = 0;
-        for (int frame = phase.first; frame <= phase.last; ++frame) {
-            if (g_probes.count(frame) == 0)
-                continue;
-            SCOPED_TRACE(frame);
-            ++drawn;
-            const ClearProbe& probe = g_probes[frame];
-            EXPECT_TRUE(probe.deviceOnWindow);
-            EXPECT_NEAR(probe.r, 40, 2);
-            EXPECT_NEAR(probe.g, 160, 2);
-            EXPECT_NEAR(probe.b, 90, 2);
-        }
-        EXPECT_GE(drawn, 1);
+    // Every frame drawn is in the clear colour on the window, and each phase drew one.
+    int drawn[3] = {};
+    for (const auto& [frame, probe] : g_probes) {
+        const auto found = phaseOf.find(frame);
+        if (found == phaseOf.end() || found->second == Done)
+            continue;
+        SCOPED_TRACE(names[found->second]);
+        SCOPED_TRACE(frame);
+        ++drawn[found->second];
+        EXPECT_TRUE(probe.deviceOnWindow);
+        EXPECT_NEAR(probe.r, 40, 2);
+        EXPECT_NEAR(probe.g, 160, 2);
+        EXPECT_NEAR(probe.b, 90, 2);
     }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(drawn[i], 1) << names[i];
     EXPECT_EQ(g_run.unloads, 1);
 }
 
