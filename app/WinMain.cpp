@@ -234,8 +234,8 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     CHiddenObjectsWorld* world = startup.world = g_seams.makeWorld();
     WorldData* wd = world->m_pWorldData;
     world->m_pfnAppCallback = &OnApplicationEvent;
-    world->m_bForceCharset = 1;
-    world->m_nPlatform = PLATFORM_WIN32;
+    world->m_GameData.m_bForceCharset = 1;
+    world->m_GameData.m_nPlatform = PLATFORM_WIN32;
 
     // 7-8.
     char16_t archivePath[MAX_PATH_CHARS];
@@ -267,7 +267,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
 
     // 13-15: the game's layout size, then the player's choice, then a held Shift.
     if (!settings.m_bForceSettings)
-        ReadPlatformDefaults(settings, game, world->m_nPlatform);
+        ReadPlatformDefaults(settings, game, world->m_GameData.m_nPlatform);
     if (world->LoadOptions(NO_FORCED_LANGUAGE) >= 0)
         settings.m_bFullscreen = wd->m_bFullscreen;
     if (GetKeyState(VK_SHIFT) < 0)

@@ -42,6 +42,19 @@ void DeclareDpiAware(const char16_t* logPath)
 
 RESULT DefaultAppCallback(int32_t /*event*/, uintptr_t /*param*/) { return ERR_FAILED; }
 
+CHiddenObjectsWorld::CHiddenObjectsWorld()
+{
+    GameData& gd = m_GameData;
+    m_pWorldData->m_pGameData = &gd;
+    gd.m_pGameWorld = this;
+    gd.m_nTutorialStep = 33;
+    gd.m_bTooltipTutorial = 1;
+    gd.m_nProfile = 0;
+    gd.m_fMusicVolume = 1.0f;
+    gd.m_fSoundVolume = 1.0f;
+    gd.m_nBrightness = 0xFFFF;
+}
+
 RESULT CHiddenObjectsWorld::GetString(const char16_t* /*key*/, const char16_t* defText, char16_t* out,
                                       size_t capacity)
 {
@@ -55,9 +68,9 @@ RESULT CHiddenObjectsWorld::LoadOptions(int32_t /*language*/)
 {
     const CParameterReader* game = m_pWorldData->m_pGameParams;
     if (game)
-        game->GetString(u"PATH", u"APP_NAME", u"undefined", m_wszAppName, APP_NAME_CHARS);
+        game->GetString(u"PATH", u"APP_NAME", u"undefined", m_GameData.m_wszAppName, APP_NAME_CHARS);
     else
-        StrCopyW(m_wszAppName, APP_NAME_CHARS, u"undefined");
+        StrCopyW(m_GameData.m_wszAppName, APP_NAME_CHARS, u"undefined");
     // The options file comes with the player's saved state; until then nothing is read and the
     // settings texts decide.
     return ERR_FAILED;
@@ -78,7 +91,7 @@ RESULT CHiddenObjectsWorld::CreateMainWindow(uint16_t width, uint16_t height, bo
     RECT rect;
     ComputeWindowRect(&rect, width, height, fullscreen);
     char16_t title[TITLE_CHARS];
-    GetString(MAIN_WINDOW_CLASS, m_wszAppName, title, TITLE_CHARS);
+    GetString(MAIN_WINDOW_CLASS, m_GameData.m_wszAppName, title, TITLE_CHARS);
 
     info->hWnd = CreateWindowExW(0, MAIN_WINDOW_CLASS, title,
                                  fullscreen ? MAIN_WINDOW_STYLE_FULLSCREEN : MAIN_WINDOW_STYLE_WINDOWED, rect.left,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/GameData.h"
 #include "core/Result.h"
 #include "core/World.h"
 #include "game/world/MainWindowInfo.h"
@@ -32,11 +33,10 @@ inline constexpr DWORD MAIN_WINDOW_STYLE_WINDOWED =
     WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(MAIN_WINDOW_STYLE_FULLSCREEN == 0x96080000 && MAIN_WINDOW_STYLE_WINDOWED == 0x06CA0000);
 
-inline constexpr size_t APP_NAME_CHARS = 32;
-
 class CHiddenObjectsWorld : public CWorld {
 public:
-    CHiddenObjectsWorld() = default;
+    // Zero-fills the game state, links it to the world data and sets its construction values.
+    CHiddenObjectsWorld();
     ~CHiddenObjectsWorld() override = default;
 
     // The localised text of a key; defText when there is none. Always 0.
@@ -64,11 +64,8 @@ public:
     // further. Every other message goes to the framework.
     RESULT OnMessage(const WorldMessage& message) override;
 
+    GameData m_GameData{};
+
     AppCallbackFunc m_pfnAppCallback = &DefaultAppCallback;
     MainWindowInfo* m_pWindow = nullptr;
-
-    // Game state the shell sets before Load.
-    uint8_t m_bForceCharset = 0;
-    int32_t m_nPlatform = 0; // row of the platform table
-    char16_t m_wszAppName[APP_NAME_CHARS] = {};
 };

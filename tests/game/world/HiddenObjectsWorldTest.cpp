@@ -60,7 +60,7 @@ protected:
         ASSERT_NE(RegisterClassW(&windowClass), 0);
         m_world = std::make_unique<CHiddenObjectsWorld>();
         m_wd = g_worldData = m_world->m_pWorldData;
-        StrCopyW(m_world->m_wszAppName, APP_NAME_CHARS, u"Tarvimond");
+        StrCopyW(m_world->m_GameData.m_wszAppName, APP_NAME_CHARS, u"Tarvimond");
         ASSERT_EQ(RegisterFakeRenderer<2>(m_world.get()), 0);
         ASSERT_EQ(ValidateModules(2, 0, 0, 0, m_wd), 0);
     }

@@ -1,0 +1,325 @@
+#include "ui/text/AutoLoad.h"
+
+#include <cstdio>
+
+#include "core/Format.h"
+#include "core/GameData.h"
+#include "core/Log.h"
+#include "core/ParameterReader.h"
+#include "core/WideString.h"
+#include "core/World.h"
+#include "engine/render/3DEngine.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
+#include "platform/win32/WinFile.h"
+
+namespace {
+
+// The one family of log lines that is always written: resources that could not be loaded.
+constexpr bool LOG_AUTOLOAD = true;
+
+// A helper's failure line for each mode.
+struct ModeLines {
+    const char16_t* address;
+    const char16_t* packer;
+    const char16_t* file;
+
+    const char16_t* For(AutoLoadMode mode) const
+    {
+        return mode == eMakeTextureFromAddress ? address : mode == eLoadTextureFromPacker ? packer : file;
+    }
+};
+
+constexpr ModeLines TEXTURE_EX_LINES = {
+    u"# AutoLoadTextureFromParamEx::eMakeTextureFromAddress failed! (\"%s\")\n",
+    u"# AutoLoadTextureFromParamEx::eLoadTextureFromPacker failed! (\"%s\")\n",
+    u"# AutoLoadTextureFromParamEx::eLoadTextureFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines TEXTURE_LINES = {
+    u"# AutoLoadTextureFromParam::MakeTextureFromAddress failed! (\"%s\")\n",
+    u"# AutoLoadTextureFromParam::LoadTextureFromPacker failed! (\"%s\")\n",
+    u"# AutoLoadTextureFromParam::LoadTextureFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines OBJECT_LINES = {
+    u"# AutoLoad3DObjectTextureFromParam::MakeTextureFromAddress failed! (\"%s\")\n",
+    u"# AutoLoad3DObjectTextureFromParam::LoadTextureFromPacker failed! (\"%s\")\n",
+    u"# AutoLoad3DObjectTextureFromParam::LoadTextureFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines OBJECT_ONE_LINES = {
+    u"# AutoLoad3DObjectOneTextureFromParam::MakeOneTextureFromAddress failed! (\"%s\")\n",
+    u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromPacker failed! (\"%s\")\n",
+    u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines NAMED_TEXTURE_LINES = {
+    u"# AutoLoadTexture::MakeTextureFromAddress failed! (\"%s\")\n",
+    u"# AutoLoadTexture::LoadTextureFromPacker failed! (\"%s\")\n",
+    u"# AutoLoadTexture::LoadTextureFromFile failed! (\"%s\")\n",
+};
+
+bool IsKnownMode(AutoLoadMode mode)
+{
+    return mode == eMakeTextureFromAddress || mode == eLoadTextureFromPacker || mode == eLoadTextureFromFile;
+}
+
+void ReportMissing(WorldData* wd, const char16_t* line, const char16_t* logged, const char16_t* missing)
+{
+    Log(wd->m_szLogPath, LOG_AUTOLOAD, line, logged);
+    FormatString(wd->m_szLastError, u"Missing file: %s", missing);
+}
+
+// The key's value: a name in address and archive modes, a path under the data folder in file mode.
+void ReadName(AutoLoadMode mode, const CParameterReader* params, const char16_t* section, const char16_t* key,
+              const char16_t* def, const WorldData* wd, char16_t (&name)[AUTOLOAD_NAME_CHARS])
+{
+    name[0] = 0;
+    if (mode == eLoadTextureFromFile) {
+        if (params)
+            params->GetPath(section, key, def, name, AUTOLOAD_NAME_CHARS, wd->m_szDataPath);
+        else if (def && def[0])
+            FormatString(name, u"%s%s", wd->m_szDataPath, def);
+    } else if (params) {
+        params->GetString(section, key, def, name, AUTOLOAD_NAME_CHARS);
+    } else {
+        StrCopyW(name, AUTOLOAD_NAME_CHARS, def ? def : u"");
+    }
+}
+
+bool LookupAddress(const char16_t* name, AddressEntry* entry, const WorldData* wd)
+{
+    return wd->m_pfnAddressLookup && wd->m_pfnAddressLookup(name, entry) >= 0;
+}
+
+bool LookupPacker(const char16_t* name, PackerFile* packer, const WorldData* wd)
+{
+    return wd->m_pfnPackerLookup && packer && wd->m_pfnPackerLookup(name, packer) >= 0;
+}
+
+// The common pattern: the mode's lookup, then its load; a failure of either is reported with
+// the mode's line. Unknown modes load nothing and succeed.
+template <class Address, class Packer, class File>
+RESULT LoadByMode(AutoLoadMode mode, const char16_t* name, WorldData* wd, const ModeLines& lines, Address address,
+                  Packer packer, File file)
+{
+    bool loaded = false;
+    switch (mode) {
+    case eMakeTextureFromAddress:
+        loaded = LookupAddress(name, &wd->m_AddressEntry, wd) && address(wd->m_AddressEntry);
+        break;
+    case eLoadTextureFromPacker:
+        loaded = LookupPacker(name, &wd->m_Packer, wd) && packer(&wd->m_Packer);
+        break;
+    case eLoadTextureFromFile:
+        loaded = file(name);
+        break;
+    default:
+        return 0;
+    }
+    if (loaded)
+        return 0;
+    ReportMissing(wd, lines.For(mode), name, name);
+    return ERR_FAILED;
+}
+
+// A record of its own over an open archive's file, so that a second lookup leaves the first
+// one's entry alone.
+PackerFile FreshRecord(const PackerFile& archive)
+{
+    PackerFile record;
+    record.m_pFile = archive.m_pFile;
+    record.m_dwBaseOffset = archive.m_dwBaseOffset;
+    StrCopyW(record.m_szPath, MAX_PATH_CHARS, archive.m_szPath);
+    return record;
+}
+
+// A named texture from one archive: 0, or ERR_FAILED reported as AutoLoadTexture reports it.
+RESULT LoadNamedTextureFromArchive(C3DTexture* texture, const char16_t* name, PackerFile* archive, WorldData* wd)
+{
+    if (texture && LookupPacker(name, archive, wd) && texture->LoadTextureFromPacker(archive) >= 0)
+        return 0;
+    ReportMissing(wd, NAMED_TEXTURE_LINES.packer, name, name);
+    return ERR_FAILED;
+}
+
+} // namespace
+
+C3DTexture* AutoLoadTextureFromParamEx(AutoLoadMode mode, uint32_t kind, uint32_t textureFlags,
+                                       const CParameterReader* params, const char16_t* section, const char16_t* key,
+                                       const char16_t* def, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return nullptr;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    C3DEngine* engine = worldData->m_pWorld ? worldData->m_pWorld->m_p3DEngine : nullptr;
+    C3DTexture* texture = nullptr;
+    LoadByMode(
+        mode, name, worldData, TEXTURE_EX_LINES,
+        [&](const AddressEntry& entry) {
+            texture = engine ? engine->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize,
+                                                              name)
+                             : nullptr;
+            return texture != nullptr;
+        },
+        [&](PackerFile* packer) {
+            texture = engine ? engine->LoadTextureFromPacker(kind, textureFlags, packer) : nullptr;
+            return texture != nullptr;
+        },
+        [&](const char16_t* path) {
+            texture = engine ? engine->LoadTextureFromFile(kind, textureFlags, path) : nullptr;
+            return texture != nullptr;
+        });
+    return texture;
+}
+
+RESULT AutoLoadTextureFromParam(AutoLoadMode mode, C3DTexture* texture, const CParameterReader* params,
+                                const char16_t* section, const char16_t* key, const char16_t* def,
+                                WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    return LoadByMode(
+        mode, name, worldData, TEXTURE_LINES,
+        [&](const AddressEntry& entry) {
+            return texture && texture->MakeTextureFromAddress(entry.m_pAddress, entry.m_dwSize, name) >= 0;
+        },
+        [&](PackerFile* packer) { return texture && texture->LoadTextureFromPacker(packer) >= 0; },
+        [&](const char16_t* path) { return texture && texture->LoadTextureFromFile(path) >= 0; });
+}
+
+RESULT AutoLoad3DObjectTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind, uint32_t textureFlags,
+                                        int32_t stage, const CParameterReader* params, const char16_t* section,
+                                        const char16_t* key, const char16_t* def, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    return LoadByMode(
+        mode, name, worldData, OBJECT_LINES,
+        [&](const AddressEntry& entry) {
+            return object &&
+                   object->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize, stage, name) >=
+                       0;
+        },
+        [&](PackerFile* packer) {
+            return object && object->LoadTextureFromPacker(kind, textureFlags, packer, stage) >= 0;
+        },
+        [&](const char16_t* path) {
+            return object && object->LoadTextureFromFile(kind, textureFlags, path, stage) >= 0;
+        });
+}
+
+RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind,
+                                           uint32_t textureFlags, int32_t group, int32_t stage,
+                                           const CParameterReader* params, const char16_t* section,
+                                           const char16_t* key, const char16_t* def, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    return LoadByMode(
+        mode, name, worldData, OBJECT_ONE_LINES,
+        [&](const AddressEntry& entry) {
+            return object && object->MakeOneTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize,
+                                                               group, stage, name) >= 0;
+        },
+        [&](PackerFile* packer) {
+            return object && object->LoadOneTextureFromPacker(kind, textureFlags, packer, group, stage) >= 0;
+        },
+        [&](const char16_t* path) {
+            return object && object->LoadOneTextureFromFile(kind, textureFlags, path, group, stage) >= 0;
+        });
+}
+
+RESULT AutoCheckFileFromParam(AutoLoadMode mode, const CParameterReader* params, const char16_t* section,
+                              const char16_t* key, const char16_t* def, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    switch (mode) {
+    case eMakeTextureFromAddress: {
+        AddressEntry entry{};
+        return LookupAddress(name, &entry, worldData) ? 0 : ERR_FAILED;
+    }
+    case eLoadTextureFromPacker: {
+        PackerFile record = FreshRecord(worldData->m_Packer);
+        return LookupPacker(name, &record, worldData) ? 0 : ERR_FAILED;
+    }
+    default: {
+        FILE* file = _wfopen(name, u"rb");
+        if (!file)
+            return ERR_FAILED;
+        std::fclose(file);
+        return 0;
+    }
+    }
+}
+
+RESULT AutoLoadTexture(AutoLoadMode mode, C3DTexture* texture, const char16_t* name, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    if (!name)
+        name = u"";
+    switch (mode) {
+    case eMakeTextureFromAddress:
+        if (LookupAddress(name, &worldData->m_AddressEntry, worldData) && texture &&
+            texture->MakeTextureFromAddress(worldData->m_AddressEntry.m_pAddress,
+                                            worldData->m_AddressEntry.m_dwSize, name) >= 0)
+            return 0;
+        ReportMissing(worldData, NAMED_TEXTURE_LINES.address, name, name);
+        return ERR_FAILED;
+    case eLoadTextureFromPacker:
+        return LoadNamedTextureFromArchive(texture, name, &worldData->m_Packer, worldData);
+    default: {
+        char16_t path[AUTOLOAD_NAME_CHARS];
+        FormatString(path, u"%s%s", worldData->m_szDataPath, name);
+        if (texture && texture->LoadTextureFromFile(path) >= 0)
+            return 0;
+        ReportMissing(worldData, NAMED_TEXTURE_LINES.file, path, name);
+        return ERR_FAILED;
+    }
+    }
+}
+
+void GetTextureSizeFromName(const char16_t* name, int32_t* width, int32_t* height)
+{
+    int w = -1, h = -1;
+    char narrow[AUTOLOAD_NAME_CHARS];
+    size_t length = 0;
+    for (; name && name[length] && length + 1 < AUTOLOAD_NAME_CHARS; ++length)
+        narrow[length] = static_cast<char>(name[length]);
+    narrow[length] = 0;
+    char* last = nullptr;
+    for (char* p = narrow; *p; ++p)
+        if (*p == '.')
+            last = p;
+    if (last) {
+        *last = 0;
+        char* size = nullptr;
+        for (char* p = narrow; *p; ++p)
+            if (*p == '.')
+                size = p;
+        if (!size || std::sscanf(size, ".%dx%d", &w, &h) != 2)
+            w = h = -1;
+    }
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+void RemapTextSymbols(char16_t* text, const WorldData* worldData)
+{
+    const GameData* gd = worldData ? worldData->m_pGameData : nullptr;
+    if (!text || !gd)
+        return;
+    for (char16_t* c = text; *c; ++c)
+        if (*c < SYMBOL_COUNT)
+            *c = gd->m_aSymbols[*c];
+}
