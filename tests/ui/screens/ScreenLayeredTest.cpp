@@ -370,7 +370,7 @@ protected:
         EXPECT_EQ(raw.Create(static_cast<uint32_t>(names.size()), 0, 0), 0);
         for (size_t g = 0; g < names.size(); ++g)
             std::copy(names[g].begin(), names[g].end(), raw.m_pData->m_aTextureNames[g].begin());
-        ScreenTestWorld::s_nLookups = 0;
+        ScreenGameState::s_nLookups = 0;
         m_screen.LocalizeTextureNames(&raw);
         std::vector<std::string> out;
         for (const RawName& name : raw.m_pData->m_aTextureNames)
@@ -388,12 +388,12 @@ TEST_F(LocalizeTest, NamesTakeTheirVariantWhenTheArchiveHoldsOne)
     using Names = std::vector<std::string>;
     EXPECT_EQ(Localize({"textures/sign.png", "textures/sign.png", "textures/sky.png", "noext", ""}, 1),
               (Names{"textures/sign.fr.png", "textures/sign.fr.png", "textures/sky.png", "noext", ""}));
-    EXPECT_EQ(ScreenTestWorld::s_nLookups, 2) << "two equal names in a row are looked up once";
+    EXPECT_EQ(ScreenGameState::s_nLookups, 2) << "two equal names in a row are looked up once";
 
     // Another language, the same stored names: no answer of the French call is reused.
     EXPECT_EQ(Localize({"textures/sign.png", "textures/sky.png"}, 3),
               (Names{"textures/sign.png", "textures/sky.de.png"}));
-    EXPECT_EQ(ScreenTestWorld::s_nLookups, 2);
+    EXPECT_EQ(ScreenGameState::s_nLookups, 2);
 
     // The variant exists, but would not fit a texture name.
     const std::string longName = LongName(253) + ".png";

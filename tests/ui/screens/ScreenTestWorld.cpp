@@ -6,24 +6,22 @@
 #include "core/PackerFile.h"
 #include "core/WideString.h"
 
-int ScreenTestWorld::s_nLookups = 0;
+int ScreenGameState::s_nLookups = 0;
 
 namespace {
 
 RESULT CountedLookup(const char16_t* name, PackerFile* packer)
 {
-    ++ScreenTestWorld::s_nLookups;
+    ++ScreenGameState::s_nLookups;
     return LookupEntry(name, packer);
 }
 
 } // namespace
 
-ScreenTestWorld::ScreenTestWorld()
-    : m_gameParams(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
+ScreenGameState::ScreenGameState(WorldData* worldData)
+    : m_pWorldData(worldData), m_gameParams(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
 {
-    WorldData* wd = Data();
-    wd->m_pWorld = &m_world;
-    m_world.m_p3DEngine = &Engine();
+    WorldData* wd = m_pWorldData;
     wd->m_pGameParams = &m_gameParams;
     wd->m_pGameData = &m_game;
     wd->m_dTimeFactor = 1.0;
@@ -35,28 +33,45 @@ ScreenTestWorld::ScreenTestWorld()
     s_nLookups = 0;
 }
 
-ScreenTestWorld::~ScreenTestWorld()
+ScreenGameState::~ScreenGameState()
 {
-    // The renderer belongs to the recording world.
-    m_world.m_p3DEngine = nullptr;
-    if (Data()->m_Packer.m_pFile)
-        std::fclose(Data()->m_Packer.m_pFile);
-    Data()->m_Packer.m_pFile = nullptr;
+    PackerFile& packer = m_pWorldData->m_Packer;
+    if (packer.m_pFile)
+        std::fclose(packer.m_pFile);
+    packer.m_pFile = nullptr;
+    m_pWorldData->m_pGameParams = nullptr;
+    m_pWorldData->m_pGameData = nullptr;
 }
 
-void ScreenTestWorld::UseArchive(const PakWriter& pak)
+void ScreenGameState::UseArchive(const PakWriter& pak)
 {
     std::string error;
     const std::u16string path = m_folder.WindowsPath("main.pak");
     ASSERT_TRUE(pak.WriteFile(path, error)) << error;
-    WorldData* wd = Data();
-    PackerFile& packer = wd->m_Packer;
+    PackerFile& packer = m_pWorldData->m_Packer;
     if (packer.m_pFile)
         std::fclose(packer.m_pFile);
     packer.m_pFile = std::fopen((m_folder.Path() / "main.pak").c_str(), "rb");
     ASSERT_NE(packer.m_pFile, nullptr);
     packer.m_dwBaseOffset = 0;
     StrCopyW(packer.m_szPath, MAX_PATH_CHARS, path.c_str());
-    wd->m_pfnPackerLookup = &CountedLookup;
+    m_pWorldData->m_pfnPackerLookup = &CountedLookup;
+}
+
+ScreenTestWorld::ScreenTestWorld() : m_state(m_recording.Data())
+{
+    Data()->m_pWorld = &m_world;
+    m_world.m_p3DEngine = &Engine();
+}
+
+ScreenTestWorld::~ScreenTestWorld()
+{
+    // The renderer belongs to the recording world.
+    m_world.m_p3DEngine = nullptr;
+}
+
+void ScreenTestWorld::UseArchive(const PakWriter& pak)
+{
+    m_state.UseArchive(pak);
     Engine().m_bFakePictures = true;
 }

@@ -47,6 +47,32 @@ public:
     size_t m_read = 0;
 };
 
+// What a screen needs of the game around it, on a given world: a game state with identity camera
+// matrices and the raw folder, the compiled-in game settings, and optionally a main archive
+// built in a temporary folder.
+class ScreenGameState {
+public:
+    explicit ScreenGameState(WorldData* worldData);
+    ~ScreenGameState();
+    ScreenGameState(const ScreenGameState&) = delete;
+    ScreenGameState& operator=(const ScreenGameState&) = delete;
+
+    GameData& Game() { return m_game; }
+    const TempFolder& Folder() const { return m_folder; }
+    // Writes the archive and opens it as the main archive, looked up with LookupEntry.
+    void UseArchive(const PakWriter& pak);
+    // Every lookup of the main archive goes through this one first, so that tests can count them.
+    static int s_nLookups;
+
+private:
+    WorldData* m_pWorldData;
+    GameData m_game{};
+    CMemoryParameterFile m_gameParams;
+    TempFolder m_folder;
+};
+
+// The recording renderer reached through a world object, as screens reach theirs, under a
+// ScreenGameState. With an archive the renderer draws fake pictures, found by entry name.
 class ScreenTestWorld {
 public:
     ScreenTestWorld();
@@ -56,19 +82,12 @@ public:
 
     WorldData* Data() { return m_recording.Data(); }
     CRecordingEngine& Engine() { return m_recording.Engine(); }
-    GameData& Game() { return m_game; }
-    const TempFolder& Folder() const { return m_folder; }
-
-    // Writes the archive and opens it as the main archive, looked up with LookupEntry; the
-    // engine then draws fake pictures, found by entry name.
+    GameData& Game() { return m_state.Game(); }
+    const TempFolder& Folder() const { return m_state.Folder(); }
     void UseArchive(const PakWriter& pak);
-    // Every lookup of the main archive goes through this one first, so that tests can count them.
-    static int s_nLookups;
 
 private:
     CRecordingWorld m_recording;
     CWorld m_world; // only its renderer slot is used
-    GameData m_game{};
-    CMemoryParameterFile m_gameParams;
-    TempFolder m_folder;
+    ScreenGameState m_state;
 };
