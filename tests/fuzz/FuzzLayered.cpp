@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen.SaveCurrent(&sink);
     }
     screen.Unload();
+    world.Forget();
     return 0;
 }

@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             menu.RenderParallax(flags & 1, flags & 2);
     }
     menu.Unload();
+    world.Forget();
     return 0;
 }

@@ -28,6 +28,13 @@ public:
     FuzzScreenWorld& operator=(const FuzzScreenWorld&) = delete;
 
     WorldData* Data() { return m_recording.Data(); }
+    // What the renderer recorded for one input; dropped before the next, so that the record
+    // does not grow over a run.
+    void Forget()
+    {
+        m_recording.Engine().m_draws.clear();
+        m_recording.Engine().m_calls.clear();
+    }
 
     // groups groups of quads, the last one index short, so that readers of the groups meet
     // every shape of record.
