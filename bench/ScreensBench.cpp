@@ -273,7 +273,8 @@ private:
     bool m_ready = false;
 };
 
-template <class Engine> void MenuFramesThrough(benchmark::State& state)
+// One step of the menu frame's world, a frame or a capture, repeated.
+template <class Engine> void Through(benchmark::State& state, void (MenuFrame<Engine>::*step)())
 {
     MenuFrame<Engine> frame;
     if (!frame.Ready()) {
@@ -281,11 +282,11 @@ template <class Engine> void MenuFramesThrough(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        frame.Draw();
+        (frame.*step)();
 }
 
-void BM_MenuFrameThroughDX81(benchmark::State& state) { MenuFramesThrough<C3DEngineDX81>(state); }
-void BM_MenuFrameThroughGLModule(benchmark::State& state) { MenuFramesThrough<C3DEngineGL>(state); }
+void BM_MenuFrameThroughDX81(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineDX81>::Draw); }
+void BM_MenuFrameThroughGLModule(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineGL>::Draw); }
 
 struct PlainVertex {
     float x, y, z;
@@ -357,19 +358,8 @@ void BM_MenuFramePlainGL(benchmark::State& state)
     }
 }
 
-template <class Engine> void CapturesThrough(benchmark::State& state)
-{
-    MenuFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
-        return;
-    }
-    for (auto _ : state)
-        frame.Capture();
-}
-
-void BM_CaptureThroughDX81(benchmark::State& state) { CapturesThrough<C3DEngineDX81>(state); }
-void BM_CaptureThroughGLModule(benchmark::State& state) { CapturesThrough<C3DEngineGL>(state); }
+void BM_CaptureThroughDX81(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineDX81>::Capture); }
+void BM_CaptureThroughGLModule(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineGL>::Capture); }
 
 // The OpenGL module's copy itself: the capture texture's 1024 x 1024 from the frame buffer.
 void BM_CapturePlainGL(benchmark::State& state)

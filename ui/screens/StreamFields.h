@@ -2,59 +2,41 @@
 // profile records are read and written through these, never as structs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 
-#include "core/LittleEndian.h"
 #include "core/Stream.h"
 
-inline bool ReadField(CStream* stream, uint8_t& value) { return stream->Read(&value, 1, 1); }
+namespace stream_fields {
 
-inline bool ReadField(CStream* stream, uint16_t& value)
+template <class T>
+using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>>;
+
+} // namespace stream_fields
+
+// 8-, 16- and 32-bit integers and 32-bit floats.
+template <class T>
+    requires((std::is_integral_v<T> || std::is_same_v<T, float>) && sizeof(T) <= 4)
+bool ReadField(CStream* stream, T& value)
 {
-    uint8_t bytes[2];
-    if (!stream->Read(bytes, 1, 2))
+    uint8_t bytes[sizeof(T)];
+    if (!stream->Read(bytes, 1, sizeof(T)))
         return false;
-    value = ReadLE16(bytes);
+    stream_fields::Bits<T> bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bits = static_cast<stream_fields::Bits<T>>(bits | static_cast<stream_fields::Bits<T>>(bytes[i]) << (8 * i));
+    value = std::bit_cast<T>(bits);
     return true;
 }
 
-inline bool ReadField(CStream* stream, uint32_t& value)
+template <class T>
+    requires((std::is_integral_v<T> || std::is_same_v<T, float>) && sizeof(T) <= 4)
+bool WriteField(CStream* stream, T value)
 {
-    uint8_t bytes[4];
-    if (!stream->Read(bytes, 1, 4))
-        return false;
-    value = ReadLE32(bytes);
-    return true;
-}
-
-inline bool ReadField(CStream* stream, int32_t& value)
-{
-    uint32_t bits = 0;
-    if (!ReadField(stream, bits))
-        return false;
-    value = static_cast<int32_t>(bits);
-    return true;
-}
-
-inline bool ReadField(CStream* stream, float& value)
-{
-    uint8_t bytes[4];
-    if (!stream->Read(bytes, 1, 4))
-        return false;
-    value = ReadLEFloat(bytes);
-    return true;
-}
-
-inline bool WriteField(CStream* stream, uint32_t value)
-{
-    uint8_t bytes[4];
-    WriteLE32(bytes, value);
-    return stream->Write(bytes, 1, 4);
-}
-
-inline bool WriteField(CStream* stream, float value)
-{
-    uint8_t bytes[4];
-    WriteLEFloat(bytes, value);
-    return stream->Write(bytes, 1, 4);
+    const auto bits = std::bit_cast<stream_fields::Bits<T>>(value);
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return stream->Write(bytes, 1, sizeof(T));
 }
