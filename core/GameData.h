@@ -26,6 +26,11 @@ inline constexpr size_t EMAIL_CHARS = 31;
 inline constexpr size_t APP_NAME_CHARS = 32;
 inline constexpr int INTRO_LOGOS = 4;
 
+// Kinds of the main font (m_nFontType).
+inline constexpr int32_t FONT_TYPE_TTF = 0;
+inline constexpr int32_t FONT_TYPE_GLYPH = 1;
+inline constexpr int32_t FONT_TYPE_CHARSET = 2;
+
 struct GameData {
     CHiddenObjectsWorld* m_pGameWorld;
 

@@ -387,6 +387,21 @@ C3DTexture** C3DObject::TextureEntry(int32_t group, int32_t stage)
     return &m_ppTextures[static_cast<uint32_t>(group) * 2 + static_cast<uint32_t>(stage)];
 }
 
+RESULT C3DObject::AdoptGroupTexture(C3DTexture* texture, int32_t group, int32_t stage)
+{
+    C3DTexture** entry = TextureEntry(group, stage);
+    if (!entry || !m_ppOwnedTextures)
+        return ERR_FAILED;
+    const size_t e = static_cast<size_t>(entry - m_ppTextures);
+    // The old reference goes last, so adopting the texture the entry already holds keeps it alive.
+    C3DTexture* old = m_ppOwnedTextures[e];
+    m_ppOwnedTextures[e] = texture;
+    m_ppTextures[e] = texture;
+    if (old && m_p3DEngine)
+        m_p3DEngine->DestroyTexture(old);
+    return 0;
+}
+
 namespace {
 
 // Reads a mesh record with read, builds the mesh from it and keeps the name when the mesh was

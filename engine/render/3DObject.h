@@ -197,6 +197,10 @@ public:
 
     // The texture entry of group and stage; null outside the table.
     C3DTexture** TextureEntry(int32_t group, int32_t stage);
+    // Binds a texture together with one reference the caller hands over: the entry owns it from
+    // now on and gives it back when it is rebound or released, as a loaded texture's. An entry
+    // outside the mesh takes nothing (ERR_FAILED), and the reference stays with the caller.
+    RESULT AdoptGroupTexture(C3DTexture* texture, int32_t group, int32_t stage);
 
     uint32_t m_color = 0xFFFFFFFFu;
     uint32_t m_nVertices = 0;

@@ -299,14 +299,8 @@ RESULT C3DObjectPrivate::Bind(C3DTexture* texture, int32_t group, int32_t stage)
     if (texture)
         for (uint32_t g = first + 1; g < last; ++g)
             m_p3DEngine->AddTextureReference(texture);
-    for (uint32_t g = first; g < last; ++g) {
-        const uint32_t e = g * 2 + static_cast<uint32_t>(stage);
-        C3DTexture* old = m_ppOwnedTextures[e];
-        m_ppOwnedTextures[e] = texture;
-        m_ppTextures[e] = texture;
-        if (old)
-            m_p3DEngine->DestroyTexture(old);
-    }
+    for (uint32_t g = first; g < last; ++g)
+        AdoptGroupTexture(texture, static_cast<int32_t>(g), stage);
     return 0;
 }
 

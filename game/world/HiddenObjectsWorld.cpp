@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
 #include "core/Log.h"
 #include "core/ParameterReader.h"
+#include "core/TimerFactor.h"
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
+#include "ui/text/LanguageDescriptor.h"
+#include "ui/text/VorelFont.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinModule.h"
@@ -13,8 +18,9 @@
 
 namespace {
 
-// The window code's log lines are kept but not written.
+// The window code's and the loader's log lines are kept but not written.
 constexpr bool LOG_WINDOW = false;
+constexpr bool LOG_LOAD = false;
 
 constexpr size_t TITLE_CHARS = 260;
 
@@ -53,24 +59,83 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
     gd.m_fMusicVolume = 1.0f;
     gd.m_fSoundVolume = 1.0f;
     gd.m_nBrightness = 0xFFFF;
+    gd.m_nLanguage = GetSystemLanguage();
 }
 
-RESULT CHiddenObjectsWorld::GetString(const char16_t* /*key*/, const char16_t* defText, char16_t* out,
-                                      size_t capacity)
+CHiddenObjectsWorld::~CHiddenObjectsWorld() { ReleaseTextState(); }
+
+RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen,
+                                 bool resizable, bool vsync, int32_t orientation, const char16_t* dataPath,
+                                 uint32_t reserved1, uint32_t reserved2)
 {
-    // The strings files are not read yet, so every key gives its default.
-    if (out && capacity)
-        StrCopyW(out, capacity, defText ? defText : u"");
+    WorldData* wd = m_pWorldData;
+    const char16_t* logPath = wd->m_szLogPath;
+    if (CWorld::Load(hWnd, width, height, colorDepth, fullscreen, resizable, vsync, orientation, dataPath, reserved1,
+                     reserved2) < 0) {
+        Log(logPath, LOG_LOAD, u"# CWorld::Load failed! internal error\n");
+        return ERR_FAILED;
+    }
+    // Resource names keep their whole path.
+    wd->m_nResourceNameSkip = 0;
+
+    if (LoadMainFont() < 0)
+        return ERR_FAILED;
+    LoadTextStyle();
+    ProbeLanguages();
+    ChooseLanguage();
+    if (LoadLanguage(m_GameData.m_nLanguage) < 0) {
+        Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnLanguage error\n");
+        return ERR_FAILED;
+    }
+    SendAppEvent(APP_EVENT_LANGUAGE, reinterpret_cast<uintptr_t>(wd->m_hWnd));
+    if (OnSymbols() < 0) {
+        Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnSymbols error\n");
+        return ERR_FAILED;
+    }
+    if (OnIndivisibleChars() < 0) {
+        Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnIndivisibleChars error\n");
+        return ERR_FAILED;
+    }
+
+    // The credits are the first screen until the menus exist.
+    SetNextState(STATE_CREDITS_LOAD, false);
+    // The load is not one long frame.
+    if (m_pTimerFactor)
+        m_pTimerFactor->Tick();
     return 0;
+}
+
+RESULT CHiddenObjectsWorld::Unload()
+{
+    ReleaseTextState();
+    GameData& gd = m_GameData;
+    if (gd.m_ExternalPak.m_pFile) {
+        std::fclose(gd.m_ExternalPak.m_pFile);
+        gd.m_ExternalPak.m_pFile = nullptr;
+    }
+    return CWorld::Unload();
+}
+
+void CHiddenObjectsWorld::ReleaseTextState()
+{
+    GameData& gd = m_GameData;
+    if (m_pMainFont) {
+        m_pMainFont->Release();
+        delete m_pMainFont;
+        m_pMainFont = nullptr;
+    }
+    gd.m_pFont = nullptr;
+    gd.m_pCharsetPagesPacker = nullptr;
+    FreeStrings();
+    delete[] m_pCreditsText;
+    m_pCreditsText = nullptr;
+    Unload_Legals();
+    Unload_MoreGames();
 }
 
 RESULT CHiddenObjectsWorld::LoadOptions(int32_t /*language*/)
 {
-    const CParameterReader* game = m_pWorldData->m_pGameParams;
-    if (game)
-        game->GetString(u"PATH", u"APP_NAME", u"undefined", m_GameData.m_wszAppName, APP_NAME_CHARS);
-    else
-        StrCopyW(m_GameData.m_wszAppName, APP_NAME_CHARS, u"undefined");
+    InitPaths();
     // The options file comes with the player's saved state; until then nothing is read and the
     // settings texts decide.
     return ERR_FAILED;

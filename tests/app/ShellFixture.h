@@ -72,8 +72,10 @@ public:
     {
         g_run.window = hWnd;
         g_run.loadFullscreen = fullscreen;
-        return CHiddenObjectsWorld::Load(hWnd, width, height, colorDepth, fullscreen, resizable, vsync, orientation,
-                                         dataPath, reserved1, reserved2);
+        // The test renderer makes no resources and the archive holds none of the game's data, so
+        // the framework's part of the load stands for the game world's.
+        return CWorld::Load(hWnd, width, height, colorDepth, fullscreen, resizable, vsync, orientation, dataPath,
+                            reserved1, reserved2);
     }
     RESULT Unload() override
     {

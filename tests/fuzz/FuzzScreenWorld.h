@@ -1,5 +1,5 @@
-// The world the screen fuzz targets run in: the recording renderer reached through a world
-// object, an empty game state with identity camera matrices, and a stream that swallows writes.
+// The world the screen fuzz targets run in: the recording renderer, an empty game state with
+// identity camera matrices, and a stream that swallows writes.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,6 @@
 
 #include "core/GameData.h"
 #include "core/Stream.h"
-#include "core/World.h"
 #include "engine/render/3DObject.h"
 #include "tests/support/RecordingEngine.h"
 
@@ -16,14 +15,11 @@ public:
     FuzzScreenWorld()
     {
         WorldData* wd = m_recording.Data();
-        wd->m_pWorld = &m_world;
-        m_world.m_p3DEngine = &m_recording.Engine();
         wd->m_pGameData = &m_game;
         wd->m_dTimeFactor = 1.0;
         wd->m_pMathHelper->MatrixIdentity(&m_game.m_mtxScene);
         wd->m_pMathHelper->MatrixIdentity(&m_game.m_mtxFitOffset);
     }
-    ~FuzzScreenWorld() { m_world.m_p3DEngine = nullptr; }
     FuzzScreenWorld(const FuzzScreenWorld&) = delete;
     FuzzScreenWorld& operator=(const FuzzScreenWorld&) = delete;
 
@@ -55,7 +51,6 @@ public:
 
 private:
     CRecordingWorld m_recording;
-    CWorld m_world;
     GameData m_game{};
 };
 

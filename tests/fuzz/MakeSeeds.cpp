@@ -17,6 +17,7 @@
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/RawWriter.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
+#include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/TgaWriter.h"
 
 namespace {
@@ -247,6 +248,22 @@ int main(int argc, char** argv)
         PakWriter::AppendRawEntry(cut, "textures/e.png", plainPng.data(), static_cast<uint32_t>(plainPng.size() / 2));
         cut.insert(cut.end(), plainPng.begin() + static_cast<std::ptrdiff_t>(plainPng.size() / 2), plainPng.end());
         Save(pak, "cut-entry", cut);
+    }
+
+    const fs::path strings = root / "strings";
+    {
+        std::vector<uint8_t> out;
+        std::string error;
+        Checked(StringsFileWriter::Build({"", "Tarvimond", "Cr\xC3\xA9" "dits|line", "#page\\L=1\\"}, out, error), error);
+        Save(strings, "plain", out);
+        FontCodeMap codes;
+        for (char16_t c = 32; c < 256; ++c)
+            codes[c] = c;
+        codes[u'\u0416'] = 0x0105;
+        Checked(StringsFileWriter::BuildIndexed({"a \xD0\x96", "b"}, codes, out, error), error);
+        Save(strings, "indexed", out);
+        Checked(StringsFileWriter::BuildSymbols(codes, out, error), error);
+        Save(strings, "symbols", out);
     }
 
     // The screens: a definition of three elements with its state records, and menus.

@@ -460,6 +460,14 @@ CRecordingWorld::CRecordingWorld() : m_pData(std::make_unique<WorldData>())
     m_math.MatrixIdentity(&wd->m_matCamera);
     m_pEngine = std::make_unique<CRecordingEngine>(wd);
     m_pEngine->Load(nullptr);
+    m_pWorld = std::make_unique<CWorld>();
+    m_pWorld->m_p3DEngine = m_pEngine.get();
+    wd->m_pWorld = m_pWorld.get();
 }
 
-CRecordingWorld::~CRecordingWorld() { m_pEngine.reset(); }
+CRecordingWorld::~CRecordingWorld()
+{
+    m_pEngine.reset();
+    m_pWorld->m_p3DEngine = nullptr;
+    m_pWorld.reset();
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/MathHelper.h"
+#include "core/World.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEnginePrivate.h"
 #include "engine/render/3DObjectIndex.h"
@@ -187,7 +188,8 @@ protected:
 };
 
 // A zeroed WorldData with the default video settings, a maths helper and a loaded recording
-// engine; the engine is unloaded and deleted with it.
+// engine; the engine is unloaded and deleted with it. The data's world is a bare CWorld whose
+// renderer slot holds the engine, for objects that reach the renderer through the world.
 class CRecordingWorld {
 public:
     CRecordingWorld();
@@ -202,4 +204,5 @@ private:
     std::unique_ptr<WorldData> m_pData;
     CMathHelper m_math;
     std::unique_ptr<CRecordingEngine> m_pEngine;
+    std::unique_ptr<CWorld> m_pWorld;
 };

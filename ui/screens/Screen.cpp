@@ -1,24 +1,15 @@
 #include "ui/screens/Screen.h"
 
-#include <array>
-
 #include "core/GameData.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectRaw.h"
-
-namespace {
-
-// By language index.
-constexpr std::array<const char16_t*, 12> LANGUAGE_CODES = {u"en", u"fr", u"es", u"de", u"it", u"jp",
-                                                            u"ch", u"ko", u"ru", u"nl", u"pt", u"sv"};
-
-} // namespace
+#include "ui/text/LanguageDescriptor.h"
 
 RESULT BuildLocalizedFileName(const char16_t* name, int32_t language, char16_t* out, size_t capacity)
 {
-    if (!name || !out || language < 0 || static_cast<size_t>(language) >= LANGUAGE_CODES.size())
+    if (!name || !out || language < 0 || language >= LANGUAGE_COUNT)
         return ERR_FAILED;
     const char16_t* dot = nullptr;
     for (const char16_t* p = name; *p; ++p)
@@ -27,14 +18,14 @@ RESULT BuildLocalizedFileName(const char16_t* name, int32_t language, char16_t* 
     if (!dot)
         return ERR_FAILED;
     const size_t stem = static_cast<size_t>(dot - name), extension = StrLenW(dot);
-    const size_t code = StrLenW(LANGUAGE_CODES[static_cast<size_t>(language)]);
-    if (extension > LOCALIZED_EXTENSION_CHARS || stem + 1 + code + extension + 1 > capacity)
+    const char16_t* code = g_aLanguages[language].m_pszCode;
+    if (extension > LOCALIZED_EXTENSION_CHARS || stem + 1 + StrLenW(code) + extension + 1 > capacity)
         return ERR_FAILED;
     char16_t* at = out;
     for (size_t i = 0; i < stem; ++i)
         *at++ = name[i];
     *at++ = u'.';
-    for (const char16_t* c = LANGUAGE_CODES[static_cast<size_t>(language)]; *c; ++c)
+    for (const char16_t* c = code; *c; ++c)
         *at++ = *c;
     for (const char16_t* e = dot; *e; ++e)
         *at++ = *e;

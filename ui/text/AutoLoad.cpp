@@ -12,6 +12,8 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
 #include "platform/win32/WinFile.h"
+#include "ui/text/VorelFont.h"
+#include "ui/text/VorelFontCharset.h"
 
 namespace {
 
@@ -49,6 +51,16 @@ constexpr ModeLines OBJECT_ONE_LINES = {
     u"# AutoLoad3DObjectOneTextureFromParam::MakeOneTextureFromAddress failed! (\"%s\")\n",
     u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromPacker failed! (\"%s\")\n",
     u"# AutoLoad3DObjectOneTextureFromParam::LoadOneTextureFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines FONT_TTF_LINES = {
+    u"# AutoLoadFontTTFFromParam::MakeFontTTFFromAddress failed! (\"%s\")\n",
+    u"# AutoLoadFontTTFFromParam::LoadFontTTFFromPacker failed! (\"%s\")\n",
+    u"# AutoLoadFontTTFFromParam::LoadFontTTFFromFile failed! (\"%s\")\n",
+};
+constexpr ModeLines FONT_GLYPH_LINES = {
+    u"# AutoLoadFontGlyphFromParam::MakeFontGlyphFromAddress failed! (\"%s\")\n",
+    u"# AutoLoadFontGlyphFromParam::LoadFontGlyphFromPacker failed! (\"%s\")\n",
+    u"# AutoLoadFontGlyphFromParam::LoadFontGlyphFromFile failed! (\"%s\")\n",
 };
 constexpr ModeLines NAMED_TEXTURE_LINES = {
     u"# AutoLoadTexture::MakeTextureFromAddress failed! (\"%s\")\n",
@@ -234,6 +246,70 @@ RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object,
         });
 }
 
+RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pixelSize, uint8_t spacing,
+                                const CParameterReader* params, const char16_t* section, const char16_t* key,
+                                const char16_t* def, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, section, key, def, worldData, name);
+    return LoadByMode(
+        mode, name, worldData, FONT_TTF_LINES,
+        [&](const AddressEntry& entry) {
+            return font && font->MakeFontTTFFromAddress(name, entry.m_pAddress, entry.m_dwSize, pixelSize, spacing) >= 0;
+        },
+        [&](PackerFile* packer) { return font && font->LoadFontTTFFromPacker(packer, pixelSize, spacing) >= 0; },
+        [&](const char16_t* path) { return font && font->LoadFontTTFFromFile(path, pixelSize, spacing) >= 0; });
+}
+
+RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CParameterReader* params,
+                                  const char16_t* textureSection, const char16_t* textureKey,
+                                  const char16_t* textureDef, const char16_t* tableSection,
+                                  const char16_t* tableKey, const char16_t* tableDef, WorldData* worldData)
+{
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t texture[AUTOLOAD_NAME_CHARS];
+    char16_t table[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, params, textureSection, textureKey, textureDef, worldData, texture);
+    // The name a failure reports is the last one read: the table's once the texture is loaded.
+    const char16_t* last = texture;
+    bool loaded = false;
+    switch (mode) {
+    case eMakeTextureFromAddress: {
+        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        last = table;
+        AddressEntry textureBlock{}, tableBlock{};
+        loaded = LookupAddress(texture, &textureBlock, worldData) && LookupAddress(table, &tableBlock, worldData) &&
+                 font &&
+                 font->MakeFontGlyphFromAddress(textureBlock.m_pAddress, textureBlock.m_dwSize, tableBlock.m_pAddress,
+                                                tableBlock.m_dwSize) >= 0;
+        break;
+    }
+    case eLoadTextureFromPacker: {
+        PackerFile textureEntry = FreshRecord(worldData->m_Packer);
+        if (!font || !LookupPacker(texture, &textureEntry, worldData) ||
+            font->LoadFontGlyphFromPacker(&textureEntry, nullptr) < 0)
+            break;
+        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        last = table;
+        PackerFile tableEntry = FreshRecord(worldData->m_Packer);
+        loaded = LookupPacker(table, &tableEntry, worldData) && font->LoadFontGlyphFromPacker(nullptr, &tableEntry) >= 0;
+        break;
+    }
+    default:
+        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        last = table;
+        loaded = font && font->LoadFontGlyphFromFile(texture, table) >= 0;
+        break;
+    }
+    if (loaded)
+        return 0;
+    ReportMissing(worldData, FONT_GLYPH_LINES.For(mode), last, last);
+    return ERR_FAILED;
+}
+
 RESULT AutoCheckFileFromParam(AutoLoadMode mode, const CParameterReader* params, const char16_t* section,
                               const char16_t* key, const char16_t* def, WorldData* worldData)
 {
@@ -287,6 +363,40 @@ RESULT AutoLoadTexture(AutoLoadMode mode, C3DTexture* texture, const char16_t* n
     }
 }
 
+RESULT LoadFontCharsetTextures(CVorelFontCharset* font, C3DTexture** textures, int32_t count, WorldData* worldData)
+{
+    if (font && font->LoadTexturesCharset(textures, count) >= 0)
+        return 0;
+    Log(worldData->m_szLogPath, LOG_AUTOLOAD, u"# LoadFontCharsetTextures::LoadTexturesCharset failed!\n");
+    return ERR_FAILED;
+}
+
+RESULT UpdateFontCharsetTextures(CVorelFontCharset* font, uint32_t languageMask, WorldData* worldData)
+{
+    if (!font)
+        return ERR_FAILED;
+    const GameData* gd = worldData->m_pGameData;
+    PackerFile* main = &worldData->m_Packer;
+    PackerFile* source = gd && gd->m_pCharsetPagesPacker ? gd->m_pCharsetPagesPacker : main;
+    const auto needed = static_cast<uint16_t>(languageMask);
+    for (int32_t page = 0; page < font->m_nPages; ++page) {
+        C3DTexture* texture = font->GetTexture(page);
+        if (!texture)
+            continue;
+        if (static_cast<uint16_t>(font->m_pPages[page].mask & needed) != needed) {
+            if (texture->Release() < 0)
+                return ERR_FAILED;
+        } else if (!texture->IsCreated()) {
+            const char16_t* name = texture->m_pName ? texture->m_pName : u"";
+            // Read again from the archive that supplied the page, or the main one without it.
+            PackerFile* archive = source != main && !LookupPacker(name, source, worldData) ? main : source;
+            if (LoadNamedTextureFromArchive(texture, name, archive, worldData) < 0)
+                return ERR_FAILED;
+        }
+    }
+    return 0;
+}
+
 void GetTextureSizeFromName(const char16_t* name, int32_t* width, int32_t* height)
 {
     int w = -1, h = -1;
@@ -312,6 +422,18 @@ void GetTextureSizeFromName(const char16_t* name, int32_t* width, int32_t* heigh
         *width = w;
     if (height)
         *height = h;
+}
+
+RESULT DrawTextCallback(const CVector3* position, uint32_t argb, const float scale[2], uint16_t flags,
+                        const char16_t* text, uintptr_t userValue)
+{
+    const auto* wd = reinterpret_cast<const WorldData*>(userValue);
+    CVorelFont* font = wd && wd->m_pGameData ? wd->m_pGameData->m_pFont : nullptr;
+    if (!font || !position || !scale || !text)
+        return ERR_FAILED;
+    CVector3 end;
+    font->DrawText(&end, text, position, flags, argb, scale[0], scale[1], nullptr, nullptr, 0);
+    return 0;
 }
 
 void RemapTextSymbols(char16_t* text, const WorldData* worldData)

@@ -1,20 +1,13 @@
 // The built program, started without a display in a folder of the test's making: the start-up
 // error goes to standard error and the exit status is that of -1.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "tests/app/e2e/Program.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -23,53 +16,13 @@ struct Outcome {
     std::string standardError;
 };
 
-// Runs the program in folder with an argument (so that no running instance is looked for),
-// without a display.
+// Runs the program in folder without a display.
 Outcome RunProgram(const std::filesystem::path& folder)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            variable.rfind("SDL_VIDEODRIVER=", 0) == 0)
-            continue;
-        environment.push_back(variable);
-    }
-    environment.push_back("SDL_VIDEODRIVER=dummy");
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = TARVIMOND_PATH;
-    std::string argument = "-e2e";
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    Program program(folder, {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {"SDL_VIDEODRIVER=dummy"}});
     Outcome outcome;
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return outcome;
-    }
-    char buffer[4096];
-    ssize_t size;
-    while ((size = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        outcome.standardError.append(buffer, static_cast<size_t>(size));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status))
-        outcome.status = WEXITSTATUS(status);
+    outcome.status = program.Wait();
+    outcome.standardError = program.StandardError();
     return outcome;
 }
 

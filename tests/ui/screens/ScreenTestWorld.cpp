@@ -58,18 +58,6 @@ void ScreenGameState::UseArchive(const PakWriter& pak)
     m_pWorldData->m_pfnPackerLookup = &CountedLookup;
 }
 
-ScreenTestWorld::ScreenTestWorld() : m_state(m_recording.Data())
-{
-    Data()->m_pWorld = &m_world;
-    m_world.m_p3DEngine = &Engine();
-}
-
-ScreenTestWorld::~ScreenTestWorld()
-{
-    // The renderer belongs to the recording world.
-    m_world.m_p3DEngine = nullptr;
-}
-
 void ScreenTestWorld::UseArchive(const PakWriter& pak)
 {
     m_state.UseArchive(pak);

@@ -11,7 +11,6 @@
 #include "core/GameData.h"
 #include "core/MemoryParameterFile.h"
 #include "core/Stream.h"
-#include "core/World.h"
 #include "core/WorldData.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TempFolder.h"
@@ -71,14 +70,11 @@ private:
     TempFolder m_folder;
 };
 
-// The recording renderer reached through a world object, as screens reach theirs, under a
-// ScreenGameState. With an archive the renderer draws fake pictures, found by entry name.
+// The recording renderer under a ScreenGameState. With an archive the renderer draws fake
+// pictures, found by entry name.
 class ScreenTestWorld {
 public:
-    ScreenTestWorld();
-    ~ScreenTestWorld();
-    ScreenTestWorld(const ScreenTestWorld&) = delete;
-    ScreenTestWorld& operator=(const ScreenTestWorld&) = delete;
+    ScreenTestWorld() : m_state(m_recording.Data()) {}
 
     WorldData* Data() { return m_recording.Data(); }
     CRecordingEngine& Engine() { return m_recording.Engine(); }
@@ -88,6 +84,5 @@ public:
 
 private:
     CRecordingWorld m_recording;
-    CWorld m_world; // only its renderer slot is used
     ScreenGameState m_state;
 };

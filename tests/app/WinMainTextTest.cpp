@@ -1,0 +1,60 @@
+// Whole starts of the shell with the program's game world on the recording renderer: a font or
+// strings file the game cannot do without ends the start with the error box and its text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/ShellFixture.h"
+#include "tests/game/world/TestCharset.h"
+#include "tests/game/world/TextWorld.h"
+#include "tests/support/RecordingModule.h"
+
+namespace {
+
+constexpr ModuleRegistrationFunc kRecordingModules[] = {&RegisterRecordingModule};
+
+class WinMainTextTest : public ShellTest {};
+
+TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
+{
+    const std::u16string sentence = u"An error occurred while loading.\n\nThe application will now exit.";
+    struct Case {
+        const char* name;
+        bool charset;
+        bool page1;
+        bool symbols;
+        std::u16string detail;
+    };
+    const Case cases[] = {
+        {"no charset file", false, true, true, u"Missing file: fonts/times.desktop.charset"},
+        {"no second page", true, false, true, u"Missing file: fonts/times.desktop.1.png"},
+        {"no symbol file", true, true, false, u"Invalid construction,\na new construction must be made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        const std::vector<TestCharsetPage> pages = LatinCyrillicPages();
+        const FontCodeMap codes = TestCharsetCodes(pages);
+        PakWriter pak;
+        if (c.charset)
+            pak.Add("fonts/times.desktop.charset", TestCharsetFile(pages));
+        pak.Add("fonts/times.desktop.0.png", TestPagePicture());
+        if (c.page1)
+            pak.Add("fonts/times.desktop.1.png", TestPagePicture());
+        if (c.symbols)
+            pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
+        TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
+        std::filesystem::create_directories("Data_full_Win32");
+        std::string error;
+        ASSERT_TRUE(pak.WriteFile(u"Data_full_Win32\\Tarvimond_full_Win32.pak", error)) << error;
+        SetModuleRegistrations(kRecordingModules);
+
+        EXPECT_EQ(Run(), -1);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
+        EXPECT_EQ(m_boxes[0].text, sentence + u"\n\n(" + c.detail + u")");
+    }
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// Starts the built program in a folder of the test's making, with an environment of the test's
+// choosing, its standard error caught.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct ProgramEnvironment {
+    std::vector<std::string> drop; // variables removed, by name
+    std::vector<std::string> add;  // "NAME=value"
+};
+
+class Program {
+public:
+    // Runs the program in folder with an argument, so that no running instance is looked for.
+    Program(const std::filesystem::path& folder, const ProgramEnvironment& environment)
+    {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable = *entry;
+            bool dropped = false;
+            for (const std::string& name : environment.drop)
+                dropped = dropped || variable.rfind(name + "=", 0) == 0;
+            if (!dropped)
+                variables.push_back(variable);
+        }
+        variables.insert(variables.end(), environment.add.begin(), environment.add.end());
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::string program = TARVIMOND_PATH;
+        std::string argument = "-e2e";
+        char* argv[] = {program.data(), argument.data(), nullptr};
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        m_stderr = pipeFds[0];
+    }
+    ~Program()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        if (m_stderr >= 0)
+            close(m_stderr);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Asks the program to end as a window manager's close would.
+    void Terminate()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+    }
+    // Waits for the end and reads what the program wrote to its standard error: its exit status,
+    // -1 when it did not exit.
+    int Wait()
+    {
+        char buffer[4096];
+        ssize_t size;
+        while (m_stderr >= 0 && (size = read(m_stderr, buffer, sizeof buffer)) > 0)
+            m_standardError.append(buffer, static_cast<size_t>(size));
+        int status = 0;
+        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid)
+            return -1;
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& StandardError() const { return m_standardError; }
+
+private:
+    pid_t m_pid = 0;
+    int m_stderr = -1;
+    std::string m_standardError;
+};

@@ -1,0 +1,93 @@
+#include "tests/app/e2e/XScreen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+struct XScreen::Connection {
+    Display* display = nullptr;
+
+    void Collect(Window window, std::vector<std::string>& titles) const
+    {
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            titles.emplace_back(reinterpret_cast<const char*>(data), count);
+            XFree(data);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+            for (unsigned int i = 0; i < childCount; ++i)
+                Collect(children[i], titles);
+            if (children)
+                XFree(children);
+        }
+    }
+};
+
+int XScreen::Picture::FirstWhiteRow() const
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (IsWhite(x, y))
+                return y;
+    return height;
+}
+
+int XScreen::Picture::Count(bool (Picture::*test)(int, int) const) const
+{
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            n += (this->*test)(x, y) ? 1 : 0;
+    return n;
+}
+
+XScreen::XScreen() : m_connection(std::make_unique<Connection>()) { m_connection->display = XOpenDisplay(nullptr); }
+
+XScreen::~XScreen()
+{
+    if (m_connection->display)
+        XCloseDisplay(m_connection->display);
+}
+
+bool XScreen::Open() const { return m_connection->display != nullptr; }
+
+std::vector<std::string> XScreen::Titles()
+{
+    std::vector<std::string> titles;
+    if (m_connection->display)
+        m_connection->Collect(DefaultRootWindow(m_connection->display), titles);
+    return titles;
+}
+
+XScreen::Picture XScreen::Capture()
+{
+    Picture picture;
+    Display* display = m_connection->display;
+    if (!display)
+        return picture;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return picture;
+    picture.width = attributes.width;
+    picture.height = attributes.height;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return picture;
+}

@@ -1,0 +1,40 @@
+// The screen of the X display, read back for whole runs of the program: the titles of its
+// windows and its pixels. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class XScreen {
+public:
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<uint32_t> rgb; // 0xRRGGBB, rows from the top
+
+        bool IsWhite(int x, int y) const { return (At(x, y) & 0xF0F0F0) == 0xF0F0F0; }
+        bool IsBlack(int x, int y) const { return At(x, y) == 0; }
+        // The first row from the top with a white pixel; height when there is none.
+        int FirstWhiteRow() const;
+        int Count(bool (Picture::*test)(int, int) const) const;
+
+    private:
+        uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+    };
+
+    XScreen();
+    ~XScreen();
+    XScreen(const XScreen&) = delete;
+    XScreen& operator=(const XScreen&) = delete;
+
+    bool Open() const;
+    // The UTF-8 titles (_NET_WM_NAME) of every window.
+    std::vector<std::string> Titles();
+    // The root window's pixels; empty when they cannot be read.
+    Picture Capture();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+};

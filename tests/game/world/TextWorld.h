@@ -1,0 +1,150 @@
+// A game world on the recording renderer, over a main archive and a game settings text of the
+// test's making, for the world's strings, languages, font and screens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/DefaultSettingsTexts.h"
+#include "core/MemoryParameterFile.h"
+#include "core/ModuleRegistry.h"
+#include "core/PackerFile.h"
+#include "core/WideString.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "platform/win32/WideChar.h"
+#include "platform/win32/WinFile.h"
+#include "tests/support/RecordingEngine.h"
+#include "tests/support/RecordingModule.h"
+#include "tests/support/TempFolder.h"
+#include "tools/datakit/PakWriter.h"
+#include "tools/datakit/SettingsTextWriter.h"
+#include "tools/datakit/StringsFileWriter.h"
+
+class TextWorld {
+public:
+    TextWorld()
+    {
+        m_game.Section("PATH");
+        m_game.Key("APP_NAME", "Tarvimond");
+    }
+    ~TextWorld()
+    {
+        if (m_world)
+            m_world->Unload();
+    }
+    TextWorld(const TextWorld&) = delete;
+    TextWorld& operator=(const TextWorld&) = delete;
+
+    PakWriter& Archive() { return m_pak; }
+    // An external archive beside the main one, opened for the world by Make.
+    PakWriter& External()
+    {
+        m_bExternal = true;
+        return m_external;
+    }
+    // A game settings text of the test's own, starting with [PATH] APP_NAME; without it the
+    // compiled-in game text serves.
+    SettingsTextWriter& GameText()
+    {
+        m_bOwnGameText = true;
+        return m_game;
+    }
+
+    // The world with its archive and settings texts, the recording renderer chosen, the paths set.
+    CHiddenObjectsWorld& Make()
+    {
+        std::string error;
+        const std::u16string archive = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
+        EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
+        const std::u16string external = m_folder.WindowsPath("Tarvimond_external_Win32.pak");
+        if (m_bExternal) {
+            EXPECT_TRUE(m_external.WriteFile(external, error)) << error;
+        }
+        const SettingsText engine = GetEngineDefaultsText();
+        m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
+        const SettingsText compiled = GetGameDefaultsText();
+        m_gameBytes = m_bOwnGameText ? m_game.Text() : std::string(compiled.m_pData, compiled.m_nSize);
+        m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
+        m_world = std::make_unique<CHiddenObjectsWorld>();
+        CHiddenObjectsWorld& world = *m_world;
+        EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, archive.c_str(), 0,
+                                      &LookupEntry, LogPath().c_str()),
+                  0);
+        EXPECT_EQ(RegisterRecordingModule(&world), 0);
+        EXPECT_EQ(ValidateModules(2, 0, 0, 0, world.m_pWorldData), 0);
+        world.InitPaths();
+        world.m_GameData.m_bForceCharset = 1; // as the shell sets it
+        if (m_bExternal)
+            world.m_GameData.m_ExternalPak.m_pFile = _wfopen(external.c_str(), u"rb");
+        world.m_pfnAppCallback = &RecordEvent;
+        g_events.clear();
+        return world;
+    }
+
+    // Strings files of a language: main and commons, plain or (with codes) for the charset font.
+    static void AddLanguage(PakWriter& pak, const std::string& code, const std::vector<std::string>& main,
+                            const std::vector<std::string>& commons, const FontCodeMap* codes)
+    {
+        for (const auto& [part, strings] : {std::pair{"", &main}, std::pair{".commons", &commons}})
+            AddStrings(pak, "strings/_strings." + code + part, *strings, codes);
+    }
+    static void AddStrings(PakWriter& pak, const std::string& stem, const std::vector<std::string>& strings,
+                           const FontCodeMap* codes)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(codes ? StringsFileWriter::BuildIndexed(strings, *codes, bytes, error)
+                          : StringsFileWriter::Build(strings, bytes, error))
+            << error;
+        pak.Add(stem + (codes ? ".utf8.indexed.ucs2.raw" : ".utf8.ucs2.raw"), std::move(bytes));
+    }
+
+    // Make, then the world's Load on a 1024 x 768 layout without a window.
+    RESULT Load()
+    {
+        CHiddenObjectsWorld& world = m_world ? *m_world : Make();
+        return world.Load(nullptr, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
+    }
+
+    CHiddenObjectsWorld& World() { return *m_world; }
+    WorldData* Data() { return m_world->m_pWorldData; }
+    GameData& Game() { return m_world->m_GameData; }
+    CRecordingEngine& Engine() { return *static_cast<CRecordingEngine*>(m_world->m_p3DEngine); }
+    std::u16string LastError() const { return m_world->m_pWorldData->m_szLastError; }
+
+    std::u16string LogPath() const { return m_folder.WindowsPath("Tarvimond.log"); }
+    // What the log file holds, as UTF-8.
+    std::string LogText() const
+    {
+        std::ifstream in(m_folder.Path() / "Tarvimond.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The application events the world sent.
+    static inline std::vector<int32_t> g_events;
+
+private:
+    static RESULT RecordEvent(int32_t event, uintptr_t)
+    {
+        g_events.push_back(event);
+        return 0;
+    }
+
+    TempFolder m_folder;
+    PakWriter m_pak;
+    PakWriter m_external;
+    bool m_bExternal = false;
+    SettingsTextWriter m_game;
+    bool m_bOwnGameText = false;
+    std::string m_gameBytes;
+    std::unique_ptr<CMemoryParameterFile> m_engineParams;
+    std::unique_ptr<CMemoryParameterFile> m_gameParams;
+    std::unique_ptr<CHiddenObjectsWorld> m_world;
+};
