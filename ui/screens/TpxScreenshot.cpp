@@ -32,6 +32,13 @@ uint32_t PowerOfTwo(uint32_t n)
     return p;
 }
 
+// The descriptor flags of the world's renderer module; 0 without one.
+uint32_t RendererFlags(const WorldData* wd)
+{
+    const ModuleDescriptor* module = wd->m_aModules[MODULE_3D].m_pDescriptor;
+    return module ? module->m_dwFlags : 0;
+}
+
 struct UV {
     float u, v;
 };
@@ -74,8 +81,7 @@ C3DTexture* CTpxScreenshot::MakeTexture(uint16_t width, uint16_t height)
 {
     WorldData* wd = m_pWorldData;
     C3DEngine* engine = WorldRenderer(wd);
-    const uint32_t flags = wd->m_aModules[MODULE_3D].m_pDescriptor ? wd->m_aModules[MODULE_3D].m_pDescriptor->m_dwFlags
-                                                                   : 0;
+    const uint32_t flags = RendererFlags(wd);
     char16_t key[KEY_CHARS];
     uint16_t needWidth = 0, needHeight = 0;
     CaptureKey(flags, width, height, key, KEY_CHARS, &needWidth, &needHeight);
@@ -123,8 +129,7 @@ RESULT CTpxScreenshot::Load()
 
     // Part 0: the whole texture for a scaled copy; for a corner copy the window's part, which
     // lies at the bottom of the texture (the frame buffer's rows go up).
-    const uint32_t flags = wd->m_aModules[MODULE_3D].m_pDescriptor ? wd->m_aModules[MODULE_3D].m_pDescriptor->m_dwFlags
-                                                                   : 0;
+    const uint32_t flags = RendererFlags(wd);
     const bool scaled = KindOf(flags) == eCaptureScaled;
     const float u = scaled ? 1.0f : static_cast<float>(W) / static_cast<float>(PowerOfTwo(W));
     const float h = scaled ? 1.0f : static_cast<float>(H) / static_cast<float>(PowerOfTwo(H));
