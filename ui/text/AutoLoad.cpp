@@ -79,20 +79,27 @@ void ReportMissing(WorldData* wd, const char16_t* line, const char16_t* logged, 
     FormatString(wd->m_szLastError, u"Missing file: %s", missing);
 }
 
+// A settings key that names a resource, with the name taken when the key is missing.
+struct SettingsKey {
+    const CParameterReader* params;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* def;
+};
+
 // The key's value: a name in address and archive modes, a path under the data folder in file mode.
-void ReadName(AutoLoadMode mode, const CParameterReader* params, const char16_t* section, const char16_t* key,
-              const char16_t* def, const WorldData* wd, char16_t (&name)[AUTOLOAD_NAME_CHARS])
+void ReadName(AutoLoadMode mode, const SettingsKey& k, const WorldData* wd, char16_t (&name)[AUTOLOAD_NAME_CHARS])
 {
     name[0] = 0;
     if (mode == eLoadTextureFromFile) {
-        if (params)
-            params->GetPath(section, key, def, name, AUTOLOAD_NAME_CHARS, wd->m_szDataPath);
-        else if (def && def[0])
-            FormatString(name, u"%s%s", wd->m_szDataPath, def);
-    } else if (params) {
-        params->GetString(section, key, def, name, AUTOLOAD_NAME_CHARS);
+        if (k.params)
+            k.params->GetPath(k.section, k.key, k.def, name, AUTOLOAD_NAME_CHARS, wd->m_szDataPath);
+        else if (k.def && k.def[0])
+            FormatString(name, u"%s%s", wd->m_szDataPath, k.def);
+    } else if (k.params) {
+        k.params->GetString(k.section, k.key, k.def, name, AUTOLOAD_NAME_CHARS);
     } else {
-        StrCopyW(name, AUTOLOAD_NAME_CHARS, def ? def : u"");
+        StrCopyW(name, AUTOLOAD_NAME_CHARS, k.def ? k.def : u"");
     }
 }
 
@@ -106,16 +113,21 @@ bool LookupPacker(const char16_t* name, PackerFile* packer, const WorldData* wd)
     return wd->m_pfnPackerLookup && packer && wd->m_pfnPackerLookup(name, packer) >= 0;
 }
 
-// The common pattern: the mode's lookup, then its load; a failure of either is reported with
-// the mode's line. Unknown modes load nothing and succeed.
+// The common pattern: the key's name, the mode's lookup, then its load (address gets the block
+// and the name); a failure of either is reported with the mode's line. Unknown modes load
+// nothing and succeed.
 template <class Address, class Packer, class File>
-RESULT LoadByMode(AutoLoadMode mode, const char16_t* name, WorldData* wd, const ModeLines& lines, Address address,
+RESULT LoadByMode(AutoLoadMode mode, const SettingsKey& key, WorldData* wd, const ModeLines& lines, Address address,
                   Packer packer, File file)
 {
+    if (!IsKnownMode(mode))
+        return 0;
+    char16_t name[AUTOLOAD_NAME_CHARS];
+    ReadName(mode, key, wd, name);
     bool loaded = false;
     switch (mode) {
     case eMakeTextureFromAddress:
-        loaded = LookupAddress(name, &wd->m_AddressEntry, wd) && address(wd->m_AddressEntry);
+        loaded = LookupAddress(name, &wd->m_AddressEntry, wd) && address(wd->m_AddressEntry, name);
         break;
     case eLoadTextureFromPacker:
         loaded = LookupPacker(name, &wd->m_Packer, wd) && packer(&wd->m_Packer);
@@ -158,15 +170,11 @@ C3DTexture* AutoLoadTextureFromParamEx(AutoLoadMode mode, uint32_t kind, uint32_
                                        const CParameterReader* params, const char16_t* section, const char16_t* key,
                                        const char16_t* def, WorldData* worldData)
 {
-    if (!IsKnownMode(mode))
-        return nullptr;
-    char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
     C3DEngine* engine = worldData->m_pWorld ? worldData->m_pWorld->m_p3DEngine : nullptr;
     C3DTexture* texture = nullptr;
     LoadByMode(
-        mode, name, worldData, TEXTURE_EX_LINES,
-        [&](const AddressEntry& entry) {
+        mode, {params, section, key, def}, worldData, TEXTURE_EX_LINES,
+        [&](const AddressEntry& entry, const char16_t* name) {
             texture = engine ? engine->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize,
                                                               name)
                              : nullptr;
@@ -187,13 +195,9 @@ RESULT AutoLoadTextureFromParam(AutoLoadMode mode, C3DTexture* texture, const CP
                                 const char16_t* section, const char16_t* key, const char16_t* def,
                                 WorldData* worldData)
 {
-    if (!IsKnownMode(mode))
-        return 0;
-    char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
     return LoadByMode(
-        mode, name, worldData, TEXTURE_LINES,
-        [&](const AddressEntry& entry) {
+        mode, {params, section, key, def}, worldData, TEXTURE_LINES,
+        [&](const AddressEntry& entry, const char16_t* name) {
             return texture && texture->MakeTextureFromAddress(entry.m_pAddress, entry.m_dwSize, name) >= 0;
         },
         [&](PackerFile* packer) { return texture && texture->LoadTextureFromPacker(packer) >= 0; },
@@ -204,13 +208,9 @@ RESULT AutoLoad3DObjectTextureFromParam(AutoLoadMode mode, C3DObject* object, ui
                                         int32_t stage, const CParameterReader* params, const char16_t* section,
                                         const char16_t* key, const char16_t* def, WorldData* worldData)
 {
-    if (!IsKnownMode(mode))
-        return 0;
-    char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
     return LoadByMode(
-        mode, name, worldData, OBJECT_LINES,
-        [&](const AddressEntry& entry) {
+        mode, {params, section, key, def}, worldData, OBJECT_LINES,
+        [&](const AddressEntry& entry, const char16_t* name) {
             return object &&
                    object->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize, stage, name) >=
                        0;
@@ -228,13 +228,9 @@ RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object,
                                            const CParameterReader* params, const char16_t* section,
                                            const char16_t* key, const char16_t* def, WorldData* worldData)
 {
-    if (!IsKnownMode(mode))
-        return 0;
-    char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
     return LoadByMode(
-        mode, name, worldData, OBJECT_ONE_LINES,
-        [&](const AddressEntry& entry) {
+        mode, {params, section, key, def}, worldData, OBJECT_ONE_LINES,
+        [&](const AddressEntry& entry, const char16_t* name) {
             return object && object->MakeOneTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize,
                                                                group, stage, name) >= 0;
         },
@@ -250,13 +246,9 @@ RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pix
                                 const CParameterReader* params, const char16_t* section, const char16_t* key,
                                 const char16_t* def, WorldData* worldData)
 {
-    if (!IsKnownMode(mode))
-        return 0;
-    char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
     return LoadByMode(
-        mode, name, worldData, FONT_TTF_LINES,
-        [&](const AddressEntry& entry) {
+        mode, {params, section, key, def}, worldData, FONT_TTF_LINES,
+        [&](const AddressEntry& entry, const char16_t* name) {
             return font && font->MakeFontTTFFromAddress(name, entry.m_pAddress, entry.m_dwSize, pixelSize, spacing) >= 0;
         },
         [&](PackerFile* packer) { return font && font->LoadFontTTFFromPacker(packer, pixelSize, spacing) >= 0; },
@@ -272,13 +264,13 @@ RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CPa
         return 0;
     char16_t texture[AUTOLOAD_NAME_CHARS];
     char16_t table[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, textureSection, textureKey, textureDef, worldData, texture);
+    ReadName(mode, {params, textureSection, textureKey, textureDef}, worldData, texture);
     // The name a failure reports is the last one read: the table's once the texture is loaded.
     const char16_t* last = texture;
     bool loaded = false;
     switch (mode) {
     case eMakeTextureFromAddress: {
-        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        ReadName(mode, {params, tableSection, tableKey, tableDef}, worldData, table);
         last = table;
         AddressEntry textureBlock{}, tableBlock{};
         loaded = LookupAddress(texture, &textureBlock, worldData) && LookupAddress(table, &tableBlock, worldData) &&
@@ -292,14 +284,14 @@ RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CPa
         if (!font || !LookupPacker(texture, &textureEntry, worldData) ||
             font->LoadFontGlyphFromPacker(&textureEntry, nullptr) < 0)
             break;
-        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        ReadName(mode, {params, tableSection, tableKey, tableDef}, worldData, table);
         last = table;
         PackerFile tableEntry = FreshRecord(worldData->m_Packer);
         loaded = LookupPacker(table, &tableEntry, worldData) && font->LoadFontGlyphFromPacker(nullptr, &tableEntry) >= 0;
         break;
     }
     default:
-        ReadName(mode, params, tableSection, tableKey, tableDef, worldData, table);
+        ReadName(mode, {params, tableSection, tableKey, tableDef}, worldData, table);
         last = table;
         loaded = font && font->LoadFontGlyphFromFile(texture, table) >= 0;
         break;
@@ -316,7 +308,7 @@ RESULT AutoCheckFileFromParam(AutoLoadMode mode, const CParameterReader* params,
     if (!IsKnownMode(mode))
         return 0;
     char16_t name[AUTOLOAD_NAME_CHARS];
-    ReadName(mode, params, section, key, def, worldData, name);
+    ReadName(mode, {params, section, key, def}, worldData, name);
     switch (mode) {
     case eMakeTextureFromAddress: {
         AddressEntry entry{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/WinWindow.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -41,33 +42,6 @@ TEST_F(WinMessageBoxTest, SinkReceivesTheBoxAndItsFirstButtonAnswers)
     EXPECT_EQ(boxes[0].flags, 0x10010u);
     EXPECT_EQ(boxes[1].caption, u"Error"); // the system's caption when none is given
 }
-
-// An environment variable set for the life of a test, restored after it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        const char* previous = std::getenv(name);
-        m_had = previous != nullptr;
-        m_previous = previous ? previous : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_previous.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_previous;
-};
 
 TEST_F(WinMessageBoxTest, WithoutADisplayTheBoxGoesToStandardError)
 {
