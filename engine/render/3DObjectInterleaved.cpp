@@ -1,10 +1,9 @@
 #include "engine/render/3DObjectInterleaved.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-
-uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
 
 void WriteVector(uint8_t* p, const CVector3& v)
 {
@@ -21,23 +20,18 @@ CVector3 ReadVector(const uint8_t* p)
 
 } // namespace
 
-float ReadVertexFloat(const uint8_t* p)
+CVertexWriter::CVertexWriter(C3DObject* mesh) : m_pMesh(mesh)
 {
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
+    auto* interleaved = dynamic_cast<C3DObjectInterleaved*>(mesh);
+    size_t bytes = 0;
+    uint8_t* records = interleaved ? interleaved->VertexRecords(&bytes) : nullptr;
+    if (!records || interleaved->m_layout.stride == 0)
+        return;
+    m_pRecords = records;
+    m_layout = interleaved->m_layout;
+    m_conventions = interleaved->m_conventions;
+    m_nVertices = static_cast<uint32_t>(std::min<uint64_t>(interleaved->m_nVertices, bytes / m_layout.stride));
 }
-
-void WriteVertexFloat(uint8_t* p, float f) { std::memcpy(p, &f, sizeof f); }
-
-uint32_t ReadVertexWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void WriteVertexWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
 
 uint8_t* C3DObjectInterleaved::At(uint32_t i, int offset)
 {
@@ -51,15 +45,8 @@ uint8_t* C3DObjectInterleaved::At(uint32_t i, int offset)
 void C3DObjectInterleaved::SetVertex(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v,
                                      float nx, float ny, float nz, uint32_t specular)
 {
-    const CVector3 position(x, y, z);
-    const CVector3 normal(nx, ny, nz);
-    const float uv[2] = {u, v};
-    SetVertexPosition(i, &position);
-    SetVertexDiffuse(i, diffuse);
-    SetVertexUV0(i, uv);
-    SetVertexUV1(i, uv);
-    SetVertexNormal(i, &normal);
-    SetVertexSpecular(i, specular);
+    if (uint8_t* record = At(i, 0))
+        WriteVertexRecord(record, m_layout, m_conventions, x, y, z, diffuse, u, v, nx, ny, nz, specular);
 }
 
 void C3DObjectInterleaved::SetVertexPosition(uint32_t i, const CVector3* position)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/render/3DObjectPrivate.h"
 
@@ -21,7 +22,55 @@ struct VertexConventions {
     bool flipV;
 };
 
+inline float ReadVertexFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+inline void WriteVertexFloat(uint8_t* p, float f) { std::memcpy(p, &f, sizeof f); }
+
+inline uint32_t ReadVertexWord(const uint8_t* p)
+{
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline void WriteVertexWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, sizeof w); }
+
+inline uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
+
+// One whole record as SetVertex stores it; what the layout lacks is left out.
+// The layout and conventions come by value: stores through the record's bytes could alias them.
+inline void WriteVertexRecord(uint8_t* record, const InterleavedLayout layout, const VertexConventions conventions,
+                              float x, float y, float z, uint32_t diffuse, float u, float v, float nx, float ny,
+                              float nz, uint32_t specular)
+{
+    WriteVertexFloat(record, x);
+    WriteVertexFloat(record + 4, y);
+    WriteVertexFloat(record + 8, z);
+    if (layout.diffuse >= 0)
+        WriteVertexWord(record + layout.diffuse, conventions.swapDiffuseRedBlue ? SwapRedBlue(diffuse) : diffuse);
+    const float storedV = conventions.flipV ? 1.0f - v : v;
+    for (const int offset : {layout.uv0, layout.uv1})
+        if (offset >= 0) {
+            WriteVertexFloat(record + offset, u);
+            WriteVertexFloat(record + offset + 4, storedV);
+        }
+    if (layout.normal >= 0) {
+        WriteVertexFloat(record + layout.normal, nx);
+        WriteVertexFloat(record + layout.normal + 4, ny);
+        WriteVertexFloat(record + layout.normal + 8, nz);
+    }
+    if (layout.specular >= 0)
+        WriteVertexWord(record + layout.specular, specular);
+}
+
 class C3DObjectInterleaved : public C3DObjectPrivate {
+    friend class CVertexWriter;
+
 public:
     C3DObjectInterleaved(WorldData* worldData, const InterleavedLayout& layout, VertexConventions conventions)
         : C3DObjectPrivate(worldData), m_layout(layout), m_conventions(conventions)
@@ -61,7 +110,59 @@ private:
     const VertexConventions m_conventions;
 };
 
-float ReadVertexFloat(const uint8_t* p);
-void WriteVertexFloat(uint8_t* p, float f);
-uint32_t ReadVertexWord(const uint8_t* p);
-void WriteVertexWord(uint8_t* p, uint32_t w);
+// Writes whole vertices of a mesh in place, each as SetVertex(i, x, y, z, diffuse, u, v, 0, 0, 0,
+// 0) would, without a call per vertex: for callers that rewrite thousands of vertices a frame,
+// like the text meshes. Made after the mesh's Lock and used until it is unlocked, created again
+// or released. A mesh whose records cannot be reached directly gets each vertex through
+// SetVertex.
+class CVertexWriter {
+public:
+    explicit CVertexWriter(C3DObject* mesh);
+
+    void Set(uint32_t i, float x, float y, float z, uint32_t diffuse, float u, float v)
+    {
+        uint8_t* records = m_pRecords;
+        const InterleavedLayout layout = m_layout;
+        if (!records)
+            m_pMesh->SetVertex(i, x, y, z, diffuse, u, v, 0.0f, 0.0f, 0.0f, 0);
+        else if (i < m_nVertices)
+            WriteVertexRecord(records + size_t{i} * layout.stride, layout, m_conventions, x, y, z, diffuse, u, v,
+                              0.0f, 0.0f, 0.0f, 0);
+    }
+
+    // The six vertices of a textured quad as two triangles: corners a (u0, v0), b (u1, v0),
+    // c (u0, v1), d (u1, v1), written a, b, c, c, b, d from first on.
+    void SetQuad(uint32_t first, const float a[2], const float b[2], const float c[2], const float d[2],
+                 uint32_t diffuse, float u0, float v0, float u1, float v1)
+    {
+        if (!m_pRecords || first + 6 > m_nVertices || first + 6 < first) {
+            Set(first, a[0], a[1], 0.0f, diffuse, u0, v0);
+            Set(first + 1, b[0], b[1], 0.0f, diffuse, u1, v0);
+            Set(first + 2, c[0], c[1], 0.0f, diffuse, u0, v1);
+            Set(first + 3, c[0], c[1], 0.0f, diffuse, u0, v1);
+            Set(first + 4, b[0], b[1], 0.0f, diffuse, u1, v0);
+            Set(first + 5, d[0], d[1], 0.0f, diffuse, u1, v1);
+            return;
+        }
+        // The conventions once for the quad; the records then take the values as they are.
+        const InterleavedLayout layout = m_layout;
+        const VertexConventions stored{false, false};
+        const uint32_t colour = m_conventions.swapDiffuseRedBlue ? SwapRedBlue(diffuse) : diffuse;
+        const float top = m_conventions.flipV ? 1.0f - v0 : v0, bottom = m_conventions.flipV ? 1.0f - v1 : v1;
+        uint8_t* r = m_pRecords + size_t{first} * layout.stride;
+        const size_t step = layout.stride;
+        WriteVertexRecord(r, layout, stored, a[0], a[1], 0.0f, colour, u0, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + step, layout, stored, b[0], b[1], 0.0f, colour, u1, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 2 * step, layout, stored, c[0], c[1], 0.0f, colour, u0, bottom, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 3 * step, layout, stored, c[0], c[1], 0.0f, colour, u0, bottom, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 4 * step, layout, stored, b[0], b[1], 0.0f, colour, u1, top, 0.0f, 0.0f, 0.0f, 0);
+        WriteVertexRecord(r + 5 * step, layout, stored, d[0], d[1], 0.0f, colour, u1, bottom, 0.0f, 0.0f, 0.0f, 0);
+    }
+
+private:
+    C3DObject* m_pMesh;
+    uint8_t* m_pRecords = nullptr;
+    uint32_t m_nVertices = 0; // records that can be written
+    InterleavedLayout m_layout{};
+    VertexConventions m_conventions{};
+};

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/LittleEndian.h"
 
 #include "tests/support/PictureGoldens.h"
+#include "tools/datakit/CharsetWriter.h"
+#include "tools/datakit/GlyphWriter.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
@@ -179,6 +182,39 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path root = argv[1];
+
+    // Fonts: a glyph table and a charset on a 16 x 16 grid, and the DejaVu face when it is there.
+    {
+        std::vector<GlyphRect> grid(256);
+        for (size_t i = 0; i < grid.size(); ++i) {
+            const float u = float(i % 16) / 16, v = float(i / 16) / 16;
+            grid[i] = {u, v, u + 1.0f / 16, v + 1.0f / 16};
+        }
+        const GlyphHeader header{16, {0, 0, 0}, 256.0f, 256.0f};
+        std::vector<uint8_t> out;
+        std::string error;
+        Checked(GlyphWriter::Build(grid, header, out, error), error);
+        Save(root / "glyph", "grid", out);
+        std::vector<CharsetWriterPage> pages(2);
+        for (size_t p = 0; p < pages.size(); ++p) {
+            pages[p].mask = p ? 2 : 0x1F;
+            for (char16_t c = 0; c < 40; ++c)
+                pages[p].codes.push_back(static_cast<char16_t>(0x400 * p + c));
+            pages[p].rects = grid;
+            pages[p].header = header;
+        }
+        Checked(CharsetWriter::Build(pages, 2, out, error), error);
+        Save(root / "charset", "two-pages", out);
+        pages.resize(1);
+        pages[0].codes.clear();
+        Checked(CharsetWriter::Build(pages, 0, out, error), error);
+        Save(root / "charset", "one-page", out);
+        std::ifstream face("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(face)), std::istreambuf_iterator<char>());
+        fs::create_directories(root / "ttf");
+        if (!ttf.empty())
+            Save(root / "ttf", "dejavu-sans", ttf);
+    }
 
     const fs::path tga = root / "tga";
     Save(tga, "2x2", golden::kTga2x2);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/Format.h"
@@ -20,6 +21,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectIndex.h"
+#include "engine/render/3DObjectInterleaved.h"
 #include "engine/render/3DTexture.h"
 #include "ui/text/GlyphRaster.h"
 
@@ -110,6 +112,39 @@ bool InList(const char16_t* list, char16_t c)
     return false;
 }
 
+// The quad of one glyph at the pen, w wide and sizeY high, with the margins of FONT_CHAR_OFFSETS
+// and the axes of FONT_AXES_SWAPPED (h being the virtual height).
+void EmitQuad(CVertexWriter& writer, uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code,
+              uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride, float h)
+{
+    float ox = 0.0f, oy = 0.0f;
+    if ((flags & FONT_CHAR_OFFSETS) && extra) {
+        // Codes beyond the caller's table have no margins.
+        const auto* offsets = static_cast<const FontCharOffsets*>(extra);
+        if (offsets->pTable && code < offsets->nRows) {
+            const uint8_t* row = static_cast<const uint8_t*>(offsets->pTable) + size_t{code} * stride;
+            std::memcpy(&ox, row, sizeof(float));
+            std::memcpy(&oy, row + sizeof(float), sizeof(float));
+        }
+    }
+    // Corners a left-top, b right-top, c left-bottom, d right-bottom.
+    const float x0 = pen.x, x1 = pen.x + w, y0 = pen.y, y1 = pen.y + sizeY;
+    float a[2], b[2], c[2], d[2];
+    if (flags & FONT_AXES_SWAPPED) {
+        // (x, y) goes to (y, H - x); the margins then go along the display's axes.
+        a[0] = b[0] = y0 - ox;
+        c[0] = d[0] = y1 + ox;
+        a[1] = c[1] = h - x0 + oy;
+        b[1] = d[1] = h - x1 - oy;
+    } else {
+        a[0] = c[0] = x0 - ox;
+        b[0] = d[0] = x1 + ox;
+        a[1] = b[1] = y0 - oy;
+        c[1] = d[1] = y1 + oy;
+    }
+    writer.SetQuad(first, a, b, c, d, vertexColor, rect.u0, rect.v0, rect.u1, rect.v1);
+}
+
 } // namespace
 
 // ---- construction and tables ----
@@ -162,13 +197,6 @@ float CVorelFont::Advance(const GlyphRect& rect, const GlyphHeader& header, floa
     if (header.nPixelSize == 0)
         return 0.0f;
     return (rect.u1 - rect.u0) * header.fTextureWidth / static_cast<float>(header.nPixelSize) * sizeX;
-}
-
-const GlyphRect* CVorelFont::Glyph(uint32_t code) const
-{
-    if (!m_pGlyphRects || !m_pHeader || code >= m_nGlyphRects || m_pGlyphRects[code].IsEmpty())
-        return nullptr;
-    return &m_pGlyphRects[code];
 }
 
 void CVorelFont::SetGlyphRect(uint32_t code, const GlyphRect& rect)
@@ -511,7 +539,11 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
             vertexColor = Highlight(vertexColor);
         m_pObject->Lock();
     }
+    std::optional<CVertexWriter> writer;
+    if (drawing)
+        writer.emplace(m_pObject);
     const uint32_t region = m_nMaxChars * 6;
+    const float h = VirtualHeight();
     for (uint32_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
         if (c == u'\n') {
@@ -525,7 +557,8 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
             continue;
         const float w = Advance(*rect, m_pHeader[group], sizeX);
         if (drawing)
-            EmitQuad(group * region + counts[group], *pen, w, *rect, c, flags, vertexColor, sizeY, extra, stride);
+            EmitQuad(*writer, group * region + counts[group], *pen, w, *rect, c, flags, vertexColor, sizeY, extra,
+                     stride, h);
         counts[group] += 6;
         pen->x += w;
     }
@@ -541,44 +574,6 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
     m_pCursor = text[n] ? text + n : nullptr;
     *out = CVector3(pen->x, pen->y + lineAdvance, 0.0f);
     return out;
-}
-
-void CVorelFont::EmitQuad(uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code,
-                          uint32_t flags, uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride)
-{
-    float ox = 0.0f, oy = 0.0f;
-    if ((flags & FONT_CHAR_OFFSETS) && extra) {
-        // Codes beyond the caller's table have no margins.
-        const auto* offsets = static_cast<const FontCharOffsets*>(extra);
-        if (offsets->pTable && code < offsets->nRows) {
-            const uint8_t* row = static_cast<const uint8_t*>(offsets->pTable) + size_t{code} * stride;
-            std::memcpy(&ox, row, sizeof(float));
-            std::memcpy(&oy, row + sizeof(float), sizeof(float));
-        }
-    }
-    // Corners: left-top, right-top, left-bottom, right-bottom.
-    const float x0 = pen.x, x1 = pen.x + w, y0 = pen.y, y1 = pen.y + sizeY;
-    float px[4], py[4];
-    if (flags & FONT_AXES_SWAPPED) {
-        // (x, y) goes to (y, H - x); the margins then go along the display's axes.
-        const float h = VirtualHeight();
-        px[0] = px[1] = y0 - ox;
-        px[2] = px[3] = y1 + ox;
-        py[0] = py[2] = h - x0 + oy;
-        py[1] = py[3] = h - x1 - oy;
-    } else {
-        px[0] = px[2] = x0 - ox;
-        px[1] = px[3] = x1 + ox;
-        py[0] = py[1] = y0 - oy;
-        py[2] = py[3] = y1 + oy;
-    }
-    const float u[4] = {rect.u0, rect.u1, rect.u0, rect.u1};
-    const float v[4] = {rect.v0, rect.v0, rect.v1, rect.v1};
-    static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-    for (uint32_t k = 0; k < 6; ++k) {
-        const int c = kOrder[k];
-        m_pObject->SetVertex(first + k, px[c], py[c], 0.0f, vertexColor, u[c], v[c], 0.0f, 0.0f, 0.0f, 0);
-    }
 }
 
 void CVorelFont::SetBatchMatrix(uint32_t flags, const void* extra)
@@ -813,38 +808,47 @@ RESULT CVorelFont::ReadGlyphTable(CStream* stream)
     return 0;
 }
 
-RESULT CVorelFont::ReadGlyphFile(CStream* stream)
+RESULT CVorelFont::ReadSource(CStream* stream, const std::function<RESULT(CStream*)>& read)
 {
     if (!stream)
         return OutOfMemory();
     RESULT result = ERR_FAILED;
     if (stream->Open() >= 0) {
-        uint8_t version[2];
-        if (stream->Read(version, 1, sizeof(version)) && ReadLE16(version) == kGlyphVersion)
-            result = ReadGlyphTable(stream);
+        result = read(stream) < 0 ? ERR_FAILED : 0;
         stream->Close();
     }
     delete stream;
     return result;
 }
 
+RESULT CVorelFont::ReadGlyphFile(CStream* stream)
+{
+    uint8_t version[2];
+    if (!stream->Read(version, 1, sizeof(version)) || ReadLE16(version) != kGlyphVersion)
+        return ERR_FAILED;
+    return ReadGlyphTable(stream);
+}
+
 RESULT CVorelFont::MakeGlyphTableFromAddress(const void* address, uint32_t size)
 {
-    return ReadGlyphFile(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0));
+    return ReadSource(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::LoadGlyphTableFromPacker(PackerFile* packerEntry)
 {
     if (!packerEntry)
         return ERR_FAILED;
-    return ReadGlyphFile(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry));
+    return ReadSource(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::LoadGlyphTableFromFile(const char16_t* path)
 {
     if (!path)
         return ERR_FAILED;
-    return ReadGlyphFile(new (std::nothrow) CDiskFileStream(STREAM_READ, path));
+    return ReadSource(new (std::nothrow) CDiskFileStream(STREAM_READ, path),
+                      [this](CStream* stream) { return ReadGlyphFile(stream); });
 }
 
 RESULT CVorelFont::MakeGlyphTextureFromAddress(const void* address, uint32_t size)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/MathHelper.h"
 #include "core/PackerFile.h"
@@ -193,7 +194,12 @@ protected:
     // pixel size of 0.
     static float Advance(const GlyphRect& rect, const GlyphHeader& header, float sizeX);
     // The rectangle of a code; null when the code has no glyph in the table.
-    const GlyphRect* Glyph(uint32_t code) const;
+    const GlyphRect* Glyph(uint32_t code) const
+    {
+        if (code >= m_nGlyphRects || !m_pHeader || m_pGlyphRects[code].IsEmpty())
+            return nullptr;
+        return &m_pGlyphRects[code];
+    }
     // The quads of up to m_nMaxChars characters, each in the group of its page (code div 256)
     // and measured with that page's header; counts[g] gathers the vertices of group g.
     CVector3* FillGroups(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen, uint32_t flags,
@@ -215,6 +221,10 @@ protected:
     void FreeTables();
     // ERR_OUT_OF_MEMORY, also stored as the world's last error.
     RESULT OutOfMemory();
+    // Opens the stream over a font file's source, reads it with read, closes and deletes it:
+    // ERR_OUT_OF_MEMORY when the stream could not be made (null), ERR_FAILED when it does not open
+    // or read fails.
+    RESULT ReadSource(CStream* stream, const std::function<RESULT(CStream*)>& read);
     static GlyphRect ReadGlyphRect(const uint8_t* p);
     static GlyphHeader ReadGlyphHeader(const uint8_t* p);
 
@@ -222,8 +232,6 @@ private:
     // Measures, aligns and hit-tests the text at pen as DrawText does; true on a hit.
     bool IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint, float sizeX,
                float sizeY);
-    void EmitQuad(uint32_t first, const CVector3& pen, float w, const GlyphRect& rect, uint32_t code, uint32_t flags,
-                  uint32_t vertexColor, float sizeY, const void* extra, uint32_t stride);
     void SetBatchMatrix(uint32_t flags, const void* extra);
     static uint32_t Highlight(uint32_t color);
     // Bitmap font: the rectangles from [FONT] once the picture is in the mesh.
@@ -231,6 +239,6 @@ private:
                           const char16_t* source);
     // TrueType: rasterises the open face and takes the texture, rectangles and header whole.
     RESULT TakeTrueType(CGlyphRaster& raster, RESULT opened, uint8_t pixelSize, uint8_t spacing);
-    // Opens stream, checks the version and reads the table; the stream is deleted.
+    // The version check and the table.
     RESULT ReadGlyphFile(CStream* stream);
 };

@@ -173,39 +173,26 @@ RESULT CVorelFontCharset::ReadCharset(CStream* stream)
     return 0;
 }
 
-RESULT CVorelFontCharset::ReadCharsetFrom(CStream* stream)
-{
-    if (!stream) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
-    }
-    RESULT result = ERR_FAILED;
-    if (stream->Open() >= 0) {
-        result = ReadCharset(stream) < 0 ? ERR_FAILED : 0;
-        stream->Close();
-    }
-    delete stream;
-    return result;
-}
-
 RESULT CVorelFontCharset::MakeFontCharsetFromAddress(const void* address, uint32_t size)
 {
-    return ReadCharsetFrom(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0));
+    return ReadSource(new (std::nothrow) CMemoryStream(STREAM_READ, address, address ? size : 0),
+                      [this](CStream* stream) { return ReadCharset(stream); });
 }
 
 RESULT CVorelFontCharset::LoadFontCharsetFromPacker(PackerFile* packerEntry)
 {
     if (!packerEntry)
         return ERR_FAILED;
-    return ReadCharsetFrom(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry));
+    return ReadSource(new (std::nothrow) CPakEntryStream(STREAM_READ, packerEntry),
+                      [this](CStream* stream) { return ReadCharset(stream); });
 }
 
 RESULT CVorelFontCharset::LoadFontCharsetFromFile(const char16_t* path)
 {
     if (!path)
         return ERR_FAILED;
-    return ReadCharsetFrom(new (std::nothrow) CDiskFileStream(STREAM_READ, path));
+    return ReadSource(new (std::nothrow) CDiskFileStream(STREAM_READ, path),
+                      [this](CStream* stream) { return ReadCharset(stream); });
 }
 
 RESULT CVorelFontCharset::LoadTexturesCharset(C3DTexture** textures, int32_t count)

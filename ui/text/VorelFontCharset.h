@@ -72,6 +72,4 @@ public:
 
 private:
     void FreePages();
-    // Opens stream and reads it; the stream is deleted (null: out of memory).
-    RESULT ReadCharsetFrom(CStream* stream);
 };

@@ -8,6 +8,7 @@
 #include "core/WorldData.h"
 #include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DObjectGL.h"
+#include "engine/render/3DObjectInterleaved.h"
 
 namespace {
 
@@ -84,6 +85,32 @@ TEST_F(ObjectGLStorageTest, VertexComponentsAreStoredInTheClientArrayLayout)
         EXPECT_EQ(mesh->GetVertexDiffuse(2), 0u);
         mesh->Finalize(false);
         EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+    }
+}
+
+TEST_F(ObjectGLStorageTest, TheVertexWriterStoresWhatSetVertexStores)
+{
+    for (const uint32_t format : {OBJECT_FORMAT_SCREEN, OBJECT_FORMAT_POINT, OBJECT_FORMAT_LIT_TEX2, OBJECT_FORMAT_LIT}) {
+        SCOPED_TRACE(format);
+        C3DObject* a = m_engine->CreateObject(format, 0);
+        C3DObject* b = m_engine->CreateObject(format, 0);
+        ASSERT_EQ(a->Create(1, 3, 3), 0);
+        ASSERT_EQ(b->Create(1, 3, 3), 0);
+        a->Lock();
+        b->Lock();
+        CVertexWriter writer(b);
+        for (uint32_t i = 0; i < 4; ++i) { // the last one is outside both meshes
+            const float f = static_cast<float>(i);
+            a->SetVertex(i, f, f + 1, f + 2, 0x80FF2010u + i, 0.25f * f, 0.125f, 0.0f, 0.0f, 0.0f, 0);
+            writer.Set(i, f, f + 1, f + 2, 0x80FF2010u + i, 0.25f * f, 0.125f);
+        }
+        uint8_t stride = 0;
+        const void* expected = a->GetVertexBuffer(&stride);
+        EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), expected, size_t{stride} * 3), 0);
+        a->Finalize(false);
+        b->Finalize(false);
+        EXPECT_EQ(m_engine->DestroyObject(a), 0);
+        EXPECT_EQ(m_engine->DestroyObject(b), 0);
     }
 }
 

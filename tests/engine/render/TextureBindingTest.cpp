@@ -102,6 +102,29 @@ TEST_F(TextureBindingTest, ThePlainSettersNeverTakeOrGiveBackAReference)
     EXPECT_EQ(m_engine.DestroyTexture(borrowed), 0);
 }
 
+TEST_F(TextureBindingTest, AnAdoptedReferenceBelongsToTheEntry)
+{
+    C3DTexture* made = m_engine.CreateTexture(1, 0x52);
+    ASSERT_EQ(m_mesh->AdoptGroupTexture(made, 1, 0), 0);
+    EXPECT_EQ(Entry(m_mesh, 1), made);
+    EXPECT_EQ(Count(made), 1u);
+    // Adopting what the entry holds keeps it; an entry outside the mesh takes nothing.
+    m_engine.AddTextureReference(made);
+    ASSERT_EQ(m_mesh->AdoptGroupTexture(made, 1, 0), 0);
+    EXPECT_EQ(Count(made), 1u);
+    EXPECT_EQ(m_mesh->AdoptGroupTexture(made, 3, 0), ERR_FAILED);
+    EXPECT_EQ(m_mesh->AdoptGroupTexture(made, 0, 2), ERR_FAILED);
+    EXPECT_EQ(Count(made), 1u);
+    // Rebinding gives the old reference back; destroying the mesh gives back the new one.
+    ASSERT_EQ(m_mesh->LoadOneTextureFromFile(1, 0x52, u"timer.png", 1, 0), 0);
+    EXPECT_EQ(m_engine.m_nTexturesDeleted, 1);
+    C3DTexture* second = m_engine.CreateTexture(1, 0x52);
+    ASSERT_EQ(m_mesh->AdoptGroupTexture(second, 2, 0), 0);
+    EXPECT_EQ(m_engine.DestroyObject(m_mesh), 0);
+    EXPECT_EQ(m_engine.m_nTexturesDeleted, 3);
+    EXPECT_EQ(m_engine.m_plistTextures.GetFirst(), 0u);
+}
+
 TEST_F(TextureBindingTest, AFailedLoadKeepsTheBindings)
 {
     ASSERT_EQ(m_mesh->LoadTextureFromFile(1, 0x52, u"timer.png", 0), 0);

@@ -405,6 +405,28 @@ TEST(FontLifecycleTest, CreateMakesTheMeshAndRefusesAFontWithoutFormat)
     }
 }
 
+TEST_F(FontTest, CreateFromFontSharesTheGlyphsWithAReferenceOfItsOwn)
+{
+    C3DTexture* texture = m_font.GetTexture(0);
+    CVorelFont copy(m_world.Data());
+    ASSERT_EQ(copy.CreateFromFont(&m_font, 8), 0);
+    EXPECT_EQ(copy.GetTexture(0), texture);
+    EXPECT_EQ(m_engine.GetTextureRefCount(texture), 2u);
+    EXPECT_EQ(copy.m_pObject->m_dwCreateFlags & OBJECT_FORMAT_MASK, OBJECT_FORMAT_SCREEN);
+    EXPECT_EQ(copy.m_pObject->m_nVertices, 48u);
+    EXPECT_EQ(copy.m_pHeader[0].nPixelSize, TEST_FONT_PIXEL_SIZE);
+    m_font.Release();
+    CVector3 end, at(0, 0, 0);
+    m_engine.m_draws.clear();
+    copy.DrawText(&end, u"AB", &at, 0, 0xFFFFFFFFu, kSizeX, kSizeY, nullptr, nullptr, 0);
+    ASSERT_EQ(m_engine.m_draws.size(), 1u);
+    EXPECT_EQ(m_engine.m_draws[0].textures[0], texture);
+    EXPECT_EQ(copy.Release(), 0);
+    // Each font gave up its own reference once: nothing is left to report as a leak.
+    EXPECT_EQ(m_engine.m_plistTextures.GetFirst(), 0u);
+    EXPECT_EQ(m_engine.m_plistObjects.GetFirst(), 0u);
+}
+
 TEST(FontLifecycleTest, AFontWithoutMeshOrTablesDrawsMeasuresAndWrapsNothing)
 {
     CRecordingWorld world;

@@ -28,7 +28,6 @@
 // may move by up to one pixel. There a pixel may take any value its 3 x 3 neighbourhood in the
 // other frame spans; in flat areas that is the ±2 above.
 #include <GL/glew.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,10 +50,10 @@
 #include "platform/d3d8/D3D8GLBackend.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
-constexpr DWORD kWindowedStyle = 0x06CA0000;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr uint32_t kClear = 0xFF336699u;
@@ -369,46 +368,14 @@ protected:
         SCOPED_TRACE(module.name);
         ResetWindowingState();
         SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        const std::string pid = std::to_string(getpid());
-        const std::u16string className = u"Module Comparison " + std::u16string(pid.begin(), pid.end());
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &DefWindowProcW;
-        windowClass.lpszClassName = className.c_str();
-        EXPECT_NE(RegisterClassW(&windowClass), 0);
-        RECT rect{0, 0, kWidth, kHeight};
-        AdjustWindowRect(&rect, kWindowedStyle, 0);
-        HWND window = nullptr;
-        // Right after another window closed its display connection, opening one may fail for a
-        // moment under Xvfb.
-        for (int attempt = 0; attempt < 5 && !window; ++attempt) {
-            if (attempt)
-                SDL_Delay(100);
-            window = CreateWindowExW(0, className.c_str(), u"Scene", kWindowedStyle, 0, 0, rect.right - rect.left,
-                                     rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
-        }
-        EXPECT_NE(window, nullptr) << SDL_GetError();
+        HWND window = OpenTestWindow(u"Module Comparison", kWidth, kHeight);
+        EXPECT_NE(window, nullptr);
         if (!window)
             return {};
-        ShowWindow(window, 1);
-
         CMathHelper math;
         auto wd = std::make_unique<WorldData>();
-        wd->m_pMathHelper = &math;
-        wd->m_vScale = CVector3(1.0f, 1.0f, 1.0f);
-        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
-        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
-        wd->m_nColorDepth = 32;
-        wd->m_bAlpha[0] = 1;
+        SetUpWindowData(wd.get(), &math, kWidth, kHeight, kClear);
         wd->m_bDepthWrite[0] = 1;
-        wd->m_fViewNear = 1.0f;
-        wd->m_fViewFar = 20000.0f;
-        wd->m_fViewNearScreen = -1000.0f;
-        wd->m_fViewFarScreen = 1000.0f;
-        wd->m_fViewFieldDeg = 45.0f;
-        wd->m_dwClearColor = kClear;
-        math.MatrixIdentity(&wd->m_matCamera);
-        math.MatrixIdentity(&wd->m_matView3D);
-        math.MatrixIdentity(&wd->m_matView2D);
 
         Frame frame;
         std::unique_ptr<C3DEngine> engine = module.make(wd.get());

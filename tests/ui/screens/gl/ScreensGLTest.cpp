@@ -24,6 +24,7 @@
 #include "platform/d3d8/D3D8GLBackend.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/support/TestWindow.h"
 #include "tests/ui/screens/MenuData.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
 #include "tools/datakit/JpegWriter.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr DWORD kWindowedStyle = 0x06CA0000;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr uint32_t kClear = 0xFF336699u;
@@ -82,43 +82,11 @@ protected:
         ResetWindowingState();
         if (GetParam() == Module::Direct3D8)
             SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        const std::string pid = std::to_string(getpid());
-        m_className = u"Screens GL Test " + std::u16string(pid.begin(), pid.end());
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = &DefWindowProcW;
-        windowClass.lpszClassName = m_className.c_str();
-        ASSERT_NE(RegisterClassW(&windowClass), 0);
-        RECT rect{0, 0, kWidth, kHeight};
-        AdjustWindowRect(&rect, kWindowedStyle, 0);
-        // Right after another test closed its display connection, opening one may fail for a
-        // moment under Xvfb.
-        for (int attempt = 0; attempt < 5 && !m_window; ++attempt) {
-            if (attempt)
-                SDL_Delay(100);
-            m_window = CreateWindowExW(0, m_className.c_str(), u"Screens", kWindowedStyle, 0, 0,
-                                       rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr,
-                                       nullptr, nullptr);
-        }
+        m_window = OpenTestWindow(u"Screens GL Test", kWidth, kHeight);
         ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        ShowWindow(m_window, 1);
-
         m_world = std::make_unique<CWorld>();
         WorldData* wd = Data();
-        wd->m_pMathHelper = &m_math;
-        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
-        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
-        wd->m_nColorDepth = 32;
-        wd->m_bAlpha[0] = 1;
-        wd->m_bDepthWrite[0] = 1;
-        wd->m_fViewNear = 1.0f;
-        wd->m_fViewFar = 20000.0f;
-        wd->m_fViewNearScreen = -1000.0f;
-        wd->m_fViewFarScreen = 1000.0f;
-        wd->m_fViewFieldDeg = 45.0f;
-        wd->m_dwClearColor = kClear;
-        m_math.MatrixIdentity(&wd->m_matCamera);
-        m_math.MatrixIdentity(&wd->m_matView3D);
-        m_math.MatrixIdentity(&wd->m_matView2D);
+        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
         const bool d3d = GetParam() == Module::Direct3D8;
         if (d3d)
             m_engine = std::make_unique<C3DEngineDX81>(wd);
@@ -191,7 +159,6 @@ protected:
                      tolerance);
     }
 
-    std::u16string m_className;
     HWND m_window = nullptr;
     CMathHelper m_math;
     std::unique_ptr<CWorld> m_world;
