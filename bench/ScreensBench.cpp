@@ -12,14 +12,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
@@ -40,6 +39,7 @@
 #include "engine/render/3DView.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/support/TestWindow.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
@@ -51,7 +51,6 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr DWORD kWindowedStyle = 0x06CA0000;
 constexpr float kCaptureAlpha = 0.5f;
 constexpr CVector3 kPointer(0.2f, -0.1f, 0.0f);
 
@@ -59,37 +58,6 @@ struct Layer {
     float scale, xFactor, yFactor;
 };
 constexpr std::array<Layer, 3> kLayers = {{{0.0f, 0.0f, 0.0f}, {0.05f, 20.0f, 10.0f}, {0.1f, 40.0f, 20.0f}}};
-
-LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-HWND OpenWindow()
-{
-    if (!std::getenv("DISPLAY"))
-        return nullptr;
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Pass;
-    windowClass.lpszClassName = u"Screens Bench";
-    RegisterClassW(&windowClass);
-    RECT rect{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&rect, kWindowedStyle, 0);
-    // Right after the previous benchmark closed its display connection, opening one now and then
-    // fails for a moment under Xvfb.
-    HWND window = nullptr;
-    for (int attempt = 0; attempt < 5 && !window; ++attempt) {
-        if (attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = CreateWindowExW(0, windowClass.lpszClassName, u"Screens", kWindowedStyle, 0, 0,
-                                 rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr,
-                                 nullptr);
-    }
-    if (window)
-        ShowWindow(window, 1);
-    return window;
-}
 
 std::vector<uint8_t> Png(uint32_t side, uint8_t seed)
 {
@@ -108,27 +76,17 @@ template <class Engine> class MenuFrame {
 public:
     MenuFrame()
     {
-        m_window = OpenWindow();
+        if (!std::getenv("DISPLAY"))
+            return;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        m_window = OpenTestWindow(u"Screens Bench", kWidth, kHeight);
         if (!m_window)
             return;
         WorldData* wd = m_world.m_pWorldData;
-        wd->m_pMathHelper = &m_math;
-        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
-        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
-        wd->m_nColorDepth = 32;
-        wd->m_bAlpha[0] = 1;
-        wd->m_fViewNear = 1.0f;
-        wd->m_fViewFar = 20000.0f;
-        wd->m_fViewNearScreen = -1000.0f;
-        wd->m_fViewFarScreen = 1000.0f;
-        wd->m_fViewFieldDeg = 45.0f;
-        wd->m_dwClearColor = 0xFF204060;
+        SetUpWindowData(wd, &m_math, kWidth, kHeight, 0xFF204060);
         wd->m_dTimeFactor = 1.0;
         wd->m_pGameParams = &m_params;
         wd->m_pGameData = &m_game;
-        m_math.MatrixIdentity(&wd->m_matCamera);
-        m_math.MatrixIdentity(&wd->m_matView3D);
-        m_math.MatrixIdentity(&wd->m_matView2D);
         m_math.MatrixIdentity(&m_game.m_mtxScene);
         m_game.m_vPointerOffset = kPointer;
         constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
