@@ -17,6 +17,8 @@ public:
     // Forgets the record; the archive stays open.
     RESULT Close() override;
     bool Read(void* pBuffer, size_t dwSize, size_t dwCount) override;
+    // What is left of the entry; 0 once closed.
+    uint64_t Remaining() override;
 
     PackerFile* m_pPacker;       // not owned
     uint32_t m_dwEntrySize;      // data size of the entry

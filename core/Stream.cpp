@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/WideString.h"
@@ -29,6 +30,8 @@ bool CStream::Write(const void*, size_t, size_t) { return false; }
 bool CStream::Seek(int64_t, int) { return false; }
 
 int64_t CStream::Tell() { return 0; }
+
+uint64_t CStream::Remaining() { return 0; }
 
 bool CStream::SwapElements(void* pBuffer, size_t dwSize, size_t dwCount)
 {
@@ -189,6 +192,17 @@ bool CDiskFileStream::Seek(int64_t nOffset, int nOrigin)
 int64_t CDiskFileStream::Tell()
 {
     return m_pFile ? static_cast<int64_t>(ftello(m_pFile)) : -1;
+}
+
+uint64_t CDiskFileStream::Remaining()
+{
+    if (!m_pFile || !(m_dwFlags & STREAM_READ))
+        return 0;
+    struct stat info {};
+    const off_t at = ftello(m_pFile);
+    if (at < 0 || fstat(fileno(m_pFile), &info) != 0 || info.st_size < at)
+        return 0;
+    return static_cast<uint64_t>(info.st_size - at);
 }
 
 // ---------------------------------------------------------------------------------------------

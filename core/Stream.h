@@ -36,6 +36,9 @@ public:
     virtual bool Write(const void* pBuffer, size_t dwSize, size_t dwCount);
     virtual bool Seek(int64_t nOffset, int nOrigin);
     virtual int64_t Tell();
+    // Bytes that Read can still deliver, so that a count from the data can be checked before it
+    // is allocated; 0 for a kind that cannot tell.
+    virtual uint64_t Remaining();
     // Swaps 2- or 4-byte elements in place when STREAM_SWAP_ON_READ is set; false otherwise.
     virtual bool SwapElements(void* pBuffer, size_t dwSize, size_t dwCount);
 
@@ -57,6 +60,8 @@ public:
     bool Seek(int64_t nOffset, int nOrigin) override;
     // The file position; -1 when no file is open.
     int64_t Tell() override;
+    // From the position to the end of the file; 0 when none is open for reading.
+    uint64_t Remaining() override;
 
     char16_t m_szPath[MAX_PATH_CHARS] = {};
     FILE* m_pFile = nullptr;
@@ -77,6 +82,7 @@ public:
     RESULT Open() override;
     RESULT Close() override;
     bool Read(void* pBuffer, size_t dwSize, size_t dwCount) override;
+    uint64_t Remaining() override { return m_dwLeft; }
 
     const uint8_t* m_pCurrent;
     size_t m_dwLeft;

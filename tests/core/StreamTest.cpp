@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,40 @@ TEST_F(DiskFileStreamTest, FailedSavesKeepTheOldFile)
     EXPECT_TRUE(std::filesystem::exists(NativeOf("save.sav")));
     EXPECT_EQ(Contents("save.sav"), "");
     EXPECT_TRUE(NoTemporaryLeft());
+}
+
+TEST_F(DiskFileStreamTest, EveryKindTellsWhatIsLeftToRead)
+{
+    Put("ten.bin", "0123456789");
+    uint8_t buffer[4];
+
+    CDiskFileStream disk(STREAM_READ, PathOf("ten.bin").c_str());
+    EXPECT_EQ(disk.Remaining(), 0u) << "not open";
+    ASSERT_EQ(disk.Open(), ERR_OK);
+    EXPECT_EQ(disk.Remaining(), 10u);
+    ASSERT_TRUE(disk.Read(buffer, 1, 4));
+    EXPECT_EQ(disk.Remaining(), 6u);
+    EXPECT_EQ(disk.Close(), ERR_OK);
+    CDiskFileStream save(STREAM_WRITE, PathOf("out.bin").c_str());
+    ASSERT_EQ(save.Open(), ERR_OK);
+    EXPECT_EQ(save.Remaining(), 0u) << "a save gives nothing to read";
+
+    CMemoryStream memory(STREAM_READ, "0123456789", 10);
+    ASSERT_TRUE(memory.Read(buffer, 1, 3));
+    EXPECT_EQ(memory.Remaining(), 7u);
+
+    // An entry of 5 bytes inside a longer file: only the entry counts.
+    PackerFile packer;
+    packer.m_pFile = std::fopen(NativeOf("ten.bin").c_str(), "rb");
+    ASSERT_NE(packer.m_pFile, nullptr);
+    packer.m_dwEntrySize = 5;
+    CPakEntryStream entry(STREAM_READ, &packer);
+    ASSERT_EQ(entry.Open(), ERR_OK);
+    ASSERT_TRUE(entry.Read(buffer, 2, 1));
+    EXPECT_EQ(entry.Remaining(), 3u);
+    EXPECT_EQ(entry.Close(), ERR_OK);
+    EXPECT_EQ(entry.Remaining(), 0u);
+    std::fclose(packer.m_pFile);
 }
 
 } // namespace

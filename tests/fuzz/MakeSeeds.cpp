@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/LittleEndian.h"
+
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/CharsetWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
@@ -21,6 +23,7 @@
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawWriter.h"
+#include "tools/datakit/SceneDescriptionWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TgaWriter.h"
@@ -411,6 +414,45 @@ int main(int argc, char** argv)
         Checked(StringsFileWriter::Build({"sounds/click.wav", "sounds/found.wav", "a\\b.wav"}, out, error), error);
         Save(sounds, "names", out);
     }
+
+    // The screens: a definition of three elements with its state records, and menus.
+    LayeredDefinition definition;
+    definition.elements = {{0, 1, 0x03, 10, {50, 50, 0}, 20}, {0, 8, 0x43, 11, {0, 0, 0}, 5}, {1, 2, 0x07, -1, {}, 0}};
+    definition.order = {2, 0, 1};
+    std::vector<uint8_t> layered;
+    {
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(layered, definition, error), error);
+    }
+    const fs::path screens = root / "layered";
+    std::vector<uint8_t> records = {3, 0x21};
+    records.insert(records.end(), layered.begin(), layered.end());
+    for (uint32_t flags : {0x07u, 0x13u, 0x0Du}) {
+        AppendLE32(records, flags);
+        AppendLEFloat(records, 0.5f);
+    }
+    AppendLE32(records, 3);
+    for (uint32_t flags : {0x03u, 0x43u, 0x03u})
+        AppendLE32(records, flags);
+    Save(screens, "three-elements", records);
+    Save(screens, "empty", {0, 0, 0, 0, 0x80, 0x44, 0, 0, 0x40, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+
+    const fs::path menus = root / "menu";
+    MenuPart menu;
+    menu.layers = {{0, 0, 0, 0, 0.0f, 0.0f, 0.0f}, {1, 0, 1, 0, 0.05f, 10.0f, 20.0f}, {2, 1, 1, 0, 0.1f, 30.0f, 40.0f}};
+    menu.offsetX = 512.0f;
+    menu.offsetY = 384.0f;
+    std::vector<uint8_t> body = {3};
+    body.insert(body.end(), layered.begin(), layered.end());
+    SceneDescriptionWriter::AppendMenu(body, menu);
+    Save(menus, "three-layers", body);
+    std::vector<uint8_t> none = {1};
+    {
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(none, LayeredDefinition{}, error), error);
+    }
+    SceneDescriptionWriter::AppendMenu(none, MenuPart{});
+    Save(menus, "no-layer", none);
 
     if (g_failed)
         return 1;

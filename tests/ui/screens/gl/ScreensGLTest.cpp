@@ -1,0 +1,312 @@
+// The screens on a real window through each renderer module: the capture drawn back the right
+// way up, a logo, the nine parts of a frame and a menu layer at its rest scale, read back pixel by
+// pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is the
+// blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MathHelper.h"
+#include "core/ModuleRegistry.h"
+#include "core/WideString.h"
+#include "core/World.h"
+#include "core/WorldData.h"
+#include "engine/d3d8/3DEngineDX81.h"
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
+#include "engine/render/3DView.h"
+#include "platform/d3d8/D3D8GLBackend.h"
+#include "platform/d3d8/D3DX8.h"
+#include "platform/win32/WinWindow.h"
+#include "tests/support/TestWindow.h"
+#include "tests/ui/screens/MenuData.h"
+#include "tests/ui/screens/ScreenTestWorld.h"
+#include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/PngWriter.h"
+#include "ui/screens/NinePatchFrame.h"
+#include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TpxBackground.h"
+#include "ui/screens/TpxScreenshot.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr uint32_t kClear = 0xFF336699u;
+
+struct Pixel {
+    int r, g, b;
+};
+
+// Top left, top right, bottom left, bottom right: a picture that shows any flip or turn.
+constexpr Pixel kQuarters[4] = {{220, 40, 40}, {40, 200, 60}, {50, 70, 230}, {230, 210, 40}};
+
+Picture Quarters(uint32_t side)
+{
+    return Picture::Make(side, side, 3, [side](uint32_t x, uint32_t y, uint32_t c) {
+        const Pixel& p = kQuarters[(y < side / 2 ? 0 : 2) + (x < side / 2 ? 0 : 1)];
+        return static_cast<uint8_t>(c == 0 ? p.r : c == 1 ? p.g : p.b);
+    });
+}
+
+Picture Solid(const Pixel& p)
+{
+    return Picture::Make(16, 16, 3, [p](uint32_t, uint32_t, uint32_t c) {
+        return static_cast<uint8_t>(c == 0 ? p.r : c == 1 ? p.g : p.b);
+    });
+}
+
+std::vector<uint8_t> Png(const Picture& picture)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(PngWriter::Build(picture, {}, out, error)) << error;
+    return out;
+}
+
+enum class Module { OpenGL, Direct3D8 };
+
+class ScreensGLTest : public ::testing::TestWithParam<Module> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ResetWindowingState();
+        if (GetParam() == Module::Direct3D8)
+            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
+        m_window = OpenTestWindow(u"Screens GL Test", kWidth, kHeight);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        m_world = std::make_unique<CWorld>();
+        WorldData* wd = Data();
+        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
+        const bool d3d = GetParam() == Module::Direct3D8;
+        if (d3d)
+            m_engine = std::make_unique<C3DEngineDX81>(wd);
+        else
+            m_engine = std::make_unique<C3DEngineGL>(wd);
+        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
+        ASSERT_EQ(m_engine->Load(m_window), 0);
+        m_loaded = true;
+        m_engine->m_pView->BuildProjections();
+        m_world->m_p3DEngine = m_engine.get();
+        m_state = std::make_unique<ScreenGameState>(wd);
+    }
+
+    void TearDown() override
+    {
+        m_state.reset();
+        if (m_world)
+            m_world->m_p3DEngine = nullptr;
+        if (m_loaded)
+            m_engine->Unload();
+        m_engine.reset();
+        if (m_world)
+            Data()->m_pMathHelper = nullptr;
+        m_world.reset();
+        SetD3D8BackendFactory(nullptr);
+        ResetWindowingState();
+    }
+
+    WorldData* Data() { return m_world->m_pWorldData; }
+    C3DEngine& Engine() { return *m_engine; }
+
+    // What the frame being drawn holds at (x, y), from the top.
+    Pixel Read(int x, int y)
+    {
+        if (GetParam() == Module::OpenGL) {
+            unsigned char rgba[4] = {};
+            glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            return {rgba[0], rgba[1], rgba[2]};
+        }
+        auto& device = static_cast<C3DEngineDX81&>(*m_engine).m_Device;
+        IDirect3DSurface8* back = nullptr;
+        Pixel pixel{-1, -1, -1};
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device.m_pDevice->GetRenderTarget(&back)) &&
+            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            const UINT size = D3DXBytesPerTexel(back->Format());
+            const auto* at = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * int(size);
+            const D3DCOLOR c = D3DXReadTexel(back->Format(), at);
+            pixel = Pixel{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+            back->UnlockRect();
+        }
+        if (back)
+            back->Release();
+        return pixel;
+    }
+
+    void ExpectAt(int x, int y, const Pixel& expected, int tolerance = 3)
+    {
+        const Pixel p = Read(x, y);
+        EXPECT_NEAR(p.r, expected.r, tolerance) << x << ", " << y;
+        EXPECT_NEAR(p.g, expected.g, tolerance) << x << ", " << y;
+        EXPECT_NEAR(p.b, expected.b, tolerance) << x << ", " << y;
+    }
+
+    // The centre of each quarter of the window shows that quarter's colour.
+    void ExpectQuarters(int tolerance = 3)
+    {
+        for (int q = 0; q < 4; ++q)
+            ExpectAt(q % 2 ? 3 * kWidth / 4 : kWidth / 4, q < 2 ? kHeight / 4 : 3 * kHeight / 4, kQuarters[q],
+                     tolerance);
+    }
+
+    HWND m_window = nullptr;
+    CMathHelper m_math;
+    std::unique_ptr<CWorld> m_world;
+    std::unique_ptr<C3DEngine> m_engine;
+    std::unique_ptr<ScreenGameState> m_state;
+    bool m_loaded = false;
+};
+
+TEST_P(ScreensGLTest, ACaptureIsDrawnBackTheRightWayUp)
+{
+    // The pattern: a 2 x 2 picture over the whole window, point-sampled.
+    C3DTexture* pattern = Engine().CreateTexture(0, TEXTURE_MIN_POINT | TEXTURE_MAG_POINT);
+    const Pixel& tl = kQuarters[0], &tr = kQuarters[1], &bl = kQuarters[2], &br = kQuarters[3];
+    const uint8_t rows[16] = {uint8_t(bl.r), uint8_t(bl.g), uint8_t(bl.b), 255, uint8_t(br.r), uint8_t(br.g),
+                              uint8_t(br.b), 255, uint8_t(tl.r), uint8_t(tl.g), uint8_t(tl.b), 255,
+                              uint8_t(tr.r), uint8_t(tr.g), uint8_t(tr.b), 255}; // bottom row first
+    ASSERT_EQ(pattern->Create(2, 2, 32, rows, u"pattern"), 0);
+    C3DObject* quad = Engine().CreateObject(0x28010, 0x20C29);
+    ASSERT_EQ(quad->Create(1, 4, 4), 0);
+    quad->Lock();
+    quad->SetVertex(0, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0);
+    quad->SetVertex(1, kWidth, 0, 0, 0xFFFFFFFFu, 1, 0, 0, 0, 0, 0);
+    quad->SetVertex(2, 0, kHeight, 0, 0xFFFFFFFFu, 0, 1, 0, 0, 0, 0);
+    quad->SetVertex(3, kWidth, kHeight, 0, 0xFFFFFFFFu, 1, 1, 0, 0, 0, 0);
+    quad->ResetIndices();
+    quad->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, 0);
+    quad->Finalize(true);
+    quad->SetTexture(pattern, 0);
+
+    CTpxScreenshot shot(Data());
+    ASSERT_EQ(shot.Load(), 0);
+    EXPECT_EQ(shot.m_pTexture->m_wWidth, GetParam() == Module::OpenGL ? 512 : kWidth);
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    quad->Render();
+    ExpectQuarters();
+    shot.Capture(false, false, false, 0);
+    EXPECT_EQ(Engine().EndRender(), 0);
+
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    ExpectAt(kWidth / 2, kHeight / 2, {0x33, 0x66, 0x99});
+    shot.RenderOpaque();
+    ExpectQuarters();
+    EXPECT_EQ(Engine().EndRender(), 0);
+
+    // Half way through the fade the copy lies half over the new frame.
+    Data()->m_dTimeFactor = 0.5 / 0.075;
+    shot.Update();
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    shot.Render();
+    const float a = 127.0f / 255.0f;
+    ExpectAt(kWidth / 4, kHeight / 4,
+             {int(tl.r * a + 0x33 * (1 - a) + 0.5f), int(tl.g * a + 0x66 * (1 - a) + 0.5f),
+              int(tl.b * a + 0x99 * (1 - a) + 0.5f)});
+    EXPECT_EQ(Engine().EndRender(), 0);
+
+    EXPECT_EQ(shot.Unload(), 0);
+    quad->SetTexture(nullptr, 0);
+    Engine().DestroyObject(quad);
+    Engine().DestroyTexture(pattern);
+}
+
+TEST_P(ScreensGLTest, ALogoFillsTheScreenTheRightWayUp)
+{
+    PakWriter pak;
+    pak.Add("textures/background.png", Png(Solid({10, 10, 10})));
+    pak.Add("textures/loading_small.png", Png(Solid({20, 20, 20})));
+    pak.Add("textures/loading_big.png", Png(Solid({30, 30, 30})));
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(JpegWriter::Build(Quarters(64), {}, jpeg, error)) << error;
+    pak.Add("textures.Desktop/logo_editeur.vestra.1024x768.jpg", jpeg);
+    m_state->UseArchive(pak);
+    StrCopyW(m_state->Game().m_awszIntroLogos[1], 32, u"VESTRA");
+
+    CTpxBackground background(Data());
+    ASSERT_EQ(background.Load(), 0);
+    ASSERT_TRUE(background.IsLogoLoaded());
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    background.RenderLogo();
+    ExpectQuarters(8); // a JPEG
+    background.RenderFade(255);
+    ExpectAt(kWidth / 4, kHeight / 4, {0, 0, 0});
+    EXPECT_EQ(Engine().EndRender(), 0);
+    EXPECT_EQ(background.Unload(), 0);
+}
+
+TEST_P(ScreensGLTest, AFramesCornersAndEdgesShowTheirOwnPictures)
+{
+    const Pixel colours[9] = {{200, 0, 0},   {0, 200, 0},   {0, 0, 200},   {200, 200, 0},  {0, 200, 200},
+                              {200, 0, 200}, {100, 50, 0},  {0, 100, 50},  {50, 0, 100}};
+    C3DTexture* textures[9];
+    for (int g = 0; g < 9; ++g) {
+        textures[g] = Engine().CreateTexture(1, 0x52);
+        const Picture p = Solid(colours[g]);
+        std::vector<uint8_t> rgba;
+        for (size_t i = 0; i < p.pixels.size(); i += 3)
+            rgba.insert(rgba.end(), {p.pixels[i], p.pixels[i + 1], p.pixels[i + 2], 255});
+        ASSERT_EQ(textures[g]->Create(16, 16, 32, rgba.data(), u"part"), 0);
+    }
+    CNinePatchFrame frame(Data());
+    ASSERT_EQ(frame.Create(textures), 0);
+    frame.SetSize(200, 120, 20, 0xFFFFFFFFu);
+    const CVector3 centre(160, 120, 0);
+    frame.SetPosition(&centre);
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    frame.Render();
+    // Frame from (60, 60) to (260, 180), borders 20 wide.
+    const int xs[3] = {70, 160, 250}, ys[3] = {70, 120, 170};
+    for (int g = 0; g < 9; ++g)
+        ExpectAt(xs[g % 3], ys[g / 3], colours[g]);
+    ExpectAt(55, 120, {0x33, 0x66, 0x99});
+    ExpectAt(160, 185, {0x33, 0x66, 0x99});
+    EXPECT_EQ(Engine().EndRender(), 0);
+    frame.Release();
+    for (C3DTexture* texture : textures)
+        Engine().DestroyTexture(texture);
+}
+
+TEST_P(ScreensGLTest, AMenuLayerRestsAtItsScaleAroundTheOffset)
+{
+    PakWriter pak;
+    pak.Add("_raw.full.Win32/_menu_0.obj.3dx", LayerMesh({"textures/layer.png"}, 160, 120));
+    pak.Add("textures/layer.png", Png(Solid({240, 180, 20})));
+    m_state->UseArchive(pak);
+    MenuPart part;
+    part.layers = {{0, 0, 0, 0, 0.5f, 10.0f, 10.0f}};
+    part.offsetX = 160;
+    part.offsetY = 120;
+    BufferStream body(MenuBody(part));
+    CScreenLayeredMenu menu(Data(), 0);
+    ASSERT_EQ(menu.Load(), 0);
+    ASSERT_EQ(menu.LoadFromRaw(&body), 0);
+    ASSERT_EQ(menu.Open(), 0);
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    menu.RenderParallax(false, false);
+    // 160 x 120 at 1.5: 240 x 180 around (160, 120).
+    for (const auto& [x, y] : {std::pair{45, 120}, std::pair{275, 120}, std::pair{160, 35}, std::pair{160, 205}})
+        ExpectAt(x, y, {240, 180, 20});
+    for (const auto& [x, y] : {std::pair{35, 120}, std::pair{285, 120}, std::pair{160, 25}, std::pair{160, 215}})
+        ExpectAt(x, y, {0x33, 0x66, 0x99});
+    EXPECT_EQ(Engine().EndRender(), 0);
+    menu.Close();
+    menu.Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, ScreensGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
+                         [](const ::testing::TestParamInfo<Module>& info) {
+                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
+                         });
+
+} // namespace
