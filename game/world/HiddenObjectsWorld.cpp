@@ -9,6 +9,7 @@
 #include "core/TimerFactor.h"
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
+#include "game/world/TpxMusicManager.h"
 #include "ui/text/LanguageDescriptor.h"
 #include "ui/text/VorelFont.h"
 #include "platform/win32/WinDisplay.h"
@@ -62,7 +63,11 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
     gd.m_nLanguage = GetSystemLanguage();
 }
 
-CHiddenObjectsWorld::~CHiddenObjectsWorld() { ReleaseTextState(); }
+CHiddenObjectsWorld::~CHiddenObjectsWorld()
+{
+    ReleaseTextState();
+    delete m_pMusicManager;
+}
 
 RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen,
                                  bool resizable, bool vsync, int32_t orientation, const char16_t* dataPath,

@@ -40,7 +40,10 @@ inline constexpr DWORD MAIN_WINDOW_STYLE_WINDOWED =
 static_assert(MAIN_WINDOW_STYLE_FULLSCREEN == 0x96080000 && MAIN_WINDOW_STYLE_WINDOWED == 0x06CA0000);
 
 class CPakEntryStream;
+class CTpxMusicManager;
 class CVorelFont;
+struct CameraClamp;
+struct CameraLevel;
 struct StringsFile;
 
 // Units of the credits text.
@@ -98,6 +101,60 @@ public:
 
     // Changes the screen at once, or at the end of the next Render when queued.
     void SetNextState(int32_t state, bool queued);
+
+    // The sound table. AddAudio registers entry index for the current screen (its file is read
+    // on the first registration, with looping as asked); the caller then plays the entry's sound.
+    // A bad index is ignored.
+    void AddAudio(uint32_t index, bool loop);
+    // The sound volume on the entries kept from the screen before; alpha x that volume while the
+    // old screen fades out.
+    void ApplySoundVolume();
+    void FadeOldSounds(float alpha);
+    // At each screen change: the data of entries kept from the screen before is given up, and
+    // the entries registered since (or marked by a level) are kept for the next one.
+    void ReleaseUnusedSounds();
+    // Stops every entry's sound, at shut-down while the audio module still holds them.
+    void StopSoundTable();
+    // The music: made and read at load time (0, or ERR_FAILED with the last error "Missing music
+    // file"; nothing without an audio module), given back at shut-down, and started or stopped
+    // by the music volume.
+    RESULT LoadMusic();
+    void UnloadMusic();
+    void ApplyMusicVolume();
+
+    // The scene camera. The fit zooms of a scene of that size beside the menubar and above the
+    // toolbar, unless the flags leave them out; they need no level.
+    float GetFitZoom(float width, float height, bool noToolbar, bool noMenubar);
+    float GetFitZoomX(float width, float ignored, bool noMenubar);
+    float GetFitZoomY(float ignored, float height, bool noToolbar);
+    // The wheel and the zoom button do nothing: no level, a view that fixes the zoom, or a
+    // maximum of 1.
+    bool IsZoomLocked();
+    // Holds a camera position and zoom within the current level's rules, after a wheel step or a
+    // toggle between fit and maximum; nothing without a current level.
+    void ClampCamera(CVector3* position, float* zoom, float step, bool toggle);
+    // The three matrices of GameData: the screens' scale to the real size, or the level's camera
+    // and fit zoom.
+    void UpdateView();
+    // Eased moves to a clamped target (y given upwards), to the scene's top-left and bottom-left
+    // corners at fit zoom; any press or wheel in play stops them.
+    void SetCameraTarget(const CVector3& position, float zoom);
+    void EaseCameraToTopLeft();
+    void EaseCameraToBottomLeft();
+    void StopCameraEasing();
+    // On entering a level: fit zoom, left edge at the menubar, bottom edge at the toolbar.
+    void RequestCameraFit();
+    void ResetCamera();
+    // The menubar's zoom button: a toggle for the next clamp.
+    void ToggleZoom();
+    // Move's camera step in play: the eased move while canEase (no level or tooltip animating, the
+    // cross-fade over), then the clamp with the pending wheel step and toggle, which it clears.
+    void MoveCamera(bool canEase);
+
+    // Seams to the current level and the toolbar, connected where those live: the level's
+    // answers (false without a current level), and the menubar width (x) and toolbar height (y).
+    virtual bool GetCameraLevel(CameraLevel* level);
+    virtual CVector2 GetBarSizes();
 
     // Save files. The path of "<save folder>/<APP_NAME>.v1.<name>", making the save folder when it
     // is missing; unless noMove, a file of the older name "<APP_NAME>.<name>" there is moved to it
@@ -183,11 +240,19 @@ public:
     uint8_t m_bScrollIntro = 1;        // the credits or legal text still enters from the bottom
     float m_fScrollPos = 0.0f;
     CVector3 m_vScrollExtent{0.0f, 0.0f, 0.0f};
-    float m_fZoom = -1.0f; // -1: fit at the next clamp
+    float m_fZoom = -1.0f;     // -1: fit at the next clamp
+    float m_fZoomStep = 0.0f;  // pending wheel step
+    uint8_t m_bZoomToggle = 0; // pending toggle between fit and maximum
     CVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
+    uint8_t m_bCameraEasing = 0;
+    float m_fCameraEase = 0.0f; // 0..1
+    CVector3 m_vCameraTarget{0.0f, 0.0f, 0.0f};
+    float m_fZoomTarget = -1.0f;
+    float m_fAutoCenterSpeed = 0.0f; // easing parameter per frame unit
     float m_fAbuseTimer = 0.0f;
     uint8_t m_nAbuseClicks = 1;
     CVorelFont* m_pMainFont = nullptr;
+    CTpxMusicManager* m_pMusicManager = nullptr; // only with an audio module
     uint32_t m_nLevelCount = 0; // an exit to this index ends the game
     int32_t m_nCurrentLevel = -1;
     int32_t m_nRequestedLevel = -1;
@@ -212,6 +277,9 @@ private:
     void MoveCredits();
     void RenderCredits();
     void SendAppEvent(int32_t event, uintptr_t param);
+    // The clamp's record for the current level, with its bars, the screen and the pointer.
+    CameraClamp MakeCameraClamp(const CameraLevel& level);
+    float MaxZoom(const CameraLevel& level) const;
 
     RESULT ReadOptions(CStream& stream);
     bool WriteOptions(CStream& stream);

@@ -22,3 +22,6 @@ execute_process(COMMAND ${PAKTOOL} verify ${OUT}/a/Data_full_Win32/Tarvimond_ful
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the demo archive does not verify")
 endif()
+if(NOT EXISTS ${OUT}/a/Data_full_Win32/sounds/music.wav)
+  message(FATAL_ERROR "the demo has no music")
+endif()

@@ -1,5 +1,5 @@
 // Builds the demo game's data folder from code alone, byte for byte the same on every run:
-//   demodata FOLDER   writes FOLDER/Data_full_Win32/ with the main archive in it.
+//   demodata FOLDER   writes FOLDER/Data_full_Win32/ with the main archive and the music in it.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoMusic.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -179,7 +180,8 @@ int main(int argc, char** argv)
     std::string error;
     const bool built = AddCharsetFont(pak, pages, error) && AddGlyphFont(pak, work, error) &&
                        AddStrings(pak, CharsetCodes(pages), error) &&
-                       pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error);
+                       pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error) &&
+                       WriteDemoMusic(data, error);
     fs::remove_all(work, ec);
     if (!built) {
         std::fprintf(stderr, "demodata: %s\n", error.c_str());
