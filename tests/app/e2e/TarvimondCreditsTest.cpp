@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFrenchTitle = "Tarvimond : Les Souvenirs perdus";
 
-bool BuildDemo(const std::filesystem::path& folder)
-{
-    const std::string command = std::string(DEMODATA_PATH) + " '" + folder.string() + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
 {
     if (!std::getenv("DISPLAY"))

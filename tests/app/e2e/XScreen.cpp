@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 struct XScreen::Connection {
     Display* display = nullptr;
@@ -90,4 +92,20 @@ XScreen::Picture XScreen::Capture()
                 static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return picture;
+}
+
+bool XScreen::PressAltEnter()
+{
+    Display* display = m_connection->display;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, alt, True, 0);
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XTestFakeKeyEvent(display, alt, False, 0);
+    XFlush(display);
+    return true;
 }

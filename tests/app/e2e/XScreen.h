@@ -1,5 +1,5 @@
 // The screen of the X display, read back for whole runs of the program: the titles of its
-// windows and its pixels. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
+// windows and its pixels; and its keyboard, pressed through the XTEST extension. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,8 @@ public:
     std::vector<std::string> Titles();
     // The root window's pixels; empty when they cannot be read.
     Picture Capture();
+    // Alt+Enter to the window that has the focus: false without the XTEST extension.
+    bool PressAltEnter();
 
 private:
     struct Connection;
