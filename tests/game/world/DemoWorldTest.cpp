@@ -3,6 +3,7 @@
 // and the two mends that keep one slot's game out of another slot's file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -278,23 +279,40 @@ TEST(DemoWorldTest, QuittingAfterASlotChangeLeavesTheOtherSlotsFileAsItWas)
     EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_normal_full_0.sav")), slot0);
 }
 
-TEST(DemoWorldTest, QuittingAfterAFailedContinueLeavesTheFileAsItWas)
+TEST(DemoWorldTest, AProfileThatCannotBeContinuedIsRefusedAndStaysAsItWas)
 {
-    DemoWorld demo;
-    ProfileFile damaged;
-    damaged.started = 1;
-    damaged.currentLevel = 0; // the demo has no level 0
-    const Bytes bytes = ProfileFileWriter::Build(damaged);
-    WriteFileBytes(demo.SavePath("profile_timed_full_0.sav"), bytes);
-    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
-    CHiddenObjectsWorld& world = demo.World();
-    world.m_pMenuDialog = new CMenuDialog(demo.Data());
-    EXPECT_EQ(world.GetProfileRecord(MODE_TIMED, 0)->m_bStarted, 1);
+    struct Case {
+        const char* name;
+        std::function<void(ProfileFile&)> damage;
+        size_t cut = 0; // bytes taken off the end
+    };
+    const Case cases[] = {
+        {"another version", [](ProfileFile& f) { f.version = 64; }},
+        {"one more level", [](ProfileFile& f) { f.levelTimes.push_back({}); }},
+        {"one more tooltip", [](ProfileFile& f) { f.tooltipCount = 1; }},
+        {"a tick that is no number", [](ProfileFile& f) { f.total.ticks = std::nanf(""); }},
+        {"a current level past the count", [](ProfileFile& f) { f.currentLevel = 0; }},
+        {"cut in the world fields", [](ProfileFile&) {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoWorld demo;
+        ProfileFile file;
+        file.started = 1;
+        file.abuseTimer = 30.0f;
+        c.damage(file);
+        Bytes bytes = ProfileFileWriter::Build(file);
+        bytes.resize(bytes.size() - c.cut);
+        WriteFileBytes(demo.SavePath("profile_timed_full_0.sav"), bytes);
+        ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+        CHiddenObjectsWorld& world = demo.World();
+        world.m_pMenuDialog = new CMenuDialog(demo.Data()); // a game is chosen through it
 
-    EXPECT_EQ(world.ContinueGame(MODE_TIMED), ERR_FAILED);
-    EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);
-    ASSERT_EQ(demo.Unload(), 0);
-    EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_timed_full_0.sav")), bytes);
+        EXPECT_EQ(world.ContinueGame(MODE_TIMED), ERR_FAILED);
+        EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);
+        ASSERT_EQ(demo.Unload(), 0);
+        EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_timed_full_0.sav")), bytes);
+    }
 }
 
 // The random generator is seeded from the tick count, so a fixed one gives the same game.

@@ -1,5 +1,6 @@
 // What the game world asks of its levels, tooltips, timer and popups, shown with doubles of them:
-// the in-game messages and their order, the time-out, and the time-attack settings of each phase.
+// the in-game messages and their order, the time-out, the intro text of a requested level, and
+// the time-attack settings of each phase.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -168,6 +169,34 @@ CHiddenObjectsView View(int32_t first, std::vector<int32_t> next)
     for (size_t p = 0; p < next.size(); ++p)
         view.m_aPhases[p].m_nNextPhase = next[p];
     return view;
+}
+
+TEST(GameObjectsTest, TheRequestedLevelsIntroTextGoesToTheWaitingPopupOnceUnlessItRepeats)
+{
+    for (const bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeating" : "once");
+        CHiddenObjectsWorld world;
+        WorldData* wd = world.m_pWorldData;
+        CHiddenObjectsView view;
+        view.m_IntroText.m_nText = 4;
+        view.m_IntroText.m_bRepeat = repeat;
+        auto* level = new ViewsLevel(wd, {CHiddenObjectsView{}, view});
+        world.m_ppLevels = ArrayOf<CLevel>({level});
+        world.m_nLevelCount = 1;
+        auto* popup = world.m_pPopupTextWaiting = new CPopupText(wd);
+
+        EXPECT_EQ(world.ShowLevelIntroText(), ERR_FAILED) << "no level is requested";
+        world.m_nRequestedLevel = 0;
+        world.m_nRequestedView = 1;
+        ASSERT_EQ(world.ShowLevelIntroText(), 0);
+        EXPECT_EQ(popup->m_nString, 4);
+        EXPECT_EQ(level->m_nIntroText, -1);
+        EXPECT_NE(popup->m_pPage, nullptr) << "its first page is shown";
+
+        popup->Clear();
+        EXPECT_EQ(world.ShowLevelIntroText(), repeat ? 0 : ERR_FAILED);
+        EXPECT_EQ(popup->m_nString, repeat ? 4 : -1);
+    }
 }
 
 TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
