@@ -50,6 +50,33 @@ RawStream OpenChecked(CHiddenObjectsWorld& world, const char16_t* missingLine, c
     return stream;
 }
 
+// A screen made for the game: its Load, then its scene description of the raw folder and index.
+template <class Screen>
+RESULT LoadScreen(CHiddenObjectsWorld& world, Screen* screen, const char16_t* pattern, int32_t index)
+{
+    if (!screen || Failed(screen->Load()))
+        return ERR_FAILED;
+    const RawStream stream = OpenChecked(world, PREPARE_MISSING, pattern, index);
+    return !stream || Failed(screen->LoadFromRaw(stream.get())) ? ERR_FAILED : 0;
+}
+
+// Makes count screens into a zeroed array, each by make(index), and loads them in index order;
+// those made before a failure stay for Unload.
+template <class Screen, class Make>
+RESULT PrepareEach(CHiddenObjectsWorld& world, Screen**& screens, uint32_t count, const char16_t* pattern, Make make)
+{
+    screens = new (std::nothrow) Screen* [count] {};
+    if (!screens)
+        return ERR_OUT_OF_MEMORY;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto index = static_cast<int32_t>(i);
+        screens[i] = make(index);
+        if (Failed(LoadScreen(world, screens[i], pattern, index)))
+            return ERR_FAILED;
+    }
+    return 0;
+}
+
 uint64_t BytesLeft(const CPakEntryStream& stream) { return stream.m_dwEntrySize - stream.m_dwConsumed; }
 
 bool IsIdle(const CPopupText& popup) { return !popup.m_pPage && !popup.m_pNextPage && !popup.m_wszText[0]; }
@@ -140,56 +167,28 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
 
 RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)
 {
-    m_ppLevels = new (std::nothrow) CLevel* [m_nLevelCount] {};
-    if (!m_ppLevels)
-        return ERR_OUT_OF_MEMORY;
-    for (uint32_t j = 0; j < m_nLevelCount; ++j) {
-        const uint32_t kind = kinds[j] - SCREEN_LEVEL_HIDDEN_OBJECTS;
+    return PrepareEach(*this, m_ppLevels, m_nLevelCount, u"%s_level_%d.raw", [&](int32_t index) -> CLevel* {
+        const uint32_t kind = kinds[static_cast<size_t>(index)] - SCREEN_LEVEL_HIDDEN_OBJECTS;
         const LevelFactoryFunc make = kind < LEVEL_KINDS ? m_apfnLevelFactories[kind] : nullptr;
-        const auto index = static_cast<int32_t>(j);
-        CLevel*& level = m_ppLevels[j];
-        level = make ? make(m_pWorldData, index) : nullptr;
-        if (!level || Failed(level->Load()))
-            return ERR_FAILED;
-        RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_level_%d.raw", index);
-        if (!stream || Failed(level->LoadFromRaw(stream.get())))
-            return ERR_FAILED;
-    }
-    return 0;
+        return make ? make(m_pWorldData, index) : nullptr;
+    });
 }
 
 RESULT CHiddenObjectsWorld::PrepareTooltips()
 {
-    m_ppTooltips = new (std::nothrow) CScreenLayeredTooltip* [m_nTooltipCount] {};
-    if (!m_ppTooltips)
-        return ERR_OUT_OF_MEMORY;
-    for (uint32_t i = 0; i < m_nTooltipCount; ++i) {
-        const auto index = static_cast<int32_t>(i);
-        CScreenLayeredTooltip*& tooltip = m_ppTooltips[i];
-        tooltip = new (std::nothrow) CScreenLayeredTooltip(m_pWorldData, index);
-        if (!tooltip || Failed(tooltip->Load()))
-            return ERR_FAILED;
-        RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_tooltip_%d.raw", index);
-        if (!stream || Failed(tooltip->LoadFromRaw(stream.get())))
-            return ERR_FAILED;
-    }
-    return 0;
+    return PrepareEach(*this, m_ppTooltips, m_nTooltipCount, u"%s_tooltip_%d.raw", [this](int32_t index) {
+        return new (std::nothrow) CScreenLayeredTooltip(m_pWorldData, index);
+    });
 }
 
 RESULT CHiddenObjectsWorld::PrepareOverlays()
 {
     WorldData* wd = m_pWorldData;
     m_pLabels = new (std::nothrow) CScreenLayeredLabels(wd, 0);
-    if (!m_pLabels || Failed(m_pLabels->Load()))
-        return ERR_FAILED;
-    if (RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_labels_%d.raw", 0);
-        !stream || Failed(m_pLabels->LoadFromRaw(stream.get())) || Failed(m_pLabels->Open()))
+    if (Failed(LoadScreen(*this, m_pLabels, u"%s_labels_%d.raw", 0)) || Failed(m_pLabels->Open()))
         return ERR_FAILED;
     m_pTimer = new (std::nothrow) CScreenLayeredTimer(wd, 0);
-    if (!m_pTimer || Failed(m_pTimer->Load()))
-        return ERR_FAILED;
-    RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_timer_%d.raw", 0);
-    return !stream || Failed(m_pTimer->LoadFromRaw(stream.get())) || Failed(m_pTimer->Open()) ? ERR_FAILED : 0;
+    return Failed(LoadScreen(*this, m_pTimer, u"%s_timer_%d.raw", 0)) || Failed(m_pTimer->Open()) ? ERR_FAILED : 0;
 }
 
 RESULT CHiddenObjectsWorld::LoadWebScoring()

@@ -213,9 +213,10 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     // The charset font stays forced, so that the three languages show; the glyph font is there for
     // a switch file that lets it be chosen.
     m_looseFiles["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
+    AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
-                       AddStrings(m_archive, CharsetCodes(pages), error) && AddGameTables(error) && AddSounds(error);
+                       AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
@@ -225,7 +226,7 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     return true;
 }
 
-bool DemoData::AddGameTables(std::string& /*error*/)
+void DemoData::AddGameTables()
 {
     // No level yet: each kind comes with its own level files.
     ConstructionFile construction;
@@ -240,7 +241,6 @@ bool DemoData::AddGameTables(std::string& /*error*/)
     std::array<int32_t, TutorialTableWriter::kTexts> tutorial;
     tutorial.fill(MAIN_TUTORIAL);
     m_archive.Add(std::string(RAW_FOLDER) + "_menu_tuto.raw", TutorialTableWriter::Build(tutorial, kAppName));
-    return true;
 }
 
 bool DemoData::AddSounds(std::string& error)

@@ -37,7 +37,7 @@ public:
     const Totals& ConstructionTotals() const { return m_totals; }
 
 private:
-    bool AddGameTables(std::string& error);
+    void AddGameTables();
     bool AddSounds(std::string& error);
     void AddVirginProfile();
 

@@ -21,17 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "Tarvimond: The Lost Keepsakes";
 
-bool WaitForTitle(XScreen& screen)
-{
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(100ms);
-        for (const std::string& title : screen.Titles())
-            if (title == kTitle)
-                return true;
-    }
-    return false;
-}
-
 TEST(TarvimondOptionsTest, AWindowChosenWithAltEnterIsWhereTheNextStartOpens)
 {
     if (!std::getenv("DISPLAY"))
@@ -52,7 +41,7 @@ TEST(TarvimondOptionsTest, AWindowChosenWithAltEnterIsWhereTheNextStartOpens)
     {
         Program program(folder.Path(), environment);
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(WaitForTitle(screen)) << "no window titled \"" << kTitle << "\"";
+        ASSERT_TRUE(screen.WaitForTitle(kTitle, 20s)) << "no window titled \"" << kTitle << "\"";
         std::this_thread::sleep_for(1s);
         ASSERT_TRUE(screen.PressAltEnter()) << "no XTEST extension";
         std::this_thread::sleep_for(2s);
@@ -74,7 +63,7 @@ TEST(TarvimondOptionsTest, AWindowChosenWithAltEnterIsWhereTheNextStartOpens)
     {
         Program program(folder.Path(), environment);
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(WaitForTitle(screen));
+        ASSERT_TRUE(screen.WaitForTitle(kTitle, 20s));
         std::this_thread::sleep_for(1s);
         program.Terminate();
         EXPECT_EQ(program.Wait(), 0) << program.StandardError();

@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <thread>
+
 struct XScreen::Connection {
     Display* display = nullptr;
 
@@ -92,6 +94,17 @@ XScreen::Picture XScreen::Capture()
                 static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return picture;
+}
+
+bool XScreen::WaitForTitle(const std::string& title, std::chrono::milliseconds timeout)
+{
+    for (const auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const std::string& found : Titles())
+            if (found == title)
+                return true;
+    }
+    return false;
 }
 
 bool XScreen::PressAltEnter()
