@@ -88,13 +88,21 @@ public:
     RESULT Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen, bool resizable,
                 bool vsync, int32_t orientation, const char16_t* dataPath, uint32_t reserved1,
                 uint32_t reserved2) override;
-    // The construction file's levels and tooltips, the tutorial table and the sound names: the
-    // last part of Load.
-    RESULT OnPrepareGame();
     // Saves the options and a started game, releases everything in a fixed order, then the
     // framework's Unload. Copes with any part of Load having run.
     RESULT Unload() override;
 
+    // One frame of the current screen: 0.
+    RESULT Move() override;
+    void Render() override;
+
+    // The localised title (main string 1, in Unicode); defText before any language is loaded.
+    // The key is not used. Always 0.
+    virtual RESULT GetString(const char16_t* key, const char16_t* defText, char16_t* out, size_t capacity);
+
+    // The construction file's levels and tooltips, the tutorial table and the sound names: the
+    // last part of Load.
+    RESULT OnPrepareGame();
     // The next queued text of the current level, else the first pending tooltip text, into the
     // in-game popup, whose first page the state then shows: 0, or ERR_FAILED when none waits.
     RESULT ShowIngameMessage(int32_t state);
@@ -104,7 +112,8 @@ public:
     // The timed mode's countdown ran out: a shown timer fades out and a hidden-object level with
     // items left replays its view.
     void OnTimeOut();
-    // Requests a level, or a view of the current one.
+    // Requests a level, or a view of the current one; until the screens of play are built nothing
+    // is requested.
     void GoToLevel(int32_t level);
     void GoToView(int32_t view);
     // Who makes the levels of a kind (0x4001 to 0x4004); the hidden-object kind is the world's own.
@@ -112,13 +121,6 @@ public:
     // In timed mode, every hidden-object view's phases take their extra seconds, and the view its
     // extra zoom, from the external settings. Each phase is visited once.
     void ApplyTimeAttackSettings();
-    // One frame of the current screen: 0.
-    RESULT Move() override;
-    void Render() override;
-
-    // The localised title (main string 1, in Unicode); defText before any language is loaded.
-    // The key is not used. Always 0.
-    virtual RESULT GetString(const char16_t* key, const char16_t* defText, char16_t* out, size_t capacity);
 
     // The application name from the game settings, the data folder and the raw folder. Always 0.
     RESULT InitPaths();
