@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <new>
 
 #include "core/Log.h"
@@ -54,7 +53,10 @@ int16_t TruncatedShort(float value)
 }
 
 // A layout side from the settings: a value that is no size falls back to the real one.
-uint16_t LayoutSide(int32_t side, uint16_t real) { return side >= 1 && side <= 0xFFFF ? static_cast<uint16_t>(side) : real; }
+uint16_t LayoutSide(int32_t side, uint16_t real)
+{
+    return side >= 1 && side <= 0xFFFF ? static_cast<uint16_t>(side) : real;
+}
 
 } // namespace
 
