@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 
 #include "core/Format.h"
 #include "core/Log.h"
@@ -19,6 +20,9 @@
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/OptionsFile.h"
+#include "minigames/ClickScoreLevel.h"
+#include "minigames/SlidingBlockLevel.h"
+#include "minigames/TilePuzzleLevel.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
@@ -50,7 +54,20 @@ constexpr std::array<ModuleRegistrationFunc, 4> PROGRAM_MODULES = {
     &RegisterNetworkModuleOS,
 };
 
-CHiddenObjectsWorld* MakeProgramWorld() { return new CHiddenObjectsWorld(); }
+template <class Level> CLevel* MakeLevel(WorldData* worldData, int32_t index)
+{
+    return new (std::nothrow) Level(worldData, index);
+}
+
+// The mini-games stand above the game world, which knows its own hidden-object levels alone.
+CHiddenObjectsWorld* MakeProgramWorld()
+{
+    auto* world = new CHiddenObjectsWorld();
+    world->SetLevelFactory(SCREEN_LEVEL_TILE_PUZZLE, &MakeLevel<CTilePuzzleLevel>);
+    world->SetLevelFactory(SCREEN_LEVEL_CLICK_SCORE, &MakeLevel<CClickScoreLevel>);
+    world->SetLevelFactory(SCREEN_LEVEL_SLIDING_BLOCK, &MakeLevel<CSlidingBlockLevel>);
+    return world;
+}
 
 struct ShellSeams {
     std::span<const ModuleRegistrationFunc> registrations{PROGRAM_MODULES};

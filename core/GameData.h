@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 
 #include "core/MathHelper.h"
 #include "core/PackerFile.h"
@@ -159,3 +161,86 @@ struct GameData {
     char16_t m_wszPendingUrl[URL_CHARS]; // web link waiting for the player's confirmation
     char16_t m_awszIntroLogos[INTRO_LOGOS][APP_NAME_CHARS];
 };
+
+// The game's code reads the block by these names, in this order and with these sizes.
+namespace game_data_layout {
+
+constexpr bool Ascending(std::initializer_list<size_t> offsets)
+{
+    for (const size_t* at = offsets.begin(); at + 1 < offsets.end(); ++at)
+        if (at[1] <= at[0])
+            return false;
+    return true;
+}
+
+static_assert(std::is_standard_layout_v<GameData> && std::is_trivially_copyable_v<GameData>);
+static_assert(Ascending({
+    offsetof(GameData, m_pGameWorld),         offsetof(GameData, m_bForceCharset),
+    offsetof(GameData, m_bDeveloper),         offsetof(GameData, m_bShowDebugInfo),
+    offsetof(GameData, m_bShowCollisions),    offsetof(GameData, m_bShowLevelInfo),
+    offsetof(GameData, m_bWebScoring),        offsetof(GameData, m_bWebLinks),
+    offsetof(GameData, m_nPlatform),          offsetof(GameData, m_bMoreGames),
+    offsetof(GameData, m_wszRawFolder),       offsetof(GameData, m_pMoreGamesParams),
+    offsetof(GameData, m_pExternalParams),    offsetof(GameData, m_nElementCount),
+    offsetof(GameData, m_nParamCount),        offsetof(GameData, m_nConstructNumber),
+    offsetof(GameData, m_pFont),              offsetof(GameData, m_vMenuFontSize),
+    offsetof(GameData, m_vGameFontSize),      offsetof(GameData, m_vTimerFontSize),
+    offsetof(GameData, m_vToolbarFontSize),   offsetof(GameData, m_vMoreGamesFontSize),
+    offsetof(GameData, m_nTextColor),         offsetof(GameData, m_nTextHighlightColor),
+    offsetof(GameData, m_vLegalsFontSize),    offsetof(GameData, m_nLegalsTextColor),
+    offsetof(GameData, m_nLegalsHighlightColor), offsetof(GameData, m_nTextFlags),
+    offsetof(GameData, m_nPopupBorder),       offsetof(GameData, m_aSymbols),
+    offsetof(GameData, m_aNoBreakAfter),      offsetof(GameData, m_aNoBreakBefore),
+    offsetof(GameData, m_mtxScene),           offsetof(GameData, m_mtxFit),
+    offsetof(GameData, m_mtxFitOffset),       offsetof(GameData, m_vPointerOffset),
+    offsetof(GameData, m_fMaxZoomRatio),      offsetof(GameData, m_nTutorialStep),
+    offsetof(GameData, m_bTooltipTutorial),   offsetof(GameData, m_fTooltipOffset),
+    offsetof(GameData, m_anTutorialTexts),    offsetof(GameData, m_fAbuseSecondsShowed),
+    offsetof(GameData, m_fAbuseUnderSeconds), offsetof(GameData, m_nAbuseOverClick),
+    offsetof(GameData, m_fObjectsFadeOutSpeed), offsetof(GameData, m_fStarsFadeInSpeed),
+    offsetof(GameData, m_nSecondsPerStar),    offsetof(GameData, m_nQuizzQuestionBorder),
+    offsetof(GameData, m_nQuizzAnswersBorder), offsetof(GameData, m_wszQuizQuestion),
+    offsetof(GameData, m_awszQuizAnswers),    offsetof(GameData, m_pMoreGamesText),
+    offsetof(GameData, m_pMoreGamesOffsets),  offsetof(GameData, m_nMoreGamesCount),
+    offsetof(GameData, m_pStringsText),       offsetof(GameData, m_pStringsOffsets),
+    offsetof(GameData, m_nStringsCount),      offsetof(GameData, m_nCommonsCount),
+    offsetof(GameData, m_nFontType),          offsetof(GameData, m_nLanguage),
+    offsetof(GameData, m_bLanguageLocked),    offsetof(GameData, m_abLanguageAvailable),
+    offsetof(GameData, m_nLanguagesAvailable), offsetof(GameData, m_ExternalPak),
+    offsetof(GameData, m_aProfiles),          offsetof(GameData, m_aProfileNames),
+    offsetof(GameData, m_nProfile),           offsetof(GameData, m_nMode),
+    offsetof(GameData, m_pSounds),            offsetof(GameData, m_pSoundNames),
+    offsetof(GameData, m_pSoundNameOffsets),  offsetof(GameData, m_nSoundCount),
+    offsetof(GameData, m_fMusicVolume),       offsetof(GameData, m_fSoundVolume),
+    offsetof(GameData, m_nBrightness),        offsetof(GameData, m_bLegals),
+    offsetof(GameData, m_bTimeAttack),        offsetof(GameData, m_anSecondsPerObject),
+    offsetof(GameData, m_wszMainWebSiteUrl),  offsetof(GameData, m_wszWebScoringServerUrl),
+    offsetof(GameData, m_bFacebook),          offsetof(GameData, m_wszFacebookUrl),
+    offsetof(GameData, m_bTwitter),           offsetof(GameData, m_wszTwitterUrl),
+    offsetof(GameData, m_bAccountRegistered), offsetof(GameData, m_wszLogin),
+    offsetof(GameData, m_wszPassword),        offsetof(GameData, m_wszEmail),
+    offsetof(GameData, m_szAppName),          offsetof(GameData, m_wszAppName),
+    offsetof(GameData, m_anModeVersion),      offsetof(GameData, m_wszPendingUrl),
+    offsetof(GameData, m_awszIntroLogos),
+}));
+
+template <class Field> constexpr size_t Units = std::extent_v<Field>;
+static_assert(Units<decltype(GameData::m_wszRawFolder)> == 260 && Units<decltype(GameData::m_aSymbols)> == 257 &&
+              Units<decltype(GameData::m_aNoBreakAfter)> == 2 && Units<decltype(GameData::m_aNoBreakBefore)> == 13 &&
+              Units<decltype(GameData::m_anTutorialTexts)> == 50 &&
+              Units<decltype(GameData::m_wszQuizQuestion)> == 4096 &&
+              Units<decltype(GameData::m_awszQuizAnswers)> == 4 &&
+              std::extent_v<decltype(GameData::m_awszQuizAnswers), 1> == 4096 &&
+              Units<decltype(GameData::m_abLanguageAvailable)> == 12 && Units<decltype(GameData::m_aProfiles)> == 2 &&
+              std::extent_v<decltype(GameData::m_aProfiles), 1> == 3 &&
+              Units<decltype(GameData::m_aProfileNames)> == 3 && Units<decltype(GameData::m_anSecondsPerObject)> == 4 &&
+              Units<decltype(GameData::m_wszMainWebSiteUrl)> == 260 &&
+              Units<decltype(GameData::m_wszWebScoringServerUrl)> == 260 &&
+              Units<decltype(GameData::m_wszFacebookUrl)> == 260 && Units<decltype(GameData::m_wszTwitterUrl)> == 260 &&
+              Units<decltype(GameData::m_wszLogin)> == 13 && Units<decltype(GameData::m_wszPassword)> == 13 &&
+              Units<decltype(GameData::m_wszEmail)> == 31 && Units<decltype(GameData::m_szAppName)> == 32 &&
+              Units<decltype(GameData::m_wszAppName)> == 32 && Units<decltype(GameData::m_anModeVersion)> == 2 &&
+              Units<decltype(GameData::m_wszPendingUrl)> == 260 && Units<decltype(GameData::m_awszIntroLogos)> == 4 &&
+              std::extent_v<decltype(GameData::m_awszIntroLogos), 1> == 32);
+
+} // namespace game_data_layout

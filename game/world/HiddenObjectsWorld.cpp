@@ -15,7 +15,10 @@
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinInput.h"
 #include "platform/win32/WinWindow.h"
+#include "platform/wgl/WinGL.h"
+#include "ui/screens/MenuDialog.h"
 
 namespace {
 
@@ -65,8 +68,12 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
 
 CHiddenObjectsWorld::~CHiddenObjectsWorld()
 {
+    DeleteGameObjects();
     ReleaseTextState();
-    delete m_pMusicManager;
+    FreeProfileTables();
+    FreeSoundEntries();
+    FreeSoundNames();
+    CloseExternalSettings();
 }
 
 RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen,
@@ -75,14 +82,23 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 {
     WorldData* wd = m_pWorldData;
     const char16_t* logPath = wd->m_szLogPath;
-    if (CWorld::Load(hWnd, width, height, colorDepth, fullscreen, resizable, vsync, orientation, dataPath, reserved1,
-                     reserved2) < 0) {
+    // 1. Without a switch file the defaults stay.
+    LoadPrefetchParams();
+    // 2-3. The window divided by the scale is the layout size.
+    SetVirtualSize(width, height);
+    if (CWorld::Load(hWnd, wd->m_wVirtualWidth, wd->m_wVirtualHeight, colorDepth, fullscreen, resizable, vsync,
+                     orientation, dataPath, reserved1, reserved2) < 0) {
         Log(logPath, LOG_LOAD, u"# CWorld::Load failed! internal error\n");
         return ERR_FAILED;
     }
-    // Resource names keep their whole path.
+    // 4. Resource names keep their whole path.
+    Log(logPath, LOG_LOAD, u"# OpenGL implementation (v %S)\n", WglGetVersionString());
     wd->m_nResourceNameSkip = 0;
+    // 5-14.
+    if (LoadGameSettings() < 0)
+        return ERR_FAILED;
 
+    // 15-19.
     if (LoadMainFont() < 0)
         return ERR_FAILED;
     LoadTextStyle();
@@ -102,9 +118,32 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         return ERR_FAILED;
     }
 
+    // 20.
+    if (LoadMusic() < 0)
+        return ERR_FAILED;
+    // 21. The toolbar, the hint and the stars: LoadHudModules, wired when they are built.
+    // 22-27. The intro logos, the background, the screenshot, the touch markers, the credits
+    // inertia, the intro and outro menus: with the screens.
+    // 28-29. The menu dialog and the popups: LoadMenuDialog and LoadPopups, wired when they are
+    // built.
+
+    // 30.
+    if (OnPrepareGame() < 0) {
+        Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnPrepareGame error\n");
+        return ERR_FAILED;
+    }
+    // 31-33.
+    if (m_GameData.m_bTimeAttack)
+        ApplyTimeAttackSettings();
+    if (m_pMenuDialog)
+        m_pMenuDialog->ShowDialog(0);
+    if (LoadProfileSummaries() < 0)
+        return ERR_OUT_OF_MEMORY;
+
     // The credits are the first screen until the menus exist.
     SetNextState(STATE_CREDITS_LOAD, false);
-    // The load is not one long frame.
+    // 34. The load is not one long frame.
+    ShowCursor(1);
     if (m_pTimerFactor)
         m_pTimerFactor->Tick();
     return 0;
@@ -112,16 +151,41 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 
 RESULT CHiddenObjectsWorld::Unload()
 {
-    ReleaseTextState();
-    GameData& gd = m_GameData;
-    if (gd.m_ExternalPak.m_pFile) {
-        std::fclose(gd.m_ExternalPak.m_pFile);
-        gd.m_ExternalPak.m_pFile = nullptr;
-    }
+    // 1-2. Save failures are not shown. A game can only have been chosen in the menu dialog.
+    SaveOptions();
+    if (m_pMenuDialog)
+        SaveStartedProfile();
+
+    // 3.
+    ReleaseMainFont();
+    UnloadMusic();
+    ReleaseHudModules();
+    // The background, the screenshot and the touch markers: with the screens.
+    // The more-games screen: with it.
+    ReleaseWebScoring();
+    // The credits inertia, the intro and outro menus: with the screens.
+    ReleaseGameScreens();
+
+    // 4.
+    FreeProfileTables();
+    FreeStrings();
+    FreeSoundEntries();
+    FreeSoundNames();
+
+    // 5. A popup that cannot be unloaded ends the Unload; the destructor deletes the rest.
+    if (ReleasePopups() < 0)
+        return ERR_FAILED;
+
+    // 6-8.
+    delete[] m_pCreditsText;
+    m_pCreditsText = nullptr;
+    Unload_Legals();
+    Unload_MoreGames();
+    CloseExternalSettings();
     return CWorld::Unload();
 }
 
-void CHiddenObjectsWorld::ReleaseTextState()
+void CHiddenObjectsWorld::ReleaseMainFont()
 {
     GameData& gd = m_GameData;
     if (m_pMainFont) {
@@ -131,6 +195,11 @@ void CHiddenObjectsWorld::ReleaseTextState()
     }
     gd.m_pFont = nullptr;
     gd.m_pCharsetPagesPacker = nullptr;
+}
+
+void CHiddenObjectsWorld::ReleaseTextState()
+{
+    ReleaseMainFont();
     FreeStrings();
     delete[] m_pCreditsText;
     m_pCreditsText = nullptr;

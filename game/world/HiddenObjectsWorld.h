@@ -1,10 +1,11 @@
 // The game world: the application world of this game. It owns the game state block, the main
-// font, the string tables and the screens, and keeps the main window, which it rebuilds when the
-// display switches between a window and full screen.
+// font, the string tables, the menus, popups, HUD modules, levels and overlays, and keeps the main
+// window, which it rebuilds when the display switches between a window and full screen.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/GameData.h"
@@ -16,6 +17,7 @@
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
 #include "platform/win32/WinTypes.h"
+#include "ui/text/LanguageDescriptor.h"
 
 // Events the game world sends through its application callback.
 inline constexpr int32_t APP_EVENT_LOAD_BEGIN = 14;
@@ -39,12 +41,38 @@ inline constexpr DWORD MAIN_WINDOW_STYLE_WINDOWED =
     WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(MAIN_WINDOW_STYLE_FULLSCREEN == 0x96080000 && MAIN_WINDOW_STYLE_WINDOWED == 0x06CA0000);
 
+class CHint;
+class CInertiaPosition;
+class CLevel;
+class CMenuDialog;
+class CMoreGamesScreen;
 class CPakEntryStream;
+class CPopupText;
+class CScreenLayeredLabels;
+class CScreenLayeredMenu;
+class CScreenLayeredTimer;
+class CScreenLayeredTooltip;
+class CStars;
+class CToolbar;
+class CTouchScreen;
+class CTpxBackground;
 class CTpxMusicManager;
+class CTpxScreenshot;
 class CVorelFont;
+class CWebScoring;
 struct CameraClamp;
 struct CameraLevel;
 struct StringsFile;
+
+// Closes and deletes a stream that OpenRaw gave.
+struct RawStreamCloser {
+    void operator()(CPakEntryStream* stream) const;
+};
+using RawStream = std::unique_ptr<CPakEntryStream, RawStreamCloser>;
+
+// Makes the level object of a construction file's level kind: null when it cannot be made.
+using LevelFactoryFunc = CLevel* (*)(WorldData* worldData, int32_t index);
+inline constexpr int LEVEL_KINDS = 4; // 0x4001 to 0x4004
 
 // Units of the credits text.
 inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
@@ -53,16 +81,19 @@ class CHiddenObjectsWorld : public CWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
     CHiddenObjectsWorld();
-    // Frees whatever a missing Unload left.
+    // Deletes whatever an Unload that stopped, or none, left.
     ~CHiddenObjectsWorld() override;
 
-    // The framework's Load, then the main font, the languages and the strings, and the first
-    // screen. The last three arguments are not used.
+    // The switch file, the framework's Load on the layout size, the settings, the main font, the
+    // languages and the strings, the game from its construction file, and the profile summaries;
+    // ERR_FAILED leaves what was made to Unload. The last three arguments are not used.
     RESULT Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen, bool resizable,
                 bool vsync, int32_t orientation, const char16_t* dataPath, uint32_t reserved1,
                 uint32_t reserved2) override;
-    // Frees the font and the tables, closes the external archive, then the framework's Unload.
+    // Saves the options and a started game, releases everything in a fixed order, then the
+    // framework's Unload. Copes with any part of Load having run.
     RESULT Unload() override;
+
     // One frame of the current screen: 0.
     RESULT Move() override;
     void Render() override;
@@ -70,6 +101,28 @@ public:
     // The localised title (main string 1, in Unicode); defText before any language is loaded.
     // The key is not used. Always 0.
     virtual RESULT GetString(const char16_t* key, const char16_t* defText, char16_t* out, size_t capacity);
+
+    // The construction file's levels and tooltips, the tutorial table and the sound names: the
+    // last part of Load.
+    RESULT OnPrepareGame();
+    // The next queued text of the current level, else the first pending tooltip text, into the
+    // in-game popup, whose first page the state then shows: 0, or ERR_FAILED when none waits.
+    RESULT ShowIngameMessage(int32_t state);
+    // The requested level's intro text into the waiting popup, which shows its first page: 0, or
+    // ERR_FAILED when the popup has no text.
+    RESULT ShowLevelIntroText();
+    // The timed mode's countdown ran out: a shown timer fades out and a hidden-object level with
+    // items left replays its view.
+    void OnTimeOut();
+    // Requests a level, or a view of the current one; until the screens of play are built nothing
+    // is requested.
+    void GoToLevel(int32_t level);
+    void GoToView(int32_t view);
+    // Who makes the levels of a kind (0x4001 to 0x4004); the hidden-object kind is the world's own.
+    void SetLevelFactory(int32_t kind, LevelFactoryFunc factory);
+    // In timed mode, every hidden-object view's phases take their extra seconds, and the view its
+    // extra zoom, from the external settings. Each phase is visited once.
+    void ApplyTimeAttackSettings();
 
     // The application name from the game settings, the data folder and the raw folder. Always 0.
     RESULT InitPaths();
@@ -113,8 +166,12 @@ public:
     // At each screen change: the data of entries kept from the screen before is given up, and
     // the entries registered since (or marked by a level) are kept for the next one.
     void ReleaseUnusedSounds();
-    // Stops every entry's sound, at shut-down while the audio module still holds them.
+    // One entry per sound name, each with a sound of the audio module and no data (ERR_FAILED when
+    // a sound cannot be made); at shut-down every entry's sound is stopped while the module still
+    // holds it, and the entries go (their sounds go with the module).
+    RESULT CreateSoundEntries();
     void StopSoundTable();
+    void FreeSoundEntries();
     // The music: made and read at load time (0, or ERR_FAILED with the last error "Missing music
     // file"; nothing without an audio module), given back at shut-down, and started or stopped
     // by the music volume.
@@ -240,6 +297,9 @@ public:
     uint8_t m_bScrollIntro = 1;        // the credits or legal text still enters from the bottom
     float m_fScrollPos = 0.0f;
     CVector3 m_vScrollExtent{0.0f, 0.0f, 0.0f};
+    CInertiaPosition* m_pInertiaCredits = nullptr;
+    CVector3 m_vPointerLast{0.0f, 0.0f, 0.0f}; // of a drag
+    CVector3 m_vPointerDown{0.0f, 0.0f, 0.0f};
     float m_fZoom = -1.0f;     // -1: fit at the next clamp
     float m_fZoomStep = 0.0f;  // pending wheel step
     uint8_t m_bZoomToggle = 0; // pending toggle between fit and maximum
@@ -249,22 +309,75 @@ public:
     CVector3 m_vCameraTarget{0.0f, 0.0f, 0.0f};
     float m_fZoomTarget = -1.0f;
     float m_fAutoCenterSpeed = 0.0f; // easing parameter per frame unit
-    float m_fAbuseTimer = 0.0f;
+    float m_fAbuseTimer = 0.0f;      // frame units since the last miss
+    float m_fAbusePenalty = 0.0f;    // frame units left in the penalty
     uint8_t m_nAbuseClicks = 1;
+    int32_t m_nLanguageRequest = LANGUAGE_NONE;
     CVorelFont* m_pMainFont = nullptr;
     CTpxMusicManager* m_pMusicManager = nullptr; // only with an audio module
-    uint32_t m_nLevelCount = 0; // an exit to this index ends the game
+    CWebScoring* m_pWebScoring = nullptr;         // only when switched on
+    CHint* m_pHint = nullptr;
+    CStars* m_pStars = nullptr;
+    CToolbar* m_pToolbar = nullptr;
+    CTpxBackground* m_pBackground = nullptr;
+    CTpxScreenshot* m_pScreenshot = nullptr;
+    CTouchScreen* m_pTouchScreen = nullptr;
+    CMoreGamesScreen* m_pMoreGames = nullptr; // while it is open
+    CScreenLayeredMenu* m_pMenuIntro = nullptr;
+    CScreenLayeredMenu* m_pMenuConclu = nullptr;
+    CScreenLayeredMenu* m_pMenuCurrent = nullptr; // the open one of the two
+    CMenuDialog* m_pMenuDialog = nullptr;
+    CLevel** m_ppLevels = nullptr; // one per construction-file entry
+    uint32_t m_nLevelCount = 0;    // an exit to this index ends the game
     int32_t m_nCurrentLevel = -1;
     int32_t m_nRequestedLevel = -1;
     int32_t m_nRequestedView = -1;
+    int32_t m_nLevelBusy = 0; // non-zero while the level animates: messages wait
+    CScreenLayeredTooltip** m_ppTooltips = nullptr;
     uint32_t m_nTooltipCount = 0;
-    CPointerList m_listLegals;          // LegalLine*, in file order
-    char16_t* m_pCreditsText = nullptr; // CREDITS_TEXT_CHARS units, wrapped
-
-    AppCallbackFunc m_pfnAppCallback = &DefaultAppCallback;
+    int32_t m_nTooltipBusy = 0; // 3 while a tooltip slides
+    CScreenLayeredLabels* m_pLabels = nullptr;
+    CScreenLayeredTimer* m_pTimer = nullptr;
+    CPointerList m_listLegals; // LegalLine*, in file order
+    CPopupText* m_pPopupTextWaiting = nullptr; // level intro texts
+    CPopupText* m_pPopupTextIngame = nullptr;  // queued level and tooltip messages
+    CPopupText* m_pPopupTextTuto = nullptr;    // tutorial pages
+    char16_t* m_pCreditsText = nullptr;        // CREDITS_TEXT_CHARS units, wrapped
     MainWindowInfo* m_pWindow = nullptr;
+    AppCallbackFunc m_pfnAppCallback = &DefaultAppCallback;
 
 private:
+    // The layout size of the game settings, and the scale of the window to it.
+    void SetVirtualSize(uint16_t windowWidth, uint16_t windowHeight);
+    // The speed factor, the external archive and settings, the brightness, the web and play
+    // settings, the cleared progress and the more-games settings: ERR_FAILED without the external
+    // settings.
+    RESULT LoadGameSettings();
+    RESULT LoadExternalSettings();
+    void LoadWebSettings();
+    void LoadPlaySettings();
+    void LoadMoreGamesSettings();
+
+    // The steps that make what is not built yet: each is wired into Load or OnPrepareGame, at the
+    // place marked there, when what it makes is.
+    RESULT LoadWebScoring();
+    RESULT LoadHudModules();
+    RESULT LoadMenuDialog();
+    RESULT LoadPopups();
+    RESULT PrepareOverlays();
+
+    static CLevel* MakeHiddenObjectsLevel(WorldData* worldData, int32_t index);
+    RESULT PrepareLevels(const std::vector<uint32_t>& kinds);
+    RESULT PrepareTooltips();
+    // Unload's releases of the objects of the game, each group in the order Unload names them,
+    // and the destructor's deletion of what is still held.
+    void ReleaseHudModules();
+    void ReleaseWebScoring();
+    void ReleaseGameScreens();
+    RESULT ReleasePopups();
+    void DeleteGameObjects();
+    void CloseExternalSettings();
+
     RESULT LoadMainFont();
     RESULT LoadCharsetFont();
     void LoadTextStyle();
@@ -272,6 +385,7 @@ private:
     void ProbeLanguages();
     void ChooseLanguage();
     void FreeStrings();
+    void ReleaseMainFont();
     // Frees the font, the string tables and the long texts.
     void ReleaseTextState();
     void MoveCredits();
@@ -280,6 +394,11 @@ private:
     // The clamp's record for the current level, with its bars, the screen and the pointer.
     CameraClamp MakeCameraClamp(const CameraLevel& level);
     float MaxZoom(const CameraLevel& level) const;
+
+    // The level of index, null for none.
+    CLevel* LevelAt(int32_t index) const;
+
+    LevelFactoryFunc m_apfnLevelFactories[LEVEL_KINDS] = {&CHiddenObjectsWorld::MakeHiddenObjectsLevel};
 
     RESULT ReadOptions(CStream& stream);
     bool WriteOptions(CStream& stream);

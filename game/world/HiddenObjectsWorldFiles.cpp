@@ -13,15 +13,15 @@ namespace {
 
 constexpr const char16_t* DATA_FOLDER = u"Data_full_Win32\\";
 
-void CloseStream(CPakEntryStream* stream)
+bool ReadBytes(CStream& stream, void* out, size_t size) { return size == 0 || stream.Read(out, 1, size); }
+
+} // namespace
+
+void RawStreamCloser::operator()(CPakEntryStream* stream) const
 {
     stream->Close();
     delete stream;
 }
-
-bool ReadBytes(CStream& stream, void* out, size_t size) { return size == 0 || stream.Read(out, 1, size); }
-
-} // namespace
 
 const char16_t* GetRawFolderName(int32_t platform)
 {
@@ -70,44 +70,34 @@ CPakEntryStream* CHiddenObjectsWorld::OpenRaw(const char16_t* name, bool check, 
 {
     WorldData* wd = m_pWorldData;
     PackerFile* packer = archive ? archive : &wd->m_Packer;
-    CPakEntryStream* stream = nullptr;
+    RawStream stream;
     if (name && wd->m_pfnPackerLookup && wd->m_pfnPackerLookup(name, packer) >= 0)
-        stream = new (std::nothrow) CPakEntryStream(STREAM_READ, packer);
+        stream.reset(new (std::nothrow) CPakEntryStream(STREAM_READ, packer));
     if (!stream) {
         StrCopyW(wd->m_szLastError, MAX_PATH_CHARS, RAW_ERROR_MISSING);
         return nullptr;
     }
-    if (stream->Open() < 0) {
-        CloseStream(stream);
+    if (stream->Open() < 0)
         return nullptr;
-    }
     if (!check)
-        return stream;
+        return stream.release();
 
     RawHeader header{};
     uint8_t version[2];
-    if (!ReadBytes(*stream, version, sizeof version)) {
-        CloseStream(stream);
+    if (!ReadBytes(*stream, version, sizeof version))
         return nullptr;
-    }
     header.m_nVersion = ReadLE16(version);
     if (header.m_nVersion != RAW_FILE_VERSION) {
         StrCopyW(wd->m_szLastError, MAX_PATH_CHARS, RAW_ERROR_VERSION);
-        CloseStream(stream);
         return nullptr;
     }
     uint8_t length[4];
-    bool same = ReadBytes(*stream, length, sizeof length);
-    if (same) {
-        header.m_nLength = ReadLE32(length);
-        same = header.m_nLength <= RAW_SIGNATURE_CHARS &&
-               ReadBytes(*stream, header.m_szSignature, header.m_nLength) &&
-               std::memchr(header.m_szSignature, 0, header.m_nLength) &&
-               std::strcmp(header.m_szSignature, m_GameData.m_szAppName) == 0;
-    }
-    if (!same) {
-        CloseStream(stream);
+    if (!ReadBytes(*stream, length, sizeof length))
         return nullptr;
-    }
-    return stream;
+    header.m_nLength = ReadLE32(length);
+    const bool same = header.m_nLength <= RAW_SIGNATURE_CHARS &&
+                      ReadBytes(*stream, header.m_szSignature, header.m_nLength) &&
+                      std::memchr(header.m_szSignature, 0, header.m_nLength) &&
+                      std::strcmp(header.m_szSignature, m_GameData.m_szAppName) == 0;
+    return same ? stream.release() : nullptr;
 }

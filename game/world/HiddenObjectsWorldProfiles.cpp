@@ -6,8 +6,15 @@
 #include "core/Log.h"
 #include "core/PakEntryStream.h"
 #include "core/StreamFields.h"
+#include "game/levels/Hint.h"
+#include "game/levels/Level.h"
+#include "game/levels/ScreenLayeredTimer.h"
+#include "game/levels/ScreenLayeredTooltip.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SaveFolder.h"
+#include "ui/screens/PopupText.h"
+#include "ui/text/StringTable.h"
 
 namespace {
 
@@ -90,6 +97,9 @@ RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
         gd.m_nMode = MODE_NONE;
         return ERR_FAILED;
     }
+    if (m_pHint)
+        m_pHint->ResetCharge();
+    GoToLevel(0);
     return 0;
 }
 
@@ -102,6 +112,7 @@ RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
         gd.m_nMode = MODE_NONE;
         return ERR_FAILED;
     }
+    GoToLevel(m_nCurrentLevel);
     return 0;
 }
 
@@ -122,7 +133,7 @@ RESULT CHiddenObjectsWorld::OnLoadVirginProfile(int32_t mode, int32_t slot)
     char16_t name[MAX_PATH_CHARS];
     if (!record || !FormatPath(name, MAX_PATH_CHARS, u"%s_profile.full.raw", m_GameData.m_wszRawFolder))
         return ERR_FAILED;
-    CPakEntryStream* stream = OpenRaw(name, true, nullptr);
+    const RawStream stream(OpenRaw(name, true, nullptr));
     if (!stream) {
         Log(m_pWorldData->m_szLogPath, LOG_PROFILES,
             u"# CHiddenObjectsWorld::OnLoadVirginProfile failed! \"%s\" is missing !!!\n", name);
@@ -132,11 +143,9 @@ RESULT CHiddenObjectsWorld::OnLoadVirginProfile(int32_t mode, int32_t slot)
     ProgressRecord virgin{};
     virgin.m_pLevelTimes = levelTimes.data();
     const uint8_t dateValid = record->m_bDateValid;
-    const RESULT result = LoadProfile(stream, &virgin, true, true);
+    const RESULT result = LoadProfile(stream.get(), &virgin, true, true);
     CopyProgressRecord(record, &virgin, m_nLevelCount);
     record->m_bDateValid = dateValid;
-    stream->Close();
-    delete stream;
     return result;
 }
 
@@ -332,19 +341,84 @@ void CHiddenObjectsWorld::FreeProfileTables()
     }
 }
 
-// What the world's modules keep in a profile. Until they exist there is nothing after the fixed
-// fields, and no popup shows a text.
+// What the world's modules keep in a profile, as far as they are built: a module that is not
+// there has no part.
 
-RESULT CHiddenObjectsWorld::SaveWorldParts(CStream* /*stream*/) { return 0; }
+RESULT CHiddenObjectsWorld::SaveWorldParts(CStream* stream)
+{
+    if ((m_pHint && Failed(m_pHint->SaveState(stream))) || (m_pToolbar && Failed(m_pToolbar->SaveState(stream))) ||
+        (m_pTimer && Failed(m_pTimer->SaveState(stream))))
+        return ERR_FAILED;
+    for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i) {
+        CScreenLayeredTooltip* tooltip = m_ppTooltips[i];
+        if (tooltip && tooltip->m_bSaveState && Failed(tooltip->SaveState(stream)))
+            return ERR_FAILED;
+    }
+    for (uint32_t i = 0; m_ppLevels && i < m_nLevelCount; ++i) {
+        CLevel* level = m_ppLevels[i];
+        if (level && level->m_bSaveState && Failed(level->SaveState(stream)))
+            return ERR_FAILED;
+    }
+    CLevel* current = LevelAt(m_nCurrentLevel);
+    if (!current)
+        return 0;
+    if (Failed(current->SaveCurrent(stream)))
+        return ERR_FAILED;
+    // The tooltips' results are not looked at.
+    for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i)
+        if (m_ppTooltips[i])
+            m_ppTooltips[i]->SaveCurrent(stream);
+    return 0;
+}
 
-RESULT CHiddenObjectsWorld::LoadWorldParts(CStream* /*stream*/, uint16_t /*version*/) { return 0; }
+RESULT CHiddenObjectsWorld::LoadWorldParts(CStream* stream, uint16_t version)
+{
+    if ((m_pHint && Failed(m_pHint->LoadState(stream, version))) ||
+        (m_pToolbar && Failed(m_pToolbar->LoadState(stream, version))) ||
+        (m_pTimer && Failed(m_pTimer->LoadState(stream, version))))
+        return ERR_FAILED;
+    for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i) {
+        CScreenLayeredTooltip* tooltip = m_ppTooltips[i];
+        if (tooltip && tooltip->m_bSaveState && Failed(tooltip->LoadState(stream, version)))
+            return ERR_FAILED;
+    }
+    for (uint32_t i = 0; m_ppLevels && i < m_nLevelCount; ++i) {
+        CLevel* level = m_ppLevels[i];
+        if (level && level->m_bSaveState && Failed(level->LoadState(stream, version)))
+            return ERR_FAILED;
+    }
+    CLevel* current = LevelAt(m_nCurrentLevel);
+    if (!current)
+        return 0;
+    if (Failed(current->LoadCurrent(stream, version)))
+        return ERR_FAILED;
+    for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i)
+        if (m_ppTooltips[i])
+            m_ppTooltips[i]->LoadCurrent(stream, version);
+    if (current->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS)
+        current->ResetAmbientSounds();
+    return 0;
+}
 
 void CHiddenObjectsWorld::GetPopupTexts(int32_t& waiting, int32_t& ingame)
 {
-    waiting = -1;
-    ingame = -1;
+    waiting = m_pPopupTextWaiting ? m_pPopupTextWaiting->m_nString : -1;
+    ingame = m_pPopupTextIngame ? m_pPopupTextIngame->m_nString : -1;
 }
 
-void CHiddenObjectsWorld::ClearPopups() {}
+void CHiddenObjectsWorld::ClearPopups()
+{
+    for (CPopupText* popup : {m_pPopupTextWaiting, m_pPopupTextIngame, m_pPopupTextTuto})
+        if (popup)
+            popup->Clear();
+}
 
-void CHiddenObjectsWorld::ShowPopupTexts(int32_t /*waiting*/, int32_t /*ingame*/) {}
+void CHiddenObjectsWorld::ShowPopupTexts(int32_t waiting, int32_t ingame)
+{
+    if (waiting != -1) {
+        if (m_pPopupTextWaiting)
+            m_pPopupTextWaiting->SetText(waiting, STRING_TABLE_MAIN);
+    } else if (ingame != -1 && m_pPopupTextIngame) {
+        m_pPopupTextIngame->SetText(ingame, STRING_TABLE_MAIN);
+    }
+}

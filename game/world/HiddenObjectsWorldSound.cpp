@@ -105,6 +105,30 @@ void CHiddenObjectsWorld::ReleaseUnusedSounds()
     }
 }
 
+RESULT CHiddenObjectsWorld::CreateSoundEntries()
+{
+    GameData& gd = m_GameData;
+    if (!m_pAudioEngine)
+        return 0;
+    gd.m_pSounds = new (std::nothrow) SoundEntry[gd.m_nSoundCount]{};
+    if (!gd.m_pSounds)
+        return ERR_OUT_OF_MEMORY;
+    for (uint32_t i = 0; i < gd.m_nSoundCount; ++i) {
+        gd.m_pSounds[i].m_pSound = m_pAudioEngine->CreateSound(0, 0);
+        if (!gd.m_pSounds[i].m_pSound)
+            return ERR_FAILED;
+    }
+    return 0;
+}
+
+void CHiddenObjectsWorld::FreeSoundEntries()
+{
+    GameData& gd = m_GameData;
+    StopSoundTable();
+    delete[] gd.m_pSounds;
+    gd.m_pSounds = nullptr;
+}
+
 void CHiddenObjectsWorld::StopSoundTable()
 {
     GameData& gd = m_GameData;

@@ -30,14 +30,6 @@ constexpr const char16_t* SYMBOLS_FILE = u"_symbols.utf8.indexed.ucs2.raw";
 constexpr size_t WORK_CHARS = 260;
 constexpr size_t CREDITS_NAME_CHARS = 32;
 
-struct StreamCloser {
-    void operator()(CPakEntryStream* stream) const
-    {
-        stream->Close();
-        delete stream;
-    }
-};
-using RawStream = std::unique_ptr<CPakEntryStream, StreamCloser>;
 
 const char16_t* Suffix(const GameData& gd)
 {
@@ -94,6 +86,9 @@ bool CHiddenObjectsWorld::ReadLanguageFile(int32_t language, const char16_t* par
 void CHiddenObjectsWorld::ProbeLanguages()
 {
     GameData& gd = m_GameData;
+    // A language the data does not have is no error: the probe leaves no error text behind.
+    char16_t lastError[MAX_PATH_CHARS];
+    StrCopyW(lastError, MAX_PATH_CHARS, m_pWorldData->m_szLastError);
     gd.m_nLanguagesAvailable = 0;
     for (int32_t language = 0; language < LANGUAGE_COUNT; ++language) {
         StringsFile main, commons;
@@ -103,6 +98,7 @@ void CHiddenObjectsWorld::ProbeLanguages()
         if (available)
             ++gd.m_nLanguagesAvailable;
     }
+    StrCopyW(m_pWorldData->m_szLastError, MAX_PATH_CHARS, lastError);
 }
 
 void CHiddenObjectsWorld::ChooseLanguage()

@@ -302,3 +302,11 @@ void WglFramePacer::Pace()
     // A late frame starts a new period rather than racing to catch up.
     m_last = now < due ? due : now;
 }
+
+const char* WglGetVersionString()
+{
+    if (!SDL_GL_GetCurrentContext())
+        return "";
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version ? version : "";
+}

@@ -104,6 +104,9 @@ bool WglInitExtensions();
 // this); the EGL answer above counts as success.
 bool WglLoadEntryPoints();
 
+// The GL_VERSION text of the current context; empty when no context is current.
+const char* WglGetVersionString();
+
 // Holds a frame to one display period when the swap does not wait for the display: call Pace after
 // each swap. Behind a swap that does wait it finds the period already over.
 class WglFramePacer {

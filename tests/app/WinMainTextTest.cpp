@@ -45,6 +45,7 @@ TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
         if (c.symbols)
             pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
         TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
+        TextWorld::AddGameTables(pak);
         std::filesystem::create_directories("Data_full_Win32");
         std::string error;
         ASSERT_TRUE(pak.WriteFile(u"Data_full_Win32\\Tarvimond_full_Win32.pak", error)) << error;

@@ -37,6 +37,34 @@ void PakWriter::Add(std::string name, std::string_view text)
     Add(std::move(name), std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+void PakWriter::Set(std::string name, std::vector<uint8_t> data)
+{
+    for (PakWriterEntry& entry : m_entries)
+        if (entry.name == name) {
+            entry.data = std::move(data);
+            return;
+        }
+    Add(std::move(name), std::move(data));
+}
+
+bool PakWriter::Remove(std::string_view name)
+{
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [name](const PakWriterEntry& entry) { return entry.name == name; });
+    if (found == m_entries.end())
+        return false;
+    m_entries.erase(found);
+    return true;
+}
+
+const std::vector<uint8_t>* PakWriter::Find(std::string_view name) const
+{
+    for (const PakWriterEntry& entry : m_entries)
+        if (entry.name == name)
+            return &entry.data;
+    return nullptr;
+}
+
 std::string PakWriter::CheckName(std::string_view name)
 {
     if (name.empty())

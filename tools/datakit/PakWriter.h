@@ -17,7 +17,13 @@ class PakWriter {
 public:
     void Add(std::string name, std::vector<uint8_t> data);
     void Add(std::string name, std::string_view text);
+    // The entry of that name gets the data, or is added last when there is none.
+    void Set(std::string name, std::vector<uint8_t> data);
+    // Takes the entry of that name out: false when there is none.
+    bool Remove(std::string_view name);
     const std::vector<PakWriterEntry>& Entries() const { return m_entries; }
+    // The data of the entry of that name, null when there is none.
+    const std::vector<uint8_t>* Find(std::string_view name) const;
 
     // The archive bytes; false with a message when an entry cannot be stored safely.
     bool Build(std::vector<uint8_t>& archive, std::string& error) const;

@@ -2,11 +2,12 @@
 
 namespace {
 
-std::vector<std::string> Main(const char* creditsLast, const char* title)
+std::vector<std::string> Main(const char* creditsLast, const char* title, const char* tutorial)
 {
     std::vector<std::string> strings(MAIN_COUNT);
     strings[MAIN_CREDITS_LAST] = creditsLast;
     strings[MAIN_TITLE] = title;
+    strings[MAIN_TUTORIAL] = tutorial;
     return strings;
 }
 
@@ -22,7 +23,8 @@ DemoLanguage English()
     return {
         "en",
         false,
-        Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes"),
+        Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes",
+             "Find the objects the toolbar names."),
         Commons("Thank you for playing!"),
         {
             "CREDITS",
@@ -55,7 +57,8 @@ DemoLanguage French()
     return {
         "fr",
         false,
-        Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus"),
+        Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
+             "Trouvez les objets que nomme la barre d'outils."),
         Commons("Merci d'avoir joué !"),
         {
             "GÉNÉRIQUE",
@@ -87,7 +90,8 @@ DemoLanguage Russian()
     return {
         "ru",
         true,
-        Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища"),
+        Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища",
+             "Найдите предметы, названные на панели."),
         Commons("Спасибо за игру!"),
         {
             "ТИТРЫ",

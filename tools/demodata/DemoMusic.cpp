@@ -4,10 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
 #include <vector>
 
-#include "platform/win32/WideChar.h"
 #include "tools/datakit/WavWriter.h"
 
 namespace {
@@ -43,7 +41,7 @@ void AddNote(std::vector<double>& mix, uint32_t start, uint32_t length, double f
 
 } // namespace
 
-bool WriteDemoMusic(const std::filesystem::path& dataFolder, std::string& error)
+bool BuildDemoMusic(std::vector<uint8_t>& bytes, std::string& error)
 {
     std::vector<double> mix(static_cast<size_t>(BEAT) * BEATS, 0.0);
     for (int beat = 0; beat < BEATS; ++beat)
@@ -56,14 +54,7 @@ bool WriteDemoMusic(const std::filesystem::path& dataFolder, std::string& error)
     for (size_t i = 0; i < mix.size(); ++i)
         samples[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0, 1.0) * 32767.0));
 
-    const std::filesystem::path folder = dataFolder / "sounds";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
-        return false;
-    }
     WavWriter writer(WavFormat::Pcm(1, RATE, 16));
     writer.SetSamples16(samples);
-    return writer.WriteFile(Utf8ToUtf16((folder / "music.wav").string()), error);
+    return writer.Build(bytes, error);
 }

@@ -1,9 +1,10 @@
 // The demo's background music, synthesised: four bars of a pentatonic tune over a bass line.
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-// Writes "sounds/music.wav" under the data folder. Every note starts and ends in silence, so the
-// tune loops without a click.
-bool WriteDemoMusic(const std::filesystem::path& dataFolder, std::string& error);
+// The WAV file of "sounds/music.wav". Every note starts and ends in silence, so the tune loops
+// without a click.
+bool BuildDemoMusic(std::vector<uint8_t>& bytes, std::string& error);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,3 +96,10 @@ private:
     int m_stderr = -1;
     std::string m_standardError;
 };
+
+// The demo data, built into folder by the demo builder.
+inline bool BuildDemo(const std::filesystem::path& folder)
+{
+    const std::string command = std::string(DEMODATA_PATH) + " '" + folder.string() + "'";
+    return std::system(command.c_str()) == 0;
+}

@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kFrenchTitle = "Tarvimond : Les Souvenirs perdus";
 
-bool BuildDemo(const std::filesystem::path& folder)
-{
-    const std::string command = std::string(DEMODATA_PATH) + " '" + folder.string() + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
 {
     if (!std::getenv("DISPLAY"))
@@ -37,13 +31,7 @@ TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
                                     {"LANG=fr_FR.UTF-8", "APPDATA=" + folder.Path().string()}});
     ASSERT_TRUE(program.Started());
 
-    bool titled = false;
-    for (auto until = std::chrono::steady_clock::now() + 20s; !titled && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(100ms);
-        for (const std::string& title : screen.Titles())
-            titled = titled || title == kFrenchTitle;
-    }
-    EXPECT_TRUE(titled) << "no window titled \"" << kFrenchTitle << "\"";
+    EXPECT_TRUE(screen.WaitForTitle(kFrenchTitle, 20s)) << "no window titled \"" << kFrenchTitle << "\"";
 
     // The text enters from the bottom: below the screen's middle, then higher.
     std::this_thread::sleep_for(2500ms);

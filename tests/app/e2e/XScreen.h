@@ -1,7 +1,8 @@
 // The screen of the X display, read back for whole runs of the program: the titles of its
-// windows and its pixels. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
+// windows and its pixels; and its keyboard, pressed through the XTEST extension. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,8 +32,12 @@ public:
     bool Open() const;
     // The UTF-8 titles (_NET_WM_NAME) of every window.
     std::vector<std::string> Titles();
+    // Whether a window of that title comes within the time, looking every 100 ms.
+    bool WaitForTitle(const std::string& title, std::chrono::milliseconds timeout);
     // The root window's pixels; empty when they cannot be read.
     Picture Capture();
+    // Alt+Enter to the window that has the focus: false without the XTEST extension.
+    bool PressAltEnter();
 
 private:
     struct Connection;

@@ -77,10 +77,7 @@ public:
         CMemoryStream stream(STREAM_READ, bytes.data(), bytes.size());
         ASSERT_TRUE(Succeeded(stream.Open()));
         ASSERT_EQ(m_world->ReadSoundNames(stream, bytes.size()), 0);
-        GameData& gd = Game();
-        gd.m_pSounds = new SoundEntry[gd.m_nSoundCount]{};
-        for (uint32_t i = 0; i < gd.m_nSoundCount; ++i)
-            gd.m_pSounds[i].m_pSound = m_world->m_pAudioEngine->CreateSound(0, 0);
+        ASSERT_EQ(m_world->CreateSoundEntries(), 0);
     }
     CRecordingSound& Sound(uint32_t index)
     {
@@ -100,9 +97,7 @@ public:
 private:
     void FreeSoundTable()
     {
-        GameData& gd = Game();
-        delete[] gd.m_pSounds;
-        gd.m_pSounds = nullptr;
+        m_world->FreeSoundEntries();
         m_world->FreeSoundNames();
     }
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +14,10 @@
 #include "core/PackerFile.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
-
-using Bytes = std::vector<uint8_t>;
 
 // Gives its profile tables back when it goes, as the game's Unload does.
 class SaveTestWorld : public CHiddenObjectsWorld {
@@ -58,17 +55,8 @@ protected:
     std::filesystem::path SaveFolder() const { return m_folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond"; }
     std::filesystem::path SavePath(const std::string& name) const { return SaveFolder() / ("Tarvimond.v1." + name); }
 
-    static Bytes ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
-    {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    static Bytes ReadBytes(const std::filesystem::path& path) { return ReadFileBytes(path); }
+    static void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) { WriteFileBytes(path, bytes); }
 
     TempFolder m_folder;
     ScopedEnv m_appData;

@@ -1,11 +1,15 @@
 // A game world on the recording renderer, over a main archive and a game settings text of the
-// test's making, for the world's strings, languages, font and screens.
+// test's making, for the world's strings, languages, font and screens. It runs in a folder of its
+// own, with its data folder and its save folder ($APPDATA) there.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,27 +19,32 @@
 #include "core/ModuleRegistry.h"
 #include "core/PackerFile.h"
 #include "core/WideString.h"
+#include "engine/audio/AudioEngineDX81.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/RecordingModule.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
+#include "tools/datakit/TutorialTableWriter.h"
 
 class TextWorld {
 public:
-    TextWorld()
+    TextWorld() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
     {
         m_game.Section("PATH");
         m_game.Key("APP_NAME", "Tarvimond");
     }
-    ~TextWorld()
+    virtual ~TextWorld()
     {
-        if (m_world)
-            m_world->Unload();
+        Unload();
+        if (m_home)
+            std::filesystem::current_path(*m_home);
     }
     TextWorld(const TextWorld&) = delete;
     TextWorld& operator=(const TextWorld&) = delete;
@@ -55,20 +64,60 @@ public:
         return m_game;
     }
 
-    // The world with its archive and settings texts, the recording renderer chosen, the paths set.
-    CHiddenObjectsWorld& Make()
+    // Sections read before those of the compiled-in game text: the first section of a name is
+    // the one read, so a section given here hides that section's other keys.
+    void PrefixGameText(std::string sections) { m_gameTextPrefix = std::move(sections); }
+    // A file of the save folder, by its name after "<APP_NAME>.v1.".
+    std::filesystem::path SavePath(const std::string& name) const
+    {
+        return m_folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond" / ("Tarvimond.v1." + name);
+    }
+
+    // Files of the data folder beside the archives, by their names there.
+    std::map<std::string, std::vector<uint8_t>>& LooseFiles() { return m_looseFiles; }
+    // The audio module on SDL's silent driver beside the recording renderer.
+    void UseAudio() { m_bAudio = true; }
+
+    // Without the game's tables in the main archive (external settings, construction, tutorial
+    // table), for a test that brings its own.
+    void WithoutGameTables() { m_bGameTables = false; }
+
+    // The tables every Load needs: the external settings, a construction without levels or
+    // tooltips, and a tutorial table.
+    static void AddGameTables(PakWriter& pak)
+    {
+        pak.Add("HiddenObjects.External.Desktop.ini", std::string_view("[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 0\r\n"));
+        pak.Add("_raw.full.Win32/_construct.raw", ConstructionWriter::Build(ConstructionFile{}, "Tarvimond"));
+        pak.Add("_raw.full.Win32/_menu_tuto.raw", TutorialTableWriter::Build({}, "Tarvimond"));
+    }
+
+    // The world with its archive and settings texts, the recording renderer chosen, the paths
+    // set, in its folder: the external archive is the one Load opens there.
+    virtual CHiddenObjectsWorld& Make()
     {
         std::string error;
-        const std::u16string archive = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
-        EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
-        const std::u16string external = m_folder.WindowsPath("Tarvimond_external_Win32.pak");
-        if (m_bExternal) {
-            EXPECT_TRUE(m_external.WriteFile(external, error)) << error;
+        if (m_bGameTables)
+            AddGameTables(m_pak);
+        const std::filesystem::path data = m_folder.Path() / "Data_full_Win32";
+        std::filesystem::create_directories(data);
+        for (const auto& [name, bytes] : m_looseFiles) {
+            std::filesystem::create_directories((data / name).parent_path());
+            std::ofstream out(data / name, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
+        const std::u16string archive = m_folder.WindowsPath("Data_full_Win32/Tarvimond_full_Win32.pak");
+        EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
+        if (m_bExternal) {
+            EXPECT_TRUE(m_external.WriteFile(m_folder.WindowsPath("Data_full_Win32/Tarvimond_external_Win32.pak"), error))
+                << error;
+        }
+        m_home = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.Path());
         const SettingsText engine = GetEngineDefaultsText();
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
         const SettingsText compiled = GetGameDefaultsText();
-        m_gameBytes = m_bOwnGameText ? m_game.Text() : std::string(compiled.m_pData, compiled.m_nSize);
+        m_gameBytes =
+            m_bOwnGameText ? m_game.Text() : m_gameTextPrefix + std::string(compiled.m_pData, compiled.m_nSize);
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
@@ -76,11 +125,12 @@ public:
                                       &LookupEntry, LogPath().c_str()),
                   0);
         EXPECT_EQ(RegisterRecordingModule(&world), 0);
-        EXPECT_EQ(ValidateModules(2, 0, 0, 0, world.m_pWorldData), 0);
+        if (m_bAudio) {
+            EXPECT_EQ(RegisterAudioModuleDX81(&world), 0);
+        }
+        EXPECT_EQ(ValidateModules(2, m_bAudio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
         world.InitPaths();
         world.m_GameData.m_bForceCharset = 1; // as the shell sets it
-        if (m_bExternal)
-            world.m_GameData.m_ExternalPak.m_pFile = _wfopen(external.c_str(), u"rb");
         world.m_pfnAppCallback = &RecordEvent;
         g_events.clear();
         return world;
@@ -104,11 +154,22 @@ public:
         pak.Add(stem + (codes ? ".utf8.indexed.ucs2.raw" : ".utf8.ucs2.raw"), std::move(bytes));
     }
 
-    // Make, then the world's Load on a 1024 x 768 layout without a window.
+    // Make, then the world's Load on a 1024 x 768 layout without a window; the audio module
+    // only asks for a handle.
     RESULT Load()
     {
         CHiddenObjectsWorld& world = m_world ? *m_world : Make();
-        return world.Load(nullptr, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
+        const HWND window = m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
+        return world.Load(window, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
+    }
+
+    // The world's Unload, once.
+    RESULT Unload()
+    {
+        if (!m_world || m_bUnloaded)
+            return 0;
+        m_bUnloaded = true;
+        return m_world->Unload();
     }
 
     CHiddenObjectsWorld& World() { return *m_world; }
@@ -138,12 +199,20 @@ private:
     }
 
     TempFolder m_folder;
+    ScopedEnv m_appData;
+    ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
+    std::optional<std::filesystem::path> m_home; // the working folder before Make
+    bool m_bGameTables = true;
+    bool m_bAudio = false;
+    bool m_bUnloaded = false;
+    std::map<std::string, std::vector<uint8_t>> m_looseFiles;
     PakWriter m_pak;
     PakWriter m_external;
     bool m_bExternal = false;
     SettingsTextWriter m_game;
     bool m_bOwnGameText = false;
     std::string m_gameBytes;
+    std::string m_gameTextPrefix;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;
     std::unique_ptr<CMemoryParameterFile> m_gameParams;
     std::unique_ptr<CHiddenObjectsWorld> m_world;

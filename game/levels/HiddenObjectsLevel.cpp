@@ -1,0 +1,7 @@
+#include "game/levels/HiddenObjectsLevel.h"
+
+CHiddenObjectsLevel::CHiddenObjectsLevel(WorldData* worldData, int32_t index) : CLevel(worldData, index)
+{
+    m_nType = SCREEN_LEVEL_HIDDEN_OBJECTS;
+    m_nKindIndex = 0;
+}

@@ -1,0 +1,11 @@
+#include "game/levels/Hint.h"
+
+RESULT CHint::Load() { return ERR_FAILED; }
+
+RESULT CHint::LoadFromRaw(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CHint::SaveState(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CHint::LoadState(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
+
+void CHint::ResetCharge() {}

@@ -1,0 +1,24 @@
+// Stand-in of the hint until it is built: a hint that cannot be loaded and keeps nothing in a
+// profile.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Result.h"
+#include "core/Stream.h"
+#include "core/WorldModule.h"
+
+class CHint : public CWorldModule {
+public:
+    explicit CHint(WorldData* worldData) : CWorldModule(worldData) {}
+
+    // Nothing to build: ERR_FAILED.
+    RESULT Load() override;
+    // The body of the hint's file: ERR_FAILED.
+    RESULT LoadFromRaw(CStream* stream);
+    // The hint's part of a profile: ERR_FAILED, there is none yet.
+    RESULT SaveState(CStream* stream);
+    RESULT LoadState(CStream* stream, int32_t version);
+    // A new game starts with no charge.
+    void ResetCharge();
+};

@@ -1,0 +1,49 @@
+#include "game/levels/Level.h"
+
+#include <algorithm>
+
+RESULT CLevel::LoadFromRaw(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CLevel::SaveState(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CLevel::SaveCurrent(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CLevel::LoadState(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
+
+RESULT CLevel::LoadCurrent(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
+
+bool CLevel::RestoreFound(int32_t /*type*/, int32_t /*exceptIndex*/) { return false; }
+
+bool CLevel::OnTimeOut() { return false; }
+
+CLevelView* CLevel::GetView(int32_t /*index*/) { return nullptr; }
+
+int32_t CLevel::FrontMessage() const { return m_nMessageCount ? m_pMessages[0] : -1; }
+
+void CLevel::PopMessage()
+{
+    if (m_nMessageCount == 0)
+        return;
+    std::copy(m_pMessages.get() + 1, m_pMessages.get() + m_nMessageCount, m_pMessages.get());
+    --m_nMessageCount;
+}
+
+void CLevel::PushMessage(int32_t text)
+{
+    auto grown = std::make_unique<int32_t[]>(m_nMessageCount + 1);
+    std::copy(m_pMessages.get(), m_pMessages.get() + m_nMessageCount, grown.get());
+    grown[m_nMessageCount++] = text;
+    m_pMessages = std::move(grown);
+}
+
+int32_t CLevel::GetIntroText(int32_t view)
+{
+    CLevelView* record = GetView(view == -1 ? m_nCurrentView : view);
+    if (record && !record->m_IntroText.m_bShown && record->m_IntroText.m_nText != -1) {
+        m_nIntroText = record->m_IntroText.m_nText;
+        record->m_IntroText.m_bShown = !record->m_IntroText.m_bRepeat;
+    }
+    return m_nIntroText;
+}
+
+void CLevel::ResetAmbientSounds() {}

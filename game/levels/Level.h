@@ -1,0 +1,73 @@
+// Stand-in of the level base until the levels are built: the interface the game world calls, a
+// level that holds no views and cannot be read from its file, and the queue of its texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Result.h"
+#include "core/Stream.h"
+#include "core/WorldModule.h"
+
+// Screen type codes of the level base and of the kinds the construction file names.
+inline constexpr int32_t SCREEN_LEVEL = 0x4000;
+inline constexpr int32_t SCREEN_LEVEL_HIDDEN_OBJECTS = 0x4001;
+inline constexpr int32_t SCREEN_LEVEL_TILE_PUZZLE = 0x4002;
+inline constexpr int32_t SCREEN_LEVEL_CLICK_SCORE = 0x4003;
+inline constexpr int32_t SCREEN_LEVEL_SLIDING_BLOCK = 0x4004;
+
+// A text of a view: the string id (-1 none), whether it is used every time, and whether it was.
+struct CViewText {
+    int32_t m_nText = -1;
+    uint8_t m_bRepeat = 0;
+    int32_t m_nTextReserved = 0;
+    uint8_t m_bShown = 0;
+};
+
+// What every kind's view record begins with, as far as the world reads it.
+struct CLevelView {
+    float m_fExtraZoom = 0.0f;
+    uint16_t m_nIntroSound = 0xFFFF; // 0xFFFF none
+    CViewText m_IntroText;
+};
+
+class CLevel : public CWorldModule {
+public:
+    CLevel(WorldData* worldData, int32_t index) : CWorldModule(worldData), m_nIndex(index) {}
+    ~CLevel() override = default;
+    CLevel(const CLevel&) = delete;
+    CLevel& operator=(const CLevel&) = delete;
+
+    // The level's part of its file: ERR_FAILED, no level can be read yet.
+    virtual RESULT LoadFromRaw(CStream* stream);
+    // The profile records: ERR_FAILED, a level that was never read has none.
+    virtual RESULT SaveState(CStream* stream);
+    virtual RESULT SaveCurrent(CStream* stream);
+    virtual RESULT LoadState(CStream* stream, int32_t version);
+    virtual RESULT LoadCurrent(CStream* stream, int32_t version);
+    // Puts found elements of a type back; false: nothing was found.
+    virtual bool RestoreFound(int32_t type, int32_t exceptIndex);
+    // The timer ran out.
+    virtual bool OnTimeOut();
+    // View record index; null: the level has none.
+    virtual CLevelView* GetView(int32_t index);
+
+    // The texts waiting for the in-game popup, first in first out; -1 when none waits.
+    int32_t FrontMessage() const;
+    void PopMessage();
+    void PushMessage(int32_t text);
+    // The intro text of a view (-1 the current one), handed out once unless it repeats.
+    int32_t GetIntroText(int32_t view);
+    void ResetAmbientSounds();
+
+    int32_t m_nIndex;    // the number in the level's file names
+    int32_t m_nType = SCREEN_LEVEL;
+    uint8_t m_bSaveState = 1;
+    int32_t m_nViewCount = 0;
+    int32_t m_nKindIndex = 4;
+    int32_t m_nCurrentView = 0;
+    int32_t m_nPhase = 14;
+    int32_t m_nIntroText = -1;
+    std::unique_ptr<int32_t[]> m_pMessages;
+    uint32_t m_nMessageCount = 0;
+};

@@ -1,0 +1,5 @@
+#include "game/levels/ScreenLayeredLabels.h"
+
+RESULT CScreenLayeredLabels::LoadFromRaw(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CScreenLayeredLabels::Open() { return ERR_FAILED; }

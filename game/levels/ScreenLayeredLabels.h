@@ -1,0 +1,20 @@
+// Stand-in of the labels overlay until it is built: labels that cannot be read from their file.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Result.h"
+#include "core/Stream.h"
+#include "core/WorldModule.h"
+
+class CScreenLayeredLabels : public CWorldModule {
+public:
+    CScreenLayeredLabels(WorldData* worldData, int32_t index) : CWorldModule(worldData), m_nIndex(index) {}
+
+    // The labels' file: ERR_FAILED.
+    virtual RESULT LoadFromRaw(CStream* stream);
+    // The labels' mesh: ERR_FAILED.
+    virtual RESULT Open();
+
+    int32_t m_nIndex;
+};

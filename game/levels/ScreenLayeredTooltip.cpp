@@ -1,0 +1,13 @@
+#include "game/levels/ScreenLayeredTooltip.h"
+
+RESULT CScreenLayeredTooltip::LoadFromRaw(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CScreenLayeredTooltip::SaveState(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CScreenLayeredTooltip::SaveCurrent(CStream* /*stream*/) { return ERR_FAILED; }
+
+RESULT CScreenLayeredTooltip::LoadState(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
+
+RESULT CScreenLayeredTooltip::LoadCurrent(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
+
+bool CScreenLayeredTooltip::RestoreFound(int32_t /*type*/, int32_t /*exceptIndex*/) { return false; }

@@ -1,0 +1,22 @@
+// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing and keeps
+// nothing in a profile.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Result.h"
+#include "core/Stream.h"
+#include "core/WorldModule.h"
+
+class CToolbar : public CWorldModule {
+public:
+    explicit CToolbar(WorldData* worldData) : CWorldModule(worldData) {}
+
+    // Nothing to build: ERR_FAILED.
+    RESULT Load() override;
+    // The toolbar's part of a profile: ERR_FAILED, there is none yet.
+    RESULT SaveState(CStream* stream);
+    RESULT LoadState(CStream* stream, int32_t version);
+
+    int32_t m_nItemCount = 0;
+};

@@ -1,0 +1,3 @@
+#include "game/world/WebScoring.h"
+
+RESULT CWebScoring::Load() { return ERR_FAILED; }

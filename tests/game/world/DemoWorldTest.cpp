@@ -1,0 +1,387 @@
+// The whole Load and Unload of the game world over the demo data and over damaged copies of it,
+// and the demo's profiles: the virgin profile read and written back, a game saved and continued,
+// and the two mends that keep one slot's game out of another slot's file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/PakEntryStream.h"
+#include "core/Random.h"
+#include "game/world/RawHeader.h"
+#include "platform/win32/WinTime.h"
+#include "tests/game/world/DemoWorld.h"
+#include "tests/support/FileBytes.h"
+#include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/ProfileFileWriter.h"
+#include "tools/datakit/RawHeaderWriter.h"
+#include "tools/datakit/StringsFileWriter.h"
+#include "tools/demodata/DemoLanguage.h"
+#include "ui/screens/MenuDialog.h"
+
+namespace {
+
+constexpr const char* kConstruction = "_raw.full.Win32/_construct.raw";
+constexpr const char* kTutorial = "_raw.full.Win32/_menu_tuto.raw";
+constexpr const char* kVirgin = "_raw.full.Win32/_profile.full.raw";
+constexpr const char* kSounds = "strings/_sounds.ascii.ucs2.raw";
+
+size_t RawHeaderSize()
+{
+    Bytes header;
+    RawHeaderWriter::Append(header, DemoData::kAppName);
+    return header.size();
+}
+
+std::u16string Text(const char16_t* text) { return text; }
+
+TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
+{
+    DemoWorld demo;
+    demo.UseAudio();
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    EXPECT_EQ(demo.LastError(), u"");
+    const CHiddenObjectsWorld& world = demo.World();
+    const GameData& gd = demo.Game();
+    const WorldData& wd = *demo.Data();
+
+    // The switch file, the layout and the settings.
+    EXPECT_EQ(gd.m_bForceCharset, 1);
+    EXPECT_EQ(gd.m_bDeveloper, 0);
+    EXPECT_EQ(gd.m_bWebScoring, 0);
+    EXPECT_EQ(gd.m_bWebLinks, 1);
+    EXPECT_EQ(wd.m_wVirtualWidth, 1024);
+    EXPECT_EQ(wd.m_wVirtualHeight, 768);
+    EXPECT_EQ(wd.m_vScale.x, 1.0f);
+    EXPECT_EQ(world.m_fSpeedFactor, 1.0f);
+    EXPECT_EQ(world.m_fAutoCenterSpeed, 0.005f);
+    EXPECT_EQ(gd.m_nBrightness, 127);
+    EXPECT_EQ(gd.m_fMaxZoomRatio, 1.3f);
+    EXPECT_EQ(gd.m_fAbuseSecondsShowed, 2.0f); // 2.5 in the compiled-in text
+    EXPECT_EQ(gd.m_fAbuseUnderSeconds, 1.0f);
+    EXPECT_EQ(gd.m_nAbuseOverClick, 3);
+    EXPECT_EQ(world.m_fAbuseTimer, 30.0f);
+    EXPECT_EQ(gd.m_nSecondsPerStar, 15);
+    EXPECT_EQ(gd.m_anModeVersion[MODE_NORMAL], 1);
+    EXPECT_EQ(Text(gd.m_wszMainWebSiteUrl), u"https://example.org/");
+    EXPECT_EQ(gd.m_bTimeAttack, 1);
+    EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
+              (std::vector<int32_t>{10, 12, 15, 8}));
+    EXPECT_EQ(gd.m_pMoreGamesParams, nullptr);
+
+    // The game: no level or tooltip yet, the tutorial table, the sound names.
+    EXPECT_EQ(gd.m_nConstructNumber, 1u);
+    EXPECT_EQ(world.m_nLevelCount, 0u);
+    EXPECT_EQ(world.m_nTooltipCount, 0u);
+    EXPECT_EQ(gd.m_bTooltipTutorial, 1);
+    for (const int32_t text : gd.m_anTutorialTexts)
+        EXPECT_EQ(text, MAIN_TUTORIAL);
+    ASSERT_EQ(gd.m_nSoundCount, 4);
+    EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
+    EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
+    EXPECT_EQ(gd.m_nMode, MODE_NONE);
+    EXPECT_NE(gd.m_aProfiles[MODE_TIMED][2].m_pLevelTimes, nullptr);
+    EXPECT_TRUE(IsPlayTimeNever(gd.m_aProfiles[MODE_TIMED][2].m_Total));
+    EXPECT_EQ(demo.LogText(), "");
+
+    EXPECT_EQ(demo.Unload(), 0);
+    EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
+}
+
+// Damaged demo data: each fails the Load with its text, and the Unload after it releases what
+// was made (the sanitizers see the rest).
+TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
+{
+    const auto construction = [](std::vector<uint32_t> kinds, std::optional<uint32_t> stated = {}) {
+        ConstructionFile file;
+        file.levelKinds = std::move(kinds);
+        file.statedLevelCount = stated;
+        return ConstructionWriter::Build(file, DemoData::kAppName);
+    };
+    const auto sounds = [](std::vector<std::string> names) {
+        Bytes bytes;
+        std::string error;
+        EXPECT_TRUE(StringsFileWriter::Build(names, bytes, error)) << error;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DemoWorld&)> damage;
+        std::u16string error;
+    };
+    const Case cases[] = {
+        {"no external settings", [](DemoWorld& d) { d.DemoArchive().Remove("HiddenObjects.External.Desktop.ini"); },
+         u""},
+        {"no construction", [](DemoWorld& d) { d.DemoArchive().Remove(kConstruction); }, RAW_ERROR_MISSING},
+        {"a construction of another version",
+         [](DemoWorld& d) {
+             Bytes file;
+             RawHeaderWriter::Append(file, DemoData::kAppName, 118);
+             const Bytes body = ConstructionWriter::BuildBody(ConstructionFile{});
+             file.insert(file.end(), body.begin(), body.end());
+             d.DemoArchive().Set(kConstruction, file);
+         },
+         RAW_ERROR_VERSION},
+        {"a level kind that is none", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4005})); },
+         u""},
+        {"a mini-game kind nobody makes",
+         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, u""},
+        {"a level without its file",
+         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); }, RAW_ERROR_MISSING},
+        {"a level file with nothing after its header",
+         [&](DemoWorld& d) {
+             d.DemoArchive().Set(kConstruction, construction({0x4001}));
+             Bytes header;
+             RawHeaderWriter::Append(header, DemoData::kAppName);
+             d.DemoArchive().Set("_raw.full.Win32/_level_0.raw", header);
+         },
+         u""},
+        {"2^31 levels stated", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({}, 1u << 31)); },
+         u""},
+        {"no tutorial table", [](DemoWorld& d) { d.DemoArchive().Remove(kTutorial); }, RAW_ERROR_MISSING},
+        {"a cut tutorial table",
+         [](DemoWorld& d) {
+             Bytes cut = *d.DemoArchive().Find(kTutorial);
+             cut.resize(cut.size() - 1);
+             d.DemoArchive().Set(kTutorial, cut);
+         },
+         u""},
+        {"no sound names", [](DemoWorld& d) { d.DemoArchive().Remove(kSounds); }, RAW_ERROR_MISSING},
+        {"a sound outside the data folder",
+         [&](DemoWorld& d) { d.DemoArchive().Set(kSounds, sounds({"sounds/click.wav", "sounds/../../secret.wav"})); },
+         u""},
+        {"a sound name beyond the names",
+         [](DemoWorld& d) { d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2})); },
+         u""},
+        {"the second charset page only in the main archive",
+         [](DemoWorld& d) {
+             d.External().Add("fonts/times.desktop.charset", *d.DemoArchive().Find("fonts/times.desktop.charset"));
+             d.External().Add("fonts/times.desktop.0.png", *d.DemoArchive().Find("fonts/times.desktop.0.png"));
+         },
+         u"Missing file: fonts/times.desktop.1.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoWorld demo;
+        demo.UseAudio();
+        c.damage(demo);
+        EXPECT_EQ(demo.Load(), ERR_FAILED);
+        EXPECT_EQ(demo.LastError(), c.error);
+        EXPECT_EQ(demo.Unload(), 0);
+        // What the failed start found of the player's is kept.
+        EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
+    }
+}
+
+TEST(DemoWorldTest, TheVirginProfileReadsAndWritesBackByteForByte)
+{
+    DemoWorld demo;
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    const Bytes virgin = *demo.DemoArchive().Find(kVirgin);
+    const Bytes body(virgin.begin() + static_cast<std::ptrdiff_t>(RawHeaderSize()), virgin.end());
+
+    CHiddenObjectsWorld& world = demo.World();
+    const RawStream stream(world.OpenRaw(u"_raw.full.Win32/_profile.full.raw", true, nullptr));
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(world.LoadProfile(stream.get(), world.GetProfileRecord(MODE_NORMAL, 0), true, true), 0);
+    ASSERT_EQ(world.SaveProfileFile(MODE_NORMAL, 0), 0);
+    EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_normal_full_0.sav")), body);
+    // The starting state it gave the world.
+    EXPECT_EQ(world.m_fAbuseTimer, 30.0f);
+    EXPECT_EQ(world.m_nAbuseClicks, 1);
+    EXPECT_EQ(world.m_fZoom, -1.0f);
+    EXPECT_EQ(world.m_nCurrentLevel, -1);
+}
+
+TEST(DemoWorldTest, ASavedGameContinuesInTheNextRun)
+{
+    Bytes saved;
+    {
+        DemoWorld first;
+        ASSERT_EQ(first.Load(), 0) << Utf16ToUtf8(first.LastError());
+        CHiddenObjectsWorld& world = first.World();
+        ASSERT_EQ(world.SetProfileSlot(1), 0);
+        ASSERT_EQ(world.NewGame(MODE_TIMED), 0);
+        ProgressRecord* record = world.GetCurrentRecord();
+        ASSERT_NE(record, nullptr);
+        record->m_bStarted = 1; // as entering a level marks it
+        first.Data()->m_dTimeFactor = 1000.0;
+        for (int frame = 0; frame < 4; ++frame)
+            world.AddPlayTime(MODE_TIMED, 1);
+        world.m_fZoom = 1.25f;
+        world.m_vCameraPos = CVector3(-12.0f, 40.5f, 0.0f);
+        world.m_fAbuseTimer = 7.0f;
+        world.m_nAbuseClicks = 2;
+        ASSERT_EQ(world.SaveProfileFile(MODE_TIMED, 1), 0);
+        saved = ReadFileBytes(first.SavePath("profile_timed_full_1.sav"));
+        ASSERT_FALSE(saved.empty());
+    }
+
+    DemoWorld next;
+    WriteFileBytes(next.SavePath("profile_timed_full_1.sav"), saved);
+    ASSERT_EQ(next.Load(), 0) << Utf16ToUtf8(next.LastError());
+    CHiddenObjectsWorld& world = next.World();
+    // The summary shows the game in the menu before anything is continued.
+    const ProgressRecord& summary = *world.GetProfileRecord(MODE_TIMED, 1);
+    EXPECT_EQ(summary.m_bStarted, 1);
+    EXPECT_EQ(summary.m_Total.m_nMinutes, 2);
+    EXPECT_EQ(summary.m_Total.m_fTicks, 400.0f);
+    EXPECT_EQ(world.m_fZoom, -1.0f);
+
+    ASSERT_EQ(world.SetProfileSlot(1), 0);
+    ASSERT_EQ(world.ContinueGame(MODE_TIMED), 0);
+    EXPECT_EQ(next.Game().m_nMode, MODE_TIMED);
+    EXPECT_EQ(world.m_fZoom, 1.25f);
+    EXPECT_EQ(world.m_vCameraPos.x, -12.0f);
+    EXPECT_EQ(world.m_vCameraPos.y, 40.5f);
+    EXPECT_EQ(world.m_fAbuseTimer, 7.0f);
+    EXPECT_EQ(world.m_nAbuseClicks, 2);
+    EXPECT_EQ(world.m_nCurrentLevel, -1);
+    // Saved again unchanged, it is the same file.
+    ASSERT_EQ(world.SaveProfileFile(MODE_TIMED, 1), 0);
+    EXPECT_EQ(ReadFileBytes(next.SavePath("profile_timed_full_1.sav")), saved);
+}
+
+// Another player's game in a slot, as the demo's construction writes it.
+Bytes OtherPlayersGame()
+{
+    ProfileFile other;
+    other.started = 1;
+    other.total = {900.0f, 42, 3};
+    other.currentLevel = -1;
+    other.abuseTimer = 30.0f;
+    return ProfileFileWriter::Build(other);
+}
+
+TEST(DemoWorldTest, QuittingAfterASlotChangeLeavesTheOtherSlotsFileAsItWas)
+{
+    DemoWorld demo;
+    const Bytes other = OtherPlayersGame();
+    WriteFileBytes(demo.SavePath("profile_normal_full_1.sav"), other);
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    world.m_pMenuDialog = new CMenuDialog(demo.Data()); // a game is chosen through it
+    ASSERT_EQ(world.NewGame(MODE_NORMAL), 0);
+    world.GetCurrentRecord()->m_bStarted = 1;
+    world.m_fZoom = 2.0f;
+
+    // The menu's slot buttons: slot 0's game is saved with its own world, and no game is chosen.
+    ASSERT_EQ(world.SetProfileSlot(1), 0);
+    EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);
+    const Bytes slot0 = ReadFileBytes(demo.SavePath("profile_normal_full_0.sav"));
+    ASSERT_FALSE(slot0.empty());
+
+    ASSERT_EQ(demo.Unload(), 0);
+    EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_normal_full_1.sav")), other);
+    EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_normal_full_0.sav")), slot0);
+}
+
+TEST(DemoWorldTest, AProfileThatCannotBeContinuedIsRefusedAndStaysAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProfileFile&)> damage;
+        size_t cut = 0; // bytes taken off the end
+    };
+    const Case cases[] = {
+        {"another version", [](ProfileFile& f) { f.version = 64; }},
+        {"one more level", [](ProfileFile& f) { f.levelTimes.push_back({}); }},
+        {"one more tooltip", [](ProfileFile& f) { f.tooltipCount = 1; }},
+        {"a tick that is no number", [](ProfileFile& f) { f.total.ticks = std::nanf(""); }},
+        {"a current level past the count", [](ProfileFile& f) { f.currentLevel = 0; }},
+        {"cut in the world fields", [](ProfileFile&) {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoWorld demo;
+        ProfileFile file;
+        file.started = 1;
+        file.abuseTimer = 30.0f;
+        c.damage(file);
+        Bytes bytes = ProfileFileWriter::Build(file);
+        bytes.resize(bytes.size() - c.cut);
+        WriteFileBytes(demo.SavePath("profile_timed_full_0.sav"), bytes);
+        ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+        CHiddenObjectsWorld& world = demo.World();
+        world.m_pMenuDialog = new CMenuDialog(demo.Data()); // a game is chosen through it
+
+        EXPECT_EQ(world.ContinueGame(MODE_TIMED), ERR_FAILED);
+        EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);
+        ASSERT_EQ(demo.Unload(), 0);
+        EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_timed_full_0.sav")), bytes);
+    }
+}
+
+// The random generator is seeded from the tick count, so a fixed one gives the same game.
+TEST(DemoWorldTest, TheTickCountFixesTheSeed)
+{
+    const auto draws = [](uint32_t ticks) {
+        SetTickCountSource([ticks] { return ticks; });
+        DemoWorld text;
+        EXPECT_EQ(text.Load(), 0);
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 8; ++i)
+            out.push_back(NextRandom(text.Data()));
+        return out;
+    };
+    const std::vector<uint32_t> first = draws(123456);
+    EXPECT_EQ(draws(123456), first);
+    EXPECT_NE(draws(123457), first);
+    ResetTimeSources();
+}
+
+TEST(DemoWorldTest, LoadSettingsFallBackOrAreHeldToTheirRange)
+{
+    struct Case {
+        const char* name;
+        const char* sections;
+        std::function<void(const CHiddenObjectsWorld&)> expect;
+    };
+    const Case cases[] = {
+        {"a layout size that is none",
+         "[CAMERA]\r\nDEFAULT_WIN32_WIDTH = 0\r\nDEFAULT_WIN32_HEIGHT = -768\r\n",
+         [](const CHiddenObjectsWorld& w) {
+             EXPECT_EQ(w.m_pWorldData->m_wVirtualWidth, 1024);
+             EXPECT_EQ(w.m_pWorldData->m_wVirtualHeight, 768);
+             EXPECT_EQ(w.m_pWorldData->m_vScale.x, 1.0f);
+         }},
+        {"a smaller layout", "[CAMERA]\r\nDEFAULT_WIN32_WIDTH = 512\r\nDEFAULT_WIN32_HEIGHT = 384\r\n",
+         [](const CHiddenObjectsWorld& w) {
+             EXPECT_EQ(w.m_pWorldData->m_wVirtualWidth, 512);
+             EXPECT_EQ(w.m_pWorldData->m_vScale.x, 2.0f);
+             EXPECT_EQ(w.m_pWorldData->m_wRealWidth, 1024);
+         }},
+        {"no layout size: the platform's row", "[CAMERA]\r\nMAX_ZOOM_REF_RATIO = 0.5\r\n",
+         [](const CHiddenObjectsWorld& w) {
+             EXPECT_EQ(w.m_pWorldData->m_wVirtualWidth, 480);
+             EXPECT_EQ(w.m_pWorldData->m_wVirtualHeight, 320);
+             EXPECT_EQ(w.m_GameData.m_fMaxZoomRatio, 1.0f);
+         }},
+        {"abuse values",
+         "[ABUSE]\r\nIS_ABUSING_UNDER_SECONDS = 1.9\r\nABUSE_SECONDS_SHOWED = -4\r\nABUSE_OVER_CLICK = 1\r\n",
+         [](const CHiddenObjectsWorld& w) {
+             EXPECT_EQ(w.m_GameData.m_fAbuseUnderSeconds, 1.0f);
+             EXPECT_EQ(w.m_fAbuseTimer, 30.0f);
+             EXPECT_EQ(w.m_GameData.m_fAbuseSecondsShowed, 0.0f);
+             EXPECT_EQ(w.m_GameData.m_nAbuseOverClick, 2);
+         }},
+        {"the low byte of the seconds per star", "[STARS]\r\nADD_SECONDS_PER_STAR_IN_TIMED_MODE = 261\r\n",
+         [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_GameData.m_nSecondsPerStar, 5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoWorld text;
+        text.DemoArchive().Set("HiddenObjects.External.Desktop.ini", Bytes{'\n'});
+        text.PrefixGameText(c.sections);
+        ASSERT_EQ(text.Load(), 0) << Utf16ToUtf8(text.LastError());
+        c.expect(text.World());
+        // Without web addresses in the external settings there are none.
+        EXPECT_EQ(text.Game().m_wszWebScoringServerUrl[0], 0);
+        EXPECT_EQ(text.Game().m_bTimeAttack, 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "tools/demodata/DemoData.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/DefaultSettingsTexts.h"
+#include "core/MemoryParameterFile.h"
+#include "core/WorldData.h"
+#include "platform/win32/WideChar.h"
+#include "tools/datakit/CharsetBuilder.h"
+#include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/ProfileFileWriter.h"
+#include "tools/datakit/SettingsTextWriter.h"
+#include "tools/datakit/StringsFileWriter.h"
+#include "tools/datakit/SwitchFileWriter.h"
+#include "tools/datakit/TutorialTableWriter.h"
+#include "tools/datakit/WavWriter.h"
+#include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoMusic.h"
+#include "ui/text/VorelFont.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* RAW_FOLDER = "_raw.full.Win32/";
+
+constexpr const char* FONT_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr uint8_t FONT_PIXELS = 30;
+constexpr uint8_t FONT_SPACING = 3;
+
+// The external settings file the game world requires in its main archive.
+std::string ExternalSettings()
+{
+    SettingsTextWriter w;
+    w.Section("BRIGHTNESS");
+    w.Key("DEFAULT_BRIGHTNESS", "127");
+    w.Section("WEB_SCORING");
+    w.Key("NORMAL_MODE_VERSION", "1");
+    w.Key("TIMED_MODE_VERSION", "1");
+    w.Key("MAIN_WEB_SITE_URL", "https://example.org/");
+    w.Key("WEB_SCORING_SERVER_URL", "http://127.0.0.1:8080/score.php");
+    w.Section("FACEBOOK");
+    w.Key("ENABLE_FACEBOOK", "0");
+    w.Key("FACEBOOK_URL", "https://example.org/social");
+    w.Section("TWITTER");
+    w.Key("ENABLE_TWITTER", "0");
+    w.Key("TWITTER_URL", "https://example.org/social");
+    w.Section("TIME_ATTACK");
+    w.Key("ENABLE_TIME_ATTACK", "1");
+    w.Key("SECONDS_PER_EXTRA_OBJECT", "10");
+    w.Key("SECONDS_PER_HIDDEN_OBJECT", "12");
+    w.Key("SECONDS_PER_COLLECTION_OBJECT", "15");
+    w.Key("SECONDS_PER_BONUS_OBJECT", "8");
+    // For the first level when it comes.
+    w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS", "20");
+    w.Section("ZOOM_RATIO");
+    w.Key("LEVEL_1_PARAM_1_EXTRA_ZOOM", "0.25");
+    return w.Text();
+}
+
+bool IsDrawableLatin1(char16_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF); }
+
+// The charset font's pages: Latin-1 as identity on page 0 (shared by every language), Cyrillic
+// on page 1 (Russian only).
+std::vector<CharsetPageCodes> CharsetPages()
+{
+    std::vector<CharsetPageCodes> pages(2);
+    pages[0].mask = 0x1F;
+    for (char16_t c = 0; c < 256; ++c) {
+        pages[0].codes.push_back(c);
+        if (!IsDrawableLatin1(c))
+            pages[0].blank.push_back(c);
+    }
+    pages[1].mask = 2;
+    for (char16_t c = 0x400; c < 0x460; ++c)
+        pages[1].codes.push_back(c);
+    return pages;
+}
+
+// Unicode -> charset code of every drawable character of the pages.
+FontCodeMap CharsetCodes(const std::vector<CharsetPageCodes>& pages)
+{
+    FontCodeMap codes;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (size_t i = 0; i < pages[p].codes.size(); ++i) {
+            const bool blank = std::find(pages[p].blank.begin(), pages[p].blank.end(), i) != pages[p].blank.end();
+            if (!blank)
+                codes.emplace(pages[p].codes[i], static_cast<char16_t>(p * 256 + i));
+        }
+    return codes;
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
+
+// The glyph font through the font's own generator, which writes its pair beside a copy of the
+// face; stored under the names the settings give, whatever the picture's height.
+bool AddGlyphFont(PakWriter& pak, const fs::path& work, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    const fs::path face = work / "times.ttf";
+    if (ec || !fs::copy_file(FONT_FACE, face, fs::copy_options::overwrite_existing, ec)) {
+        error = std::string("cannot copy ") + FONT_FACE;
+        return false;
+    }
+    WorldData worldData{};
+    CVorelFont generator(&worldData);
+    if (generator.MakeGlyphFileFromTTF(Utf8ToUtf16(face.string()).c_str(), FONT_PIXELS, FONT_SPACING) < 0) {
+        error = "the glyph generator failed";
+        return false;
+    }
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (name.rfind("times.ttf.1024x", 0) != 0 || (extension != ".glyph" && extension != ".png"))
+            continue;
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(entry.path(), bytes)) {
+            error = "cannot read " + entry.path().string();
+            return false;
+        }
+        pak.Add("fonts/times.ttf.1024x256.30.3" + extension, std::move(bytes));
+    }
+    return true;
+}
+
+bool AddCharsetFont(PakWriter& pak, const std::vector<CharsetPageCodes>& pages, std::string& error)
+{
+    CharsetBuild built;
+    if (!CharsetBuilder::Build(FONT_FACE, FONT_PIXELS, FONT_SPACING, pages, built, error))
+        return false;
+    pak.Add("fonts/times.desktop.charset", std::move(built.charset));
+    for (size_t p = 0; p < built.pages.size(); ++p)
+        pak.Add("fonts/times.desktop." + std::to_string(p) + ".png", std::move(built.pages[p]));
+    return true;
+}
+
+// Every language's main, commons and credits strings: indexed for the charset font, and plain as
+// well for the languages the other fonts can draw.
+bool AddStrings(PakWriter& pak, const FontCodeMap& codes, std::string& error)
+{
+    for (const DemoLanguage& language : DemoLanguages()) {
+        const std::pair<const char*, const std::vector<std::string>*> parts[] = {
+            {"", &language.main}, {".commons", &language.commons}, {".credits_main", &language.credits}};
+        for (const auto& [part, strings] : parts) {
+            const std::string name = std::string("strings/_strings.") + language.code + part;
+            std::vector<uint8_t> bytes;
+            if (!StringsFileWriter::BuildIndexed(*strings, codes, bytes, error))
+                return false;
+            pak.Add(name + ".utf8.indexed.ucs2.raw", std::move(bytes));
+            if (language.charsetOnly)
+                continue;
+            if (!StringsFileWriter::Build(*strings, bytes, error))
+                return false;
+            pak.Add(name + ".utf8.ucs2.raw", std::move(bytes));
+        }
+    }
+    FontCodeMap symbols;
+    for (const auto& [c, code] : codes)
+        if (c < 256)
+            symbols.emplace(c, code);
+    std::vector<uint8_t> bytes;
+    if (!StringsFileWriter::BuildSymbols(symbols, bytes, error))
+        return false;
+    pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", std::move(bytes));
+    return true;
+}
+
+
+// A short tone of the sound table: a sine from one pitch to another, fading out.
+std::vector<int16_t> Tone(double fromHz, double toHz, double seconds)
+{
+    constexpr double kRate = 22050.0;
+    constexpr double kPi = 3.14159265358979323846;
+    const auto count = static_cast<size_t>(seconds * kRate);
+    std::vector<int16_t> samples(count);
+    double phase = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(count);
+        phase += 2.0 * kPi * (fromHz + (toHz - fromHz) * t) / kRate;
+        samples[i] = static_cast<int16_t>(std::lround(9000.0 * (1.0 - t) * std::sin(phase)));
+    }
+    return samples;
+}
+
+struct DemoSound {
+    const char* name; // under the data folder
+    double fromHz, toHz, seconds;
+};
+constexpr DemoSound SOUNDS[] = {
+    {"sounds/click.wav", 1200.0, 900.0, 0.06},
+    {"sounds/found.wav", 660.0, 990.0, 0.25},
+    {"sounds/hint.wav", 440.0, 1320.0, 0.4},
+    {"sounds/star.wav", 1760.0, 2093.0, 0.3},
+};
+
+} // namespace
+
+bool DemoData::Build(const fs::path& work, std::string& error)
+{
+    m_archive.Add("HiddenObjects.External.Desktop.ini", ExternalSettings());
+    // The charset font stays forced, so that the three languages show; the glyph font is there for
+    // a switch file that lets it be chosen.
+    m_looseFiles["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
+    AddGameTables();
+    const std::vector<CharsetPageCodes> pages = CharsetPages();
+    const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
+                       AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (!built)
+        return false;
+    // Last: its header counts what the others wrote.
+    AddVirginProfile();
+    return true;
+}
+
+void DemoData::AddGameTables()
+{
+    // No level yet: each kind comes with its own level files.
+    ConstructionFile construction;
+    construction.constructNumber = 1;
+    construction.tooltipCount = 0;
+    construction.tooltipTutorial = 1;
+    construction.tooltipOffset = 0.0f;
+    m_totals.levels = static_cast<uint32_t>(construction.levelKinds.size());
+    m_totals.tooltips = construction.tooltipCount;
+    m_archive.Add(std::string(RAW_FOLDER) + "_construct.raw", ConstructionWriter::Build(construction, kAppName));
+
+    std::array<int32_t, TutorialTableWriter::kTexts> tutorial;
+    tutorial.fill(MAIN_TUTORIAL);
+    m_archive.Add(std::string(RAW_FOLDER) + "_menu_tuto.raw", TutorialTableWriter::Build(tutorial, kAppName));
+}
+
+bool DemoData::AddSounds(std::string& error)
+{
+    std::vector<std::string> names;
+    for (const DemoSound& sound : SOUNDS) {
+        WavWriter wav(WavFormat::Pcm(1, 22050, 16));
+        wav.SetSamples16(Tone(sound.fromHz, sound.toHz, sound.seconds));
+        std::vector<uint8_t> bytes;
+        if (!wav.Build(bytes, error))
+            return false;
+        m_looseFiles[sound.name] = std::move(bytes);
+        names.emplace_back(sound.name);
+    }
+    std::vector<uint8_t> table;
+    if (!StringsFileWriter::Build(names, table, error))
+        return false;
+    m_archive.Add("strings/_sounds.ascii.ucs2.raw", std::move(table));
+    return BuildDemoMusic(m_looseFiles["sounds/music.wav"], error);
+}
+
+void DemoData::AddVirginProfile()
+{
+    const SettingsText text = GetGameDefaultsText();
+    const CMemoryParameterFile game(text.m_pData, text.m_nSize);
+    ProfileFile virgin;
+    virgin.tooltipCount = m_totals.tooltips;
+    virgin.elementTotal = m_totals.elements;
+    virgin.viewTotal = m_totals.views;
+    virgin.levelTimes.assign(m_totals.levels, ProfileFileTime{});
+    // As Load sets it: whole seconds of the abuse window, in frame units.
+    virgin.abuseTimer = std::floor(game.GetFloat(u"ABUSE", u"IS_ABUSING_UNDER_SECONDS", 2.0f)) * 30.0f;
+    virgin.abuseClicks = 1;
+    m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
+}
+
+bool DemoData::Write(const fs::path& folder, std::string& error) const
+{
+    const fs::path data = folder / "Data_full_Win32";
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) {
+        error = "cannot create " + data.string() + ": " + ec.message();
+        return false;
+    }
+    if (!m_archive.WriteFile(Utf8ToUtf16((data / kArchiveName).string()), error))
+        return false;
+    for (const auto& [name, bytes] : m_looseFiles) {
+        const fs::path path = data / name;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (ec || !out) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+    }
+    return true;
+}

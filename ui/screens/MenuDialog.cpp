@@ -1,0 +1,7 @@
+#include "ui/screens/MenuDialog.h"
+
+RESULT CMenuDialog::Load() { return ERR_FAILED; }
+
+RESULT CMenuDialog::LoadFromRaw(CStream* /*stream*/) { return ERR_FAILED; }
+
+void CMenuDialog::ShowDialog(int32_t /*dialog*/) {}
