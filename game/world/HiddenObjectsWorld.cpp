@@ -1,6 +1,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 
@@ -9,6 +10,12 @@
 #include "core/TimerFactor.h"
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
+#include "engine/render/3DView.h"
+#include "ui/screens/InertiaPosition.h"
+#include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TouchScreen.h"
+#include "ui/screens/TpxBackground.h"
+#include "ui/screens/TpxScreenshot.h"
 #include "ui/text/LanguageDescriptor.h"
 #include "ui/text/VorelFont.h"
 #include "platform/win32/WinDisplay.h"
@@ -96,9 +103,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnIndivisibleChars error\n");
         return ERR_FAILED;
     }
+    if (LoadScreens() < 0)
+        return ERR_FAILED;
 
-    // The credits are the first screen until the menus exist.
-    SetNextState(STATE_CREDITS_LOAD, false);
     // The load is not one long frame.
     if (m_pTimerFactor)
         m_pTimerFactor->Tick();
@@ -107,6 +114,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 
 RESULT CHiddenObjectsWorld::Unload()
 {
+    ReleaseMainFont();
+    ReleaseScreens();
+    ReleaseMenus();
     ReleaseTextState();
     GameData& gd = m_GameData;
     if (gd.m_ExternalPak.m_pFile) {
@@ -116,7 +126,7 @@ RESULT CHiddenObjectsWorld::Unload()
     return CWorld::Unload();
 }
 
-void CHiddenObjectsWorld::ReleaseTextState()
+void CHiddenObjectsWorld::ReleaseMainFont()
 {
     GameData& gd = m_GameData;
     if (m_pMainFont) {
@@ -126,6 +136,11 @@ void CHiddenObjectsWorld::ReleaseTextState()
     }
     gd.m_pFont = nullptr;
     gd.m_pCharsetPagesPacker = nullptr;
+}
+
+void CHiddenObjectsWorld::ReleaseTextState()
+{
+    ReleaseMainFont();
     FreeStrings();
     delete[] m_pCreditsText;
     m_pCreditsText = nullptr;
@@ -233,6 +248,25 @@ RESULT CHiddenObjectsWorld::SetFullscreen(bool fullscreen)
     return 0;
 }
 
+CVector2 CHiddenObjectsWorld::LayoutPosition(LPARAM lParam) const
+{
+    const WorldData* wd = m_pWorldData;
+    const auto bits = static_cast<uintptr_t>(lParam);
+    const float x = std::floor(static_cast<float>(static_cast<uint16_t>(bits)) / wd->m_vScale.x);
+    const float y = std::floor(static_cast<float>(static_cast<uint16_t>(bits >> 16)) / wd->m_vScale.y);
+    const float width = wd->m_wVirtualWidth, height = wd->m_wVirtualHeight;
+    switch (m_p3DEngine && m_p3DEngine->m_pView ? m_p3DEngine->m_pView->m_nOrientation : ORIENTATION_0) {
+    case ORIENTATION_180:
+        return CVector2(width - x, height - y);
+    case ORIENTATION_270:
+        return CVector2(y, width - x);
+    case ORIENTATION_90:
+        return CVector2(height - y, x);
+    default:
+        return CVector2(x, y);
+    }
+}
+
 RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
 {
     switch (message.message) {
@@ -246,6 +280,20 @@ RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
     case WM_SYSKEYUP:
         g_bAltEnterLatch = false;
         return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        // Pointer messages queued during a long load are stale.
+        if (m_bInputLocked)
+            return 0;
+        const CVector2 at = LayoutPosition(message.lParam);
+        WorldMessage converted = message;
+        converted.lParam = static_cast<LPARAM>(static_cast<uint16_t>(at.x) | static_cast<uint32_t>(at.y) << 16);
+        CWorld::OnMessage(converted);
+        if (message.message == WM_LBUTTONDOWN)
+            OnMouseDown(at.x, at.y, 0.0f);
+        return 0;
+    }
     default:
         return CWorld::OnMessage(message);
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/GameData.h"
@@ -39,7 +40,12 @@ inline constexpr DWORD MAIN_WINDOW_STYLE_WINDOWED =
     WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(MAIN_WINDOW_STYLE_FULLSCREEN == 0x96080000 && MAIN_WINDOW_STYLE_WINDOWED == 0x06CA0000);
 
+class CInertiaPosition;
 class CPakEntryStream;
+class CScreenLayeredMenu;
+class CTouchScreen;
+class CTpxBackground;
+class CTpxScreenshot;
 class CVorelFont;
 struct StringsFile;
 
@@ -53,12 +59,14 @@ public:
     // Frees whatever a missing Unload left.
     ~CHiddenObjectsWorld() override;
 
-    // The framework's Load, then the main font, the languages and the strings, and the first
-    // screen. The last three arguments are not used.
+    // The framework's Load, then the main font, the languages and the strings, the full-screen
+    // companions and the menus. It ends in the first logo's state, or in the menu fade when no
+    // logo was loaded. The last three arguments are not used.
     RESULT Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen, bool resizable,
                 bool vsync, int32_t orientation, const char16_t* dataPath, uint32_t reserved1,
                 uint32_t reserved2) override;
-    // Frees the font and the tables, closes the external archive, then the framework's Unload.
+    // Frees the font, the screens, the menus and the tables, closes the external archive, then the
+    // framework's Unload.
     RESULT Unload() override;
     // One frame of the current screen: 0.
     RESULT Move() override;
@@ -96,8 +104,18 @@ public:
     RESULT Load_MoreGames(int32_t language);
     void Unload_MoreGames();
 
-    // Changes the screen at once, or at the end of the next Render when queued.
+    // Changes the screen at once, or at the end of the next Render when queued; the click that
+    // caused it is forgotten either way.
     void SetNextState(int32_t state, bool queued);
+    // The pointer's place from the screen centre, -1 to 1 each way, into the parallax offset of
+    // the menus; with slide, into the slide vector of the current menu as well.
+    void UpdatePointerOffset(bool slide);
+    // The scene matrices of the current screen.
+    void UpdateView();
+    // Opens the intro menu from its start, closing whatever screen it replaces: the intro menu.
+    CScreenLayeredMenu* OpenIntroMenu();
+    // A press at (x, y) in layout units.
+    RESULT OnMouseDown(float x, float y, float z);
 
     // Save files. The path of "<save folder>/<APP_NAME>.v1.<name>", making the save folder when it
     // is missing; unless noMove, a file of the older name "<APP_NAME>.<name>" there is moved to it
@@ -170,7 +188,9 @@ public:
     RESULT SetFullscreen(bool fullscreen);
 
     // Alt+Enter switches between full screen and a window, once per press; system keys go no
-    // further. Every other message goes to the framework.
+    // further. Pointer moves, presses and releases go to the framework at their place in the
+    // layout, a press to OnMouseDown as well, unless pointer input waits for the next Move. Every
+    // other message goes to the framework.
     RESULT OnMessage(const WorldMessage& message) override;
 
     GameData m_GameData{};
@@ -183,11 +203,20 @@ public:
     uint8_t m_bScrollIntro = 1;        // the credits or legal text still enters from the bottom
     float m_fScrollPos = 0.0f;
     CVector3 m_vScrollExtent{0.0f, 0.0f, 0.0f};
+    std::unique_ptr<CInertiaPosition> m_pInertiaCredits; // drags of the credits and legal texts
+    CVector3 m_vPointerLast{0.0f, 0.0f, 0.0f};           // last pointer position of a drag
+    CVector3 m_vPointerDown{0.0f, 0.0f, 0.0f};           // pointer position at the press
     float m_fZoom = -1.0f; // -1: fit at the next clamp
     CVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
     float m_fAbuseTimer = 0.0f;
     uint8_t m_nAbuseClicks = 1;
     CVorelFont* m_pMainFont = nullptr;
+    std::unique_ptr<CTpxBackground> m_pBackground; // logos, loading sprites, fades
+    std::unique_ptr<CTpxScreenshot> m_pScreenshot; // the cross-fade of screen changes
+    std::unique_ptr<CTouchScreen> m_pTouchScreen;
+    std::unique_ptr<CScreenLayeredMenu> m_pMenuIntro;
+    std::unique_ptr<CScreenLayeredMenu> m_pMenuConclu;
+    CScreenLayeredMenu* m_pMenuCurrent = nullptr; // the open layered menu, intro or outro
     uint32_t m_nLevelCount = 0; // an exit to this index ends the game
     int32_t m_nCurrentLevel = -1;
     int32_t m_nRequestedLevel = -1;
@@ -209,6 +238,21 @@ private:
     void FreeStrings();
     // Frees the font, the string tables and the long texts.
     void ReleaseTextState();
+    void ReleaseMainFont();
+    // A mouse message's position in layout units, turned with the view's orientation.
+    CVector2 LayoutPosition(LPARAM lParam) const;
+    // Load's full-screen companions and menus, and Unload's two groups of them, in their places
+    // of the unload order.
+    RESULT LoadScreens();
+    RESULT LoadMenu(std::unique_ptr<CScreenLayeredMenu>& menu, int32_t index, const char16_t* loadLine,
+                    const char16_t* readLine);
+    void ReleaseScreens();
+    void ReleaseMenus();
+    // The frame timer restarts and pointer input waits for the next Move, after a long load.
+    void TickAfterLoad();
+    void MoveLogo(int32_t logo);
+    void RenderLogo(RESULT (CTpxBackground::*show)());
+    void RenderCreditsLoad();
     void MoveCredits();
     void RenderCredits();
     void SendAppEvent(int32_t event, uintptr_t param);

@@ -1,5 +1,6 @@
 // A game world on the recording renderer, over a main archive and a game settings text of the
-// test's making, for the world's strings, languages, font and screens.
+// test's making, for the world's strings, languages, font and screens. The archive holds the
+// screens' pictures and menus unless the test leaves them out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
+#include "tests/game/world/ScreenData.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/RecordingModule.h"
 #include "tests/support/TempFolder.h"
@@ -48,17 +50,23 @@ public:
         return m_external;
     }
     // A game settings text of the test's own, starting with [PATH] APP_NAME; without it the
-    // compiled-in game text serves.
-    SettingsTextWriter& GameText()
+    // compiled-in game text serves. Before the defaults, the compiled-in text follows it, and
+    // a section written here hides the compiled-in one of the same name.
+    SettingsTextWriter& GameText(bool beforeDefaults = false)
     {
         m_bOwnGameText = true;
+        m_bBeforeDefaults = beforeDefaults;
         return m_game;
     }
+    // The screens' entries are left out, all of them or the one named.
+    void WithoutScreenData(const std::string& except = "*") { m_screenDataExcept = except; }
 
     // The world with its archive and settings texts, the recording renderer chosen, the paths set.
     CHiddenObjectsWorld& Make()
     {
         std::string error;
+        if (m_screenDataExcept != "*")
+            AddScreenData(m_pak, m_screenDataExcept);
         const std::u16string archive = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
         EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
         const std::u16string external = m_folder.WindowsPath("Tarvimond_external_Win32.pak");
@@ -68,7 +76,8 @@ public:
         const SettingsText engine = GetEngineDefaultsText();
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
         const SettingsText compiled = GetGameDefaultsText();
-        m_gameBytes = m_bOwnGameText ? m_game.Text() : std::string(compiled.m_pData, compiled.m_nSize);
+        const std::string defaults(compiled.m_pData, compiled.m_nSize);
+        m_gameBytes = m_bOwnGameText ? m_game.Text() + (m_bBeforeDefaults ? defaults : "") : defaults;
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
@@ -143,6 +152,8 @@ private:
     bool m_bExternal = false;
     SettingsTextWriter m_game;
     bool m_bOwnGameText = false;
+    bool m_bBeforeDefaults = false;
+    std::string m_screenDataExcept;
     std::string m_gameBytes;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;
     std::unique_ptr<CMemoryParameterFile> m_gameParams;
