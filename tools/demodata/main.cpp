@@ -10,11 +10,13 @@
 
 #include "core/WorldData.h"
 #include "platform/win32/WideChar.h"
+#include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/CharsetBuilder.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoScreens.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* FONT_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* TITLE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr uint8_t FONT_PIXELS = 30;
 constexpr uint8_t FONT_SPACING = 3;
 
@@ -156,6 +159,18 @@ bool AddStrings(PakWriter& pak, const FontCodeMap& codes, std::string& error)
     return true;
 }
 
+// What the game would refuse at run time is not shipped.
+bool CheckArchive(const PakWriter& pak, std::string& error)
+{
+    std::vector<std::string> problems;
+    if (ArchiveCheck::Check(pak.Entries(), problems))
+        return true;
+    error = "the archive does not hold together:";
+    for (const std::string& problem : problems)
+        error += "\n  " + problem;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,8 +193,8 @@ int main(int argc, char** argv)
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     std::string error;
     const bool built = AddCharsetFont(pak, pages, error) && AddGlyphFont(pak, work, error) &&
-                       AddStrings(pak, CharsetCodes(pages), error) &&
-                       pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error);
+                       AddStrings(pak, CharsetCodes(pages), error) && AddScreens(pak, TITLE_FACE, error) &&
+                       CheckArchive(pak, error) && pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error);
     fs::remove_all(work, ec);
     if (!built) {
         std::fprintf(stderr, "demodata: %s\n", error.c_str());

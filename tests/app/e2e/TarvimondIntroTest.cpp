@@ -1,5 +1,6 @@
 // The built program on the demo data, under the X display: in French its window carries the
-// French title, and the credits rise in white over the black screen.
+// French title, and once the logos have passed the intro menu shows the French title sign, the one
+// with the ribbon in the French colours.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,12 +25,12 @@ bool BuildDemo(const std::filesystem::path& folder)
     return std::system(command.c_str()) == 0;
 }
 
-TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
+TEST(TarvimondIntroTest, InFrenchTheTitleAndTheFrenchSign)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    XScreen screen;
-    ASSERT_TRUE(screen.Open());
+    XScreen capture;
+    ASSERT_TRUE(capture.Open());
     TempFolder folder;
     ASSERT_TRUE(BuildDemo(folder.Path()));
 
@@ -40,25 +41,25 @@ TEST(TarvimondCreditsTest, InFrenchTheTitleAndTheRisingCredits)
     bool titled = false;
     for (auto until = std::chrono::steady_clock::now() + 20s; !titled && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(100ms);
-        for (const std::string& title : screen.Titles())
+        for (const std::string& title : capture.Titles())
             titled = titled || title == kFrenchTitle;
     }
     EXPECT_TRUE(titled) << "no window titled \"" << kFrenchTitle << "\"";
 
-    // The text enters from the bottom: below the screen's middle, then higher.
-    std::this_thread::sleep_for(2500ms);
-    const XScreen::Picture early = screen.Capture();
-    std::this_thread::sleep_for(1500ms);
-    const XScreen::Picture later = screen.Capture();
-    ASSERT_EQ(early.width, 1024);
-    ASSERT_EQ(early.height, 768);
-    const int earlyTop = early.FirstWhiteRow();
-    const int laterTop = later.FirstWhiteRow();
-    EXPECT_GT(earlyTop, 384) << "the credits start at the bottom";
-    EXPECT_LT(earlyTop, 768) << "and are on the screen";
-    EXPECT_LT(laterTop, earlyTop - 30) << "and rise";
-    EXPECT_GT(later.Count(&XScreen::Picture::IsWhite), 500) << "white text";
-    EXPECT_GT(later.Count(&XScreen::Picture::IsBlack), 1024 * 768 / 2) << "on black";
+    // Three logos of three seconds, the fade and the menu's zoom: well within a minute.
+    constexpr uint32_t kRibbonBlue = 0x0055A4, kRibbonRed = 0xEF4135;
+    int blue = 0, red = 0;
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         (blue < 400 || red < 400) && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(500ms);
+        const XScreen::Picture screen = capture.Capture();
+        ASSERT_EQ(screen.width, 1024);
+        ASSERT_EQ(screen.height, 768);
+        blue = screen.CountNear(kRibbonBlue, 24);
+        red = screen.CountNear(kRibbonRed, 24);
+    }
+    EXPECT_GE(blue, 400) << "the French sign's ribbon";
+    EXPECT_GE(red, 400) << "the French sign's ribbon";
 
     program.Terminate();
     EXPECT_EQ(program.Wait(), 0) << program.StandardError();
