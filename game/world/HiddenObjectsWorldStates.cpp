@@ -162,7 +162,10 @@ void CHiddenObjectsWorld::MoveLogo(int32_t logo)
     // The next logo that has a name, or a splash screen in place of logo 2; the menu after the last.
     const GameData& gd = m_GameData;
     int32_t next = logo + 1;
-    while (next <= STATE_LOGO_4 && !gd.m_awszIntroLogos[next - 1][0] && !(next == STATE_LOGO_2 && m_pBackground->m_bSplash2))
+    const auto shown = [&](int32_t state) {
+        return gd.m_awszIntroLogos[state - 1][0] || (state == STATE_LOGO_2 && m_pBackground->m_bSplash2);
+    };
+    while (next <= STATE_LOGO_4 && !shown(next))
         ++next;
     if (m_pBackground->AdvanceLogoTimeRestart())
         SetNextState(next, true);
@@ -173,17 +176,14 @@ void CHiddenObjectsWorld::Render()
     const bool fadeOver = !m_pScreenshot || m_pScreenshot->m_fAlpha == 0.0f;
     switch (m_nState) {
     case STATE_LOGO_1:
-        RenderLogo(&CTpxBackground::ShowLogo1);
-        break;
     case STATE_LOGO_2:
-        RenderLogo(&CTpxBackground::ShowLogo2);
-        break;
     case STATE_LOGO_3:
-        RenderLogo(&CTpxBackground::ShowLogo3);
+    case STATE_LOGO_4: {
+        static constexpr RESULT (CTpxBackground::*show[])() = {&CTpxBackground::ShowLogo1, &CTpxBackground::ShowLogo2,
+                                                               &CTpxBackground::ShowLogo3, &CTpxBackground::ShowLogo4};
+        RenderLogo(show[m_nState - STATE_LOGO_1]);
         break;
-    case STATE_LOGO_4:
-        RenderLogo(&CTpxBackground::ShowLogo4);
-        break;
+    }
     case STATE_MENU_FADE:
         if (m_pScreenshot)
             m_pScreenshot->RenderOpaque();

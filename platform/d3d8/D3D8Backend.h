@@ -1,7 +1,8 @@
 // What the device front hands to a back end: the whole fixed-function state at a draw, the draw
 // itself with its vertex and index memory and its pixel shader's tokens, clears, texture uploads,
-// back-buffer reads, copies of the back buffer into a texture on the device and Present. The front has done every check by then (ranges, formats, shader
-// tokens, lost state, scene bracket), so a back end only translates. D3D8GLBackend
+// back-buffer reads, copies of the back buffer into a texture on the device and Present. The
+// front has done every check by then (ranges, formats, shader tokens, lost state, scene bracket),
+// so a back end only translates. D3D8GLBackend
 // (D3D8GLBackend.h) draws with OpenGL and is the default; D3D8NullBackend draws nothing: it keeps
 // a CPU back buffer that Clear fills, and counts calls, for tests without a display.
 #pragma once

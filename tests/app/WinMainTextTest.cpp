@@ -19,19 +19,25 @@ constexpr ModuleRegistrationFunc kRecordingModules[] = {&RegisterRecordingModule
 
 class WinMainTextTest : public ShellTest {
 protected:
-    static void WriteArchive(PakWriter& pak)
+    // A start on the archive ends in one error box, whose text ends with the detail.
+    void ExpectFailedStart(const PakWriter& pak, const std::u16string& detail)
     {
+        m_boxes.clear();
         std::filesystem::create_directories("Data_full_Win32");
         std::string error;
         ASSERT_TRUE(pak.WriteFile(u"Data_full_Win32\\Tarvimond_full_Win32.pak", error)) << error;
+        SetModuleRegistrations(kRecordingModules);
+
+        EXPECT_EQ(Run(), -1);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
+        EXPECT_EQ(m_boxes[0].text,
+                  u"An error occurred while loading.\n\nThe application will now exit.\n\n(" + detail + u")");
     }
 };
 
-const std::u16string kSentence = u"An error occurred while loading.\n\nThe application will now exit.";
-
 TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
 {
-    const std::u16string& sentence = kSentence;
     struct Case {
         const char* name;
         bool charset;
@@ -46,7 +52,6 @@ TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_boxes.clear();
         const std::vector<TestCharsetPage> pages = LatinCyrillicPages();
         const FontCodeMap codes = TestCharsetCodes(pages);
         PakWriter pak;
@@ -58,13 +63,7 @@ TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
         if (c.symbols)
             pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
         TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
-        ASSERT_NO_FATAL_FAILURE(WriteArchive(pak));
-        SetModuleRegistrations(kRecordingModules);
-
-        EXPECT_EQ(Run(), -1);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
-        EXPECT_EQ(m_boxes[0].text, sentence + u"\n\n(" + c.detail + u")");
+        ExpectFailedStart(pak, c.detail);
     }
 }
 
@@ -88,7 +87,6 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_boxes.clear();
         const std::vector<TestCharsetPage> pages = LatinCyrillicPages();
         const FontCodeMap codes = TestCharsetCodes(pages);
         PakWriter pak;
@@ -98,13 +96,7 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
         AddScreenData(pak, c.without);
         if (c.oldMenu)
             pak.Add(c.without, ScreenMenuFile(RAW_HEADER_VERSION - 1));
-        ASSERT_NO_FATAL_FAILURE(WriteArchive(pak));
-        SetModuleRegistrations(kRecordingModules);
-
-        EXPECT_EQ(Run(), -1);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
-        EXPECT_EQ(m_boxes[0].text, kSentence + u"\n\n(" + c.detail + u")");
+        ExpectFailedStart(pak, c.detail);
     }
 }
 

@@ -19,7 +19,8 @@ Mesh BuildQuadMesh(const std::vector<QuadSpec>& quads)
         mesh.groups.push_back(group);
         const float left = quad.x - quad.width / 2, right = quad.x + quad.width / 2;
         const float top = quad.y - quad.height / 2, bottom = quad.y + quad.height / 2;
-        const float corners[4][4] = {{left, top, 0, 0}, {right, top, 1, 0}, {left, bottom, 0, 1}, {right, bottom, 1, 1}};
+        const float corners[4][4] = {
+            {left, top, 0, 0}, {right, top, 1, 0}, {left, bottom, 0, 1}, {right, bottom, 1, 1}};
         for (uint32_t k = 0; k < 4; ++k) {
             MeshVertex v;
             v.position = {corners[k][0], corners[k][1], 0};

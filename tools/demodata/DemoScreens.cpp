@@ -164,6 +164,8 @@ constexpr Layer kLayers[] = {
     {"textures/menu_sign.png", 0, -221, 520, 260, 0.3f, 50, 25, 1, TYPE_FG},
 };
 
+static_assert(DEMO_MENU_ELEMENTS == 2 * std::size(kLayers), "one element per layer of each menu");
+
 bool AddMenu(PakWriter& pak, int32_t index, std::string& error)
 {
     LayeredDefinition definition;

@@ -194,7 +194,8 @@ int main(int argc, char** argv)
     std::string error;
     const bool built = AddCharsetFont(pak, pages, error) && AddGlyphFont(pak, work, error) &&
                        AddStrings(pak, CharsetCodes(pages), error) && AddScreens(pak, TITLE_FACE, error) &&
-                       CheckArchive(pak, error) && pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error);
+                       CheckArchive(pak, error) &&
+                       pak.WriteFile(Utf8ToUtf16((data / "Tarvimond_full_Win32.pak").string()), error);
     fs::remove_all(work, ec);
     if (!built) {
         std::fprintf(stderr, "demodata: %s\n", error.c_str());
