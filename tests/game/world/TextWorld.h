@@ -1,6 +1,6 @@
 // A game world on the recording renderer, over a main archive and a game settings text of the
-// test's making, for the world's strings, languages, font and screens. The archive holds the
-// screens' pictures and menus unless the test leaves them out.
+// test's making, for the world's strings, languages, font and screens. The archive always holds
+// the screens' pictures and menus.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,15 +58,12 @@ public:
         m_bBeforeDefaults = beforeDefaults;
         return m_game;
     }
-    // The screens' entries are left out, all of them or the one named.
-    void WithoutScreenData(const std::string& except = "*") { m_screenDataExcept = except; }
 
     // The world with its archive and settings texts, the recording renderer chosen, the paths set.
     CHiddenObjectsWorld& Make()
     {
         std::string error;
-        if (m_screenDataExcept != "*")
-            AddScreenData(m_pak, m_screenDataExcept);
+        AddScreenData(m_pak);
         const std::u16string archive = m_folder.WindowsPath("Tarvimond_full_Win32.pak");
         EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
         const std::u16string external = m_folder.WindowsPath("Tarvimond_external_Win32.pak");
@@ -153,7 +150,6 @@ private:
     SettingsTextWriter m_game;
     bool m_bOwnGameText = false;
     bool m_bBeforeDefaults = false;
-    std::string m_screenDataExcept;
     std::string m_gameBytes;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;
     std::unique_ptr<CMemoryParameterFile> m_gameParams;
