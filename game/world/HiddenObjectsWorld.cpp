@@ -1,7 +1,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 
 #include <algorithm>
-
+#include <cmath>
 #include <cstdio>
 
 #include "core/Log.h"
@@ -9,16 +9,22 @@
 #include "core/TimerFactor.h"
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
+#include "engine/render/3DView.h"
 #include "game/world/TpxMusicManager.h"
-#include "ui/text/LanguageDescriptor.h"
-#include "ui/text/VorelFont.h"
+#include "platform/wgl/WinGL.h"
 #include "platform/win32/WinDisplay.h"
+#include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinModule.h"
-#include "platform/win32/WinInput.h"
 #include "platform/win32/WinWindow.h"
-#include "platform/wgl/WinGL.h"
+#include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TouchScreen.h"
+#include "ui/screens/TpxBackground.h"
+#include "ui/screens/TpxScreenshot.h"
+#include "ui/text/LanguageDescriptor.h"
+#include "ui/text/VorelFont.h"
 
 namespace {
 
@@ -117,13 +123,17 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnIndivisibleChars error\n");
         return ERR_FAILED;
     }
+    if (LoadScreens() < 0)
+        return ERR_FAILED;
 
     // 20.
     if (LoadMusic() < 0)
         return ERR_FAILED;
     // 21. The toolbar, the hint and the stars: LoadHudModules, wired when they are built.
     // 22-27. The intro logos, the background, the screenshot, the touch markers, the credits
-    // inertia, the intro and outro menus: with the screens.
+    // inertia, the intro and outro menus; the first logo's state.
+    if (LoadScreens() < 0)
+        return ERR_FAILED;
     // 28-29. The menu dialog and the popups: LoadMenuDialog and LoadPopups, wired when they are
     // built.
 
@@ -139,9 +149,6 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         m_pMenuDialog->ShowDialog(0);
     if (LoadProfileSummaries() < 0)
         return ERR_OUT_OF_MEMORY;
-
-    // The credits are the first screen until the menus exist.
-    SetNextState(STATE_CREDITS_LOAD, false);
     // 34. The load is not one long frame.
     ShowCursor(1);
     if (m_pTimerFactor)
@@ -160,10 +167,10 @@ RESULT CHiddenObjectsWorld::Unload()
     ReleaseMainFont();
     UnloadMusic();
     ReleaseHudModules();
-    // The background, the screenshot and the touch markers: with the screens.
+    ReleaseScreens();
     // The more-games screen: with it.
     ReleaseWebScoring();
-    // The credits inertia, the intro and outro menus: with the screens.
+    ReleaseMenus();
     ReleaseGameScreens();
 
     // 4.
@@ -307,6 +314,25 @@ RESULT CHiddenObjectsWorld::SetFullscreen(bool fullscreen)
     return 0;
 }
 
+CVector2 CHiddenObjectsWorld::LayoutPosition(LPARAM lParam) const
+{
+    const WorldData* wd = m_pWorldData;
+    const auto bits = static_cast<uintptr_t>(lParam);
+    const float x = std::floor(static_cast<float>(static_cast<uint16_t>(bits)) / wd->m_vScale.x);
+    const float y = std::floor(static_cast<float>(static_cast<uint16_t>(bits >> 16)) / wd->m_vScale.y);
+    const float width = wd->m_wVirtualWidth, height = wd->m_wVirtualHeight;
+    switch (m_p3DEngine && m_p3DEngine->m_pView ? m_p3DEngine->m_pView->m_nOrientation : ORIENTATION_0) {
+    case ORIENTATION_180:
+        return CVector2(width - x, height - y);
+    case ORIENTATION_270:
+        return CVector2(y, width - x);
+    case ORIENTATION_90:
+        return CVector2(height - y, x);
+    default:
+        return CVector2(x, y);
+    }
+}
+
 RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
 {
     switch (message.message) {
@@ -320,6 +346,20 @@ RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
     case WM_SYSKEYUP:
         g_bAltEnterLatch = false;
         return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        // Pointer messages queued during a long load are stale.
+        if (m_bInputLocked)
+            return 0;
+        const CVector2 at = LayoutPosition(message.lParam);
+        WorldMessage converted = message;
+        converted.lParam = static_cast<LPARAM>(static_cast<uint16_t>(at.x) | static_cast<uint32_t>(at.y) << 16);
+        CWorld::OnMessage(converted);
+        if (message.message == WM_LBUTTONDOWN)
+            OnMouseDown(at.x, at.y, 0.0f);
+        return 0;
+    }
     default:
         return CWorld::OnMessage(message);
     }

@@ -85,8 +85,10 @@ public:
     ~CHiddenObjectsWorld() override;
 
     // The switch file, the framework's Load on the layout size, the settings, the main font, the
-    // languages and the strings, the game from its construction file, and the profile summaries;
-    // ERR_FAILED leaves what was made to Unload. The last three arguments are not used.
+    // languages and the strings, the music, the full-screen companions and the menus, the game
+    // from its construction file, and the profile summaries. It ends in the first logo's state,
+    // or in the menu fade when no logo was loaded; ERR_FAILED leaves what was made to Unload. The
+    // last three arguments are not used.
     RESULT Load(HWND hWnd, uint16_t width, uint16_t height, uint8_t colorDepth, bool fullscreen, bool resizable,
                 bool vsync, int32_t orientation, const char16_t* dataPath, uint32_t reserved1,
                 uint32_t reserved2) override;
@@ -152,8 +154,16 @@ public:
     RESULT Load_MoreGames(int32_t language);
     void Unload_MoreGames();
 
-    // Changes the screen at once, or at the end of the next Render when queued.
+    // Changes the screen at once, or at the end of the next Render when queued; the click that
+    // caused it is forgotten either way.
     void SetNextState(int32_t state, bool queued);
+    // The pointer's place from the screen centre, -1 to 1 each way, into the parallax offset of
+    // the menus; with slide, into the slide vector of the current menu as well.
+    void UpdatePointerOffset(bool slide);
+    // Opens the intro menu from its start, closing whatever screen it replaces: the intro menu.
+    CScreenLayeredMenu* OpenIntroMenu();
+    // A press at (x, y) in layout units.
+    RESULT OnMouseDown(float x, float y, float z);
 
     // The sound table. AddAudio registers entry index for the current screen (its file is read
     // on the first registration, with looping as asked); the caller then plays the entry's sound.
@@ -284,7 +294,9 @@ public:
     RESULT SetFullscreen(bool fullscreen);
 
     // Alt+Enter switches between full screen and a window, once per press; system keys go no
-    // further. Every other message goes to the framework.
+    // further. Pointer moves, presses and releases go to the framework at their place in the
+    // layout, a press to OnMouseDown as well, unless pointer input waits for the next Move. Every
+    // other message goes to the framework.
     RESULT OnMessage(const WorldMessage& message) override;
 
     GameData m_GameData{};
@@ -297,9 +309,9 @@ public:
     uint8_t m_bScrollIntro = 1;        // the credits or legal text still enters from the bottom
     float m_fScrollPos = 0.0f;
     CVector3 m_vScrollExtent{0.0f, 0.0f, 0.0f};
-    CInertiaPosition* m_pInertiaCredits = nullptr;
-    CVector3 m_vPointerLast{0.0f, 0.0f, 0.0f}; // of a drag
-    CVector3 m_vPointerDown{0.0f, 0.0f, 0.0f};
+    std::unique_ptr<CInertiaPosition> m_pInertiaCredits; // drags of the credits and legal texts
+    CVector3 m_vPointerLast{0.0f, 0.0f, 0.0f};           // last pointer position of a drag
+    CVector3 m_vPointerDown{0.0f, 0.0f, 0.0f};           // pointer position at the press
     float m_fZoom = -1.0f;     // -1: fit at the next clamp
     float m_fZoomStep = 0.0f;  // pending wheel step
     uint8_t m_bZoomToggle = 0; // pending toggle between fit and maximum
@@ -319,13 +331,13 @@ public:
     CHint* m_pHint = nullptr;
     CStars* m_pStars = nullptr;
     CToolbar* m_pToolbar = nullptr;
-    CTpxBackground* m_pBackground = nullptr;
-    CTpxScreenshot* m_pScreenshot = nullptr;
-    CTouchScreen* m_pTouchScreen = nullptr;
+    std::unique_ptr<CTpxBackground> m_pBackground; // logos, loading sprites, fades
+    std::unique_ptr<CTpxScreenshot> m_pScreenshot; // the cross-fade of screen changes
+    std::unique_ptr<CTouchScreen> m_pTouchScreen;
     CMoreGamesScreen* m_pMoreGames = nullptr; // while it is open
-    CScreenLayeredMenu* m_pMenuIntro = nullptr;
-    CScreenLayeredMenu* m_pMenuConclu = nullptr;
-    CScreenLayeredMenu* m_pMenuCurrent = nullptr; // the open one of the two
+    std::unique_ptr<CScreenLayeredMenu> m_pMenuIntro;
+    std::unique_ptr<CScreenLayeredMenu> m_pMenuConclu;
+    CScreenLayeredMenu* m_pMenuCurrent = nullptr; // the open layered menu, intro or outro
     CMenuDialog* m_pMenuDialog = nullptr;
     CLevel** m_ppLevels = nullptr; // one per construction-file entry
     uint32_t m_nLevelCount = 0;    // an exit to this index ends the game
@@ -388,6 +400,20 @@ private:
     void ReleaseMainFont();
     // Frees the font, the string tables and the long texts.
     void ReleaseTextState();
+    // A mouse message's position in layout units, turned with the view's orientation.
+    CVector2 LayoutPosition(LPARAM lParam) const;
+    // Load's full-screen companions and menus, and Unload's two groups of them, in their places
+    // of the unload order.
+    RESULT LoadScreens();
+    RESULT LoadMenu(std::unique_ptr<CScreenLayeredMenu>& menu, int32_t index, const char16_t* loadLine,
+                    const char16_t* readLine);
+    void ReleaseScreens();
+    void ReleaseMenus();
+    // The frame timer restarts and pointer input waits for the next Move, after a long load.
+    void TickAfterLoad();
+    void MoveLogo(int32_t logo);
+    void RenderLogo(RESULT (CTpxBackground::*show)());
+    void RenderCreditsLoad();
     void MoveCredits();
     void RenderCredits();
     void SendAppEvent(int32_t event, uintptr_t param);

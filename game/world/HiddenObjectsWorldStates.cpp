@@ -1,10 +1,17 @@
-// The game world's screens, frame by frame. So far the credits: their loading state and the
-// text rising from the bottom of the screen, wrapped, looping.
+// The game world's screens, frame by frame: the intro logos, the fade to the loading picture, the
+// intro menu zooming in, sliding and following the pointer, and the credits rising from the bottom
+// of the screen, wrapped, looping. A queued change of screen captures the frame it ends, and that
+// capture fades out over the next screen.
+#include <algorithm>
 #include <cmath>
 
 #include "core/TimerFactor.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
+#include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TouchScreen.h"
+#include "ui/screens/TpxBackground.h"
+#include "ui/screens/TpxScreenshot.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -20,6 +27,11 @@ float WrapScroll(float position, float half)
     if (position > half)
         position -= period * std::ceil((position - half) / period);
     return position;
+}
+
+float PointerOffset(float position, uint16_t size)
+{
+    return size ? std::clamp((position / size - 0.5f) * -2.0f, -1.0f, 1.0f) : 0.0f;
 }
 
 } // namespace
@@ -38,6 +50,45 @@ void CHiddenObjectsWorld::SetNextState(int32_t state, bool queued)
     wd->m_abMouseReleased[0] = 0;
 }
 
+void CHiddenObjectsWorld::UpdatePointerOffset(bool slide)
+{
+    const WorldData* wd = m_pWorldData;
+    CVector3& offset = m_GameData.m_vPointerOffset;
+    offset = CVector3(PointerOffset(wd->m_vMouse.x, wd->m_wRealWidth), PointerOffset(wd->m_vMouse.y, wd->m_wRealHeight),
+                      0.0f);
+    if (slide && m_pMenuCurrent)
+        m_pMenuCurrent->m_vSlide = offset;
+}
+
+CScreenLayeredMenu* CHiddenObjectsWorld::OpenIntroMenu()
+{
+    if (m_pMenuConclu && m_pMenuConclu->m_bObjectsLoaded)
+        m_pMenuConclu->Close();
+    if (!m_pMenuIntro)
+        return nullptr;
+    if (!m_pMenuIntro->m_bObjectsLoaded)
+        m_pMenuIntro->Open();
+    m_pMenuIntro->ResetTime();
+    ReleaseUnusedSounds();
+    ApplyMusicVolume();
+    return m_pMenuIntro.get();
+}
+
+RESULT CHiddenObjectsWorld::OnMouseDown(float x, float y, float /*z*/)
+{
+    m_vPointerDown = m_vPointerLast = CVector3(x, y, 0.0f);
+    if (m_nNextState == STATE_NONE && m_nState >= STATE_LOGO_1 && m_nState <= STATE_LOGO_4 && m_pBackground)
+        m_pBackground->SkipLogo();
+    return ERR_FAILED;
+}
+
+void CHiddenObjectsWorld::TickAfterLoad()
+{
+    if (m_pTimerFactor)
+        m_pTimerFactor->Tick();
+    m_bInputLocked = 1;
+}
+
 RESULT CHiddenObjectsWorld::Move()
 {
     WorldData* wd = m_pWorldData;
@@ -49,18 +100,114 @@ RESULT CHiddenObjectsWorld::Move()
     wd->m_dTimeFactor *= m_fSpeedFactor;
     CWorld::Move();
     m_bInputLocked = 0;
-    if (m_nState == STATE_CREDITS)
+    UpdateView();
+    if (m_pScreenshot)
+        m_pScreenshot->Update();
+    if (m_pTouchScreen)
+        m_pTouchScreen->Update();
+
+    switch (m_nState) {
+    case STATE_LOGO_1:
+    case STATE_LOGO_2:
+    case STATE_LOGO_3:
+        MoveLogo(m_nState);
+        break;
+    case STATE_MENU_FADE:
+        FadeOldSounds(m_pScreenshot ? m_pScreenshot->m_fAlpha : 0.0f);
+        break;
+    case STATE_LOGO_4:
+        if (m_pBackground && m_pBackground->AdvanceLogoTime())
+            SetNextState(STATE_MENU_FADE, true);
+        break;
+    case STATE_MENU_ZOOM:
+        if (m_pMenuCurrent && m_pMenuCurrent->AdvanceTime()) {
+            UpdatePointerOffset(true);
+            SetNextState(STATE_MENU_SLIDE, false);
+        }
+        break;
+    case STATE_MENU_SLIDE:
+        if (m_pMenuCurrent && m_pMenuCurrent->AdvanceTimeFast())
+            SetNextState(STATE_MENU, false);
+        break;
+    case STATE_MENU:
+        UpdatePointerOffset(false);
+        break;
+    case STATE_CREDITS:
         MoveCredits();
+        break;
+    default:
+        break;
+    }
     return 0;
+}
+
+void CHiddenObjectsWorld::MoveLogo(int32_t logo)
+{
+    if (!m_pBackground)
+        return;
+    // The next logo that has a name, or a splash screen in place of logo 2; the menu after the last.
+    const GameData& gd = m_GameData;
+    int32_t next = logo + 1;
+    const auto shown = [&](int32_t state) {
+        return gd.m_awszIntroLogos[state - 1][0] || (state == STATE_LOGO_2 && m_pBackground->m_bSplash2);
+    };
+    while (next <= STATE_LOGO_4 && !shown(next))
+        ++next;
+    if (m_pBackground->AdvanceLogoTimeRestart())
+        SetNextState(next, true);
 }
 
 void CHiddenObjectsWorld::Render()
 {
+    const bool fadeOver = !m_pScreenshot || m_pScreenshot->m_fAlpha == 0.0f;
     switch (m_nState) {
+    case STATE_LOGO_1:
+    case STATE_LOGO_2:
+    case STATE_LOGO_3:
+    case STATE_LOGO_4: {
+        static constexpr RESULT (CTpxBackground::*show[])() = {&CTpxBackground::ShowLogo1, &CTpxBackground::ShowLogo2,
+                                                               &CTpxBackground::ShowLogo3, &CTpxBackground::ShowLogo4};
+        RenderLogo(show[m_nState - STATE_LOGO_1]);
+        break;
+    }
+    case STATE_MENU_FADE:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_pBackground)
+            m_pBackground->RenderLoading();
+        if (fadeOver)
+            SetNextState(STATE_MENU_OPEN, false);
+        break;
+    case STATE_MENU_OPEN:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_pBackground) {
+            m_pBackground->ReleaseLogo();
+            m_pBackground->RenderLoading();
+        }
+        SendAppEvent(APP_EVENT_LOAD_BEGIN, 0);
+        m_pMenuCurrent = OpenIntroMenu();
+        SendAppEvent(APP_EVENT_LOAD_END, 0);
+        SetNextState(STATE_MENU_ZOOM, true);
+        TickAfterLoad();
+        break;
+    case STATE_MENU_ZOOM:
+        if (m_pMenuCurrent)
+            m_pMenuCurrent->RenderZoomIn();
+        break;
+    case STATE_MENU_SLIDE:
+        if (m_pMenuCurrent)
+            m_pMenuCurrent->RenderSlide();
+        break;
+    case STATE_MENU:
+        if (m_pMenuCurrent)
+            m_pMenuCurrent->RenderParallax(true, false);
+        break;
     case STATE_CREDITS_LOAD:
-        SetNextState(STATE_CREDITS, true);
-        if (OnWhoisText(m_GameData.m_nLanguage) < 0 && OnWhoisText(0) < 0)
-            SetNextState(STATE_MENU, true);
+        if (m_pBackground)
+            m_pBackground->RenderLoading();
+        if (fadeOver)
+            RenderCreditsLoad();
         break;
     case STATE_CREDITS:
         RenderCredits();
@@ -68,11 +215,35 @@ void CHiddenObjectsWorld::Render()
     default:
         break;
     }
+
     if (m_nNextState != STATE_NONE) {
+        // The frame just drawn fades out over the next screen.
+        if (m_pScreenshot)
+            m_pScreenshot->Capture(false, false, false, 0);
         m_nPrevState = m_nState;
         m_nState = m_nNextState;
         m_nNextState = STATE_NONE;
+    } else if (m_pScreenshot) {
+        m_pScreenshot->Render();
     }
+    if (m_pTouchScreen)
+        m_pTouchScreen->Render();
+}
+
+void CHiddenObjectsWorld::RenderLogo(RESULT (CTpxBackground::*show)())
+{
+    if (!m_pBackground)
+        return;
+    if ((m_pBackground.get()->*show)() >= 0)
+        TickAfterLoad();
+    m_pBackground->RenderLogo();
+}
+
+void CHiddenObjectsWorld::RenderCreditsLoad()
+{
+    SetNextState(STATE_CREDITS, true);
+    if (OnWhoisText(m_GameData.m_nLanguage) < 0 && OnWhoisText(0) < 0)
+        SetNextState(STATE_MENU, true);
 }
 
 void CHiddenObjectsWorld::MoveCredits()

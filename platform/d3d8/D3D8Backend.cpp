@@ -108,3 +108,7 @@ HRESULT D3D8NullBackend::Present(const D3DGAMMARAMP& ramp)
     ++SharedCounts().presents;
     return D3D_OK;
 }
+
+bool D3D8Backend::CopyBackBufferToTexture(const RECT&, const D3D8TextureView&, const RECT&, bool) { return false; }
+
+bool D3D8Backend::ReadTexture(const D3D8TextureView&, uint8_t*) { return false; }

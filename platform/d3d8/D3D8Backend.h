@@ -1,7 +1,8 @@
 // What the device front hands to a back end: the whole fixed-function state at a draw, the draw
 // itself with its vertex and index memory and its pixel shader's tokens, clears, texture uploads,
-// back-buffer reads and Present. The front has done every check by then (ranges, formats, shader
-// tokens, lost state, scene bracket), so a back end only translates. D3D8GLBackend
+// back-buffer reads, copies of the back buffer into a texture on the device and Present. The
+// front has done every check by then (ranges, formats, shader tokens, lost state, scene bracket),
+// so a back end only translates. D3D8GLBackend
 // (D3D8GLBackend.h) draws with OpenGL and is the default; D3D8NullBackend draws nothing: it keeps
 // a CPU back buffer that Clear fills, and counts calls, for tests without a display.
 #pragma once
@@ -77,6 +78,14 @@ public:
     virtual void ForgetTexture(uint32_t id) = 0;
     // Every draw so far included, in the back buffer's format, rows top-down at `pitch`.
     virtual bool ReadBackBuffer(uint8_t* bits, UINT pitch) = 0;
+    // Copies a rectangle of the back buffer into one of the same size of the texture's level 0,
+    // on the device, without passing through its CPU copy; with opaqueAlpha the copied texels'
+    // alpha becomes 255. false when this back end cannot: the caller copies through memory.
+    virtual bool CopyBackBufferToTexture(const RECT& source, const D3D8TextureView& texture, const RECT& target,
+                                         bool opaqueAlpha);
+    // The texture's level 0 as the device holds it, into the view's bits at its pitch: what a copy
+    // on the device left there. false when it cannot be read.
+    virtual bool ReadTexture(const D3D8TextureView& texture, uint8_t* bits);
     virtual HRESULT Present(const D3DGAMMARAMP& ramp) = 0;
 };
 

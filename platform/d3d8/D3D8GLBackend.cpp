@@ -31,6 +31,12 @@ bool& WindowDrawingDisabled()
     return disabled;
 }
 
+bool& DeviceCopyDisabled()
+{
+    static bool disabled = false;
+    return disabled;
+}
+
 // What the last context answered, for caps asked before any device is open.
 uint32_t& KnownMaxTextureSize()
 {
@@ -172,6 +178,11 @@ void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled)
     WindowDrawingDisabled() = disabled;
 }
 
+void D3D8GLBackend::SetDeviceCopyDisabled(bool disabled)
+{
+    DeviceCopyDisabled() = disabled;
+}
+
 bool D3D8GLBackend::CanDrawIntoWindow(bool identityRamp) const
 {
     SDL_Window* native = GetNativeWindow(m_window);
@@ -209,6 +220,9 @@ D3D8GLBackend::~D3D8GLBackend()
             }
         }
         DestroyTarget();
+        if (m_copyFrameBuffer != 0) {
+            glDeleteFramebuffers(1, &m_copyFrameBuffer);
+        }
         glDeleteTextures(1, &m_whiteTexture);
         if (m_rampTexture != 0) {
             glDeleteTextures(1, &m_rampTexture);
@@ -799,7 +813,15 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
                 bound = ~0ull;
             }
         }
+        if (m_copyTexture == found->second.name) {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_copyFrameBuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            m_cache.frameBuffer = ~0ull;
+        }
         glDeleteTextures(1, &found->second.name);
+    }
+    if (m_copyTexture == found->second.name) {
+        m_copyTexture = 0;
     }
     m_textures.erase(found);
 }
@@ -1090,6 +1112,69 @@ bool D3D8GLBackend::ReadBackBuffer(uint8_t* bits, UINT pitch)
             D3DXWriteTexel(m_format, color | 0xFF000000u, target + static_cast<size_t>(x) * texel);
         }
     }
+    return true;
+}
+
+bool D3D8GLBackend::CopyBackBufferToTexture(const RECT& source, const D3D8TextureView& texture, const RECT& target,
+                                            bool opaqueAlpha)
+{
+    const uint32_t store = D3D8GLTextureFormatOf(texture.format).internalFormat;
+    if (DeviceCopyDisabled() || (store != GL_RGB8 && store != GL_RGBA8) || !MakeCurrent() || m_frameBuffer == 0) {
+        return false;
+    }
+    TextureEntry* entry = TextureFor(texture);
+    if (entry == nullptr) {
+        return false;
+    }
+    if (m_copyFrameBuffer == 0) {
+        glGenFramebuffers(1, &m_copyFrameBuffer);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Target());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_copyFrameBuffer);
+    // The texture stays attached until another one is copied into: attaching costs a validation.
+    if (m_copyTexture != entry->name) {
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->name, 0);
+        m_copyTexture = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? entry->name : 0;
+    }
+    const bool complete = m_copyTexture != 0;
+    if (complete) {
+        // Blits keep to the scissor rectangle; some drivers follow the colour mask as well.
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const auto height = static_cast<GLint>(m_height);
+        glBlitFramebuffer(source.left, height - source.bottom, source.right, height - source.top, target.left,
+                          target.bottom, target.right, target.top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (opaqueAlpha && store == GL_RGBA8) {
+            // A back buffer without alpha holds whatever the draws left there.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(target.left, target.top, target.right - target.left, target.bottom - target.top);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        ++m_deviceCopies;
+    }
+    m_cache.scissor[0] = m_cache.scissor[1] = m_cache.scissor[2] = m_cache.scissor[3] = ~0ull;
+    m_cache.colorMask = ~0ull;
+    m_cache.frameBuffer = ~0ull;
+    BindTarget();
+    return complete;
+}
+
+bool D3D8GLBackend::ReadTexture(const D3D8TextureView& texture, uint8_t* bits)
+{
+    const auto found = m_textures.find(texture.id);
+    const D3D8GLTextureFormat format = D3D8GLTextureFormatOf(texture.format);
+    if (found == m_textures.end() || !format.supported || bits == nullptr || !MakeCurrent()) {
+        return false;
+    }
+    SetActiveUnit(0);
+    glBindTexture(GL_TEXTURE_2D, found->second.name);
+    m_cache.boundTexture[0] = found->second.name;
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(texture.pitch / format.bytesPerTexel));
+    glGetTexImage(GL_TEXTURE_2D, 0, format.format, format.type, bits);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return true;
 }
 

@@ -6,6 +6,11 @@
 // D3D8GLTranslate.h. A back buffer without alpha reads its alpha as 1 in blending, whatever the
 // target under it stores.
 //
+// A copy of the back buffer into a texture of an 8-bit RGB or RGBA format stays on the graphics
+// card: a blit from the window or the FBO into the texture, which turns the rows over, since the
+// frame buffer's run from the bottom and the texture's (uploaded top row first) from the top. The
+// texture's CPU copy is read back only when the front needs it.
+//
 // Present blits the FBO into the window, scaled into the letterbox and through the gamma ramp.
 // That copy is a whole extra pass for a software rasteriser, so while the window's own frame
 // buffer is exactly the back buffer (same size, no letterbox, DISCARD or FLIP, identity ramp,
@@ -52,6 +57,9 @@ public:
     void UploadTexture(const D3D8TextureView& texture) override;
     void ForgetTexture(uint32_t id) override;
     bool ReadBackBuffer(uint8_t* bits, UINT pitch) override;
+    bool CopyBackBufferToTexture(const RECT& source, const D3D8TextureView& texture, const RECT& target,
+                                 bool opaqueAlpha) override;
+    bool ReadTexture(const D3D8TextureView& texture, uint8_t* bits) override;
     HRESULT Present(const D3DGAMMARAMP& ramp) override;
 
     // ---- Test seams ----
@@ -60,6 +68,7 @@ public:
     // True while frames go straight into the window's frame buffer rather than the FBO.
     bool DrawsIntoWindow() const { return m_direct; }
     size_t CombinerProgramCount() const { return m_programs.size(); }
+    uint32_t DeviceCopyCount() const { return m_deviceCopies; }
     size_t PixelShaderProgramCount() const { return m_pixelPrograms.size(); }
     // Called in Present after the picture is in the window's frame buffer and before the swap,
     // with that frame buffer bound for reading and its drawable size.
@@ -69,6 +78,8 @@ public:
     static void SetClipControlDisabled(bool disabled);
     // Keeps every frame in the FBO, to test that path on windows that could take the frames.
     static void SetWindowDrawingDisabled(bool disabled);
+    // Refuses every copy on the device, so that the front copies through memory.
+    static void SetDeviceCopyDisabled(bool disabled);
 
 private:
     struct TextureEntry {
@@ -158,6 +169,9 @@ private:
     bool m_provokingFirst = false;
     uint32_t m_maxTextureSize = 4096;
     uint32_t m_frameBuffer = 0;
+    uint32_t m_copyFrameBuffer = 0; // draws into the texture a copy goes to
+    uint32_t m_copyTexture = 0;     // the texture attached to it, 0 for none
+    uint32_t m_deviceCopies = 0;
     uint32_t m_colorTexture = 0;
     uint32_t m_depthStencil = 0;
     uint32_t m_whiteTexture = 0;

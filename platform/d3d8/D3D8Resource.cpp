@@ -89,10 +89,17 @@ HRESULT IDirect3DSurface8::UnlockRect()
 
 bool IDirect3DSurface8::Refresh()
 {
-    if (m_texture != nullptr || m_device == nullptr) {
+    if (m_device == nullptr) {
         return true;
     }
-    return m_device->Backend().ReadBackBuffer(m_bits.data(), m_pitch);
+    if (m_texture == nullptr) {
+        return m_device->Backend().ReadBackBuffer(m_bits.data(), m_pitch);
+    }
+    if (m_deviceNewer && !m_device->Backend().ReadTexture(m_texture->View(), m_bits.data())) {
+        return false;
+    }
+    m_deviceNewer = false;
+    return true;
 }
 
 void IDirect3DSurface8::Changed()
@@ -144,11 +151,12 @@ HRESULT IDirect3DTexture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surfa
     return D3D_OK;
 }
 
-void IDirect3DTexture8::Upload()
+D3D8TextureView IDirect3DTexture8::View()
 {
-    m_device->Backend().UploadTexture(
-        D3D8TextureView{m_id, m_level.Width(), m_level.Height(), m_level.Format(), m_level.Pitch(), m_level.Bits()});
+    return D3D8TextureView{m_id, m_level.Width(), m_level.Height(), m_level.Format(), m_level.Pitch(), m_level.Bits()};
 }
+
+void IDirect3DTexture8::Upload() { m_device->Backend().UploadTexture(View()); }
 
 // ---- Buffers ----
 

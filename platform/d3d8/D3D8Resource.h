@@ -9,13 +9,16 @@
 // - locks never nest, and a lock outside the resource, with unknown flags, READONLY on a
 //   write-only buffer or DISCARD on a static one is refused with D3DERR_INVALIDCALL;
 // - the back buffer surface is read-only: locking it reads what has been drawn so far, and what
-//   is written into the lock is not shown.
+//   is written into the lock is not shown;
+// - a texture level that a copy on the device filled fetches that picture into its CPU copy only
+//   when it is next read or written.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/d3d8/D3D8Backend.h"
 #include "platform/d3d8/D3D8Types.h"
 
 class IDirect3DDevice8;
@@ -82,8 +85,15 @@ public:
     uint8_t* Bits() { return m_bits.data(); }
     const uint8_t* Bits() const { return m_bits.data(); }
     bool IsLocked() const { return m_locked; }
-    // Before reading: a back buffer fetches what has been drawn.
+    bool IsBackBuffer() const { return m_texture == nullptr && m_device != nullptr; }
+    IDirect3DTexture8* Texture() const { return m_texture; }
+    IDirect3DDevice8* Device() const { return m_device; }
+    // Before reading: a back buffer fetches what has been drawn, a texture level what a copy on
+    // the device put there.
     bool Refresh();
+    // A copy on the device has filled the texture level: its CPU copy is behind until the next
+    // Refresh.
+    void CopiedOnDevice() { m_deviceNewer = true; }
     // After writing: a texture level uploads itself.
     void Changed();
     // A back buffer takes the new size, format and lockability of a Reset.
@@ -102,6 +112,7 @@ private:
     bool m_lockable;
     bool m_locked = false;
     bool m_readOnlyLock = false;
+    bool m_deviceNewer = false;
     std::vector<uint8_t> m_bits;
 };
 
@@ -120,6 +131,8 @@ public:
     uint32_t Id() const { return m_id; }
     IDirect3DSurface8& Level() { return m_level; }
     const IDirect3DSurface8& Level() const { return m_level; }
+    // Level 0 as the back end sees it.
+    D3D8TextureView View();
     void Upload();
 
 protected:

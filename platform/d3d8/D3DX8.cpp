@@ -243,6 +243,20 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UIN
     return device->CreateTexture(width, height, 1, usage, format, pool, texture);
 }
 
+namespace {
+
+// A plain copy of the back buffer into a texture of its device gives what the memory path gives:
+// 8-bit channels on both sides, no resampling and no colour key.
+bool CopiesOnDevice(const IDirect3DSurface8& source, const IDirect3DSurface8& target, bool sameSize,
+                    D3DCOLOR colorKey)
+{
+    const auto eightBit = [](D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; };
+    return sameSize && colorKey == 0 && source.IsBackBuffer() && target.Texture() != nullptr &&
+           target.Device() == source.Device() && eightBit(source.Format()) && eightBit(target.Format());
+}
+
+} // namespace
+
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* target, const void* targetPalette, const RECT* targetRect,
                                    IDirect3DSurface8* source, const void* sourcePalette, const RECT* sourceRect,
                                    DWORD filter, D3DCOLOR colorKey)
@@ -257,13 +271,23 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* target, const void* target
     }
     RECT from{};
     RECT to{};
-    if (!ResolveRect(sourceRect, *source, &from) || !ResolveRect(targetRect, *target, &to) || !source->Refresh()) {
+    if (!ResolveRect(sourceRect, *source, &from) || !ResolveRect(targetRect, *target, &to)) {
         return D3DERR_INVALIDCALL;
     }
     const auto sw = static_cast<UINT>(from.right - from.left);
     const auto sh = static_cast<UINT>(from.bottom - from.top);
     const auto tw = static_cast<UINT>(to.right - to.left);
     const auto th = static_cast<UINT>(to.bottom - to.top);
+    if (CopiesOnDevice(*source, *target, sw == tw && sh == th, colorKey) &&
+        target->Device()->Backend().CopyBackBufferToTexture(from, target->Texture()->View(), to,
+                                                            source->Format() == D3DFMT_X8R8G8B8)) {
+        target->CopiedOnDevice();
+        return D3D_OK;
+    }
+    // A target only partly written keeps the rest of what it holds.
+    if (!source->Refresh() || !target->Refresh()) {
+        return D3DERR_INVALIDCALL;
+    }
 
     std::vector<D3DCOLOR> picture(static_cast<size_t>(sw) * sh);
     const UINT sourceTexel = D3DXBytesPerTexel(source->Format());

@@ -6,6 +6,8 @@
 // - D3DXLoadSurfaceFromSurface resamples with an area-weighted box filter for every filter but
 //   POINT (nearest texel); dithering is a no-op, conversions to fewer bits round to nearest;
 //   palettes are not supported; a non-zero colour key turns matching texels transparent black;
+//   a copy of the back buffer into a texture of the same device and size, both of 8-bit channels,
+//   without a colour key, is made by the back end on the graphics card when it can;
 // - luminance is 0.2126 R + 0.7152 G + 0.0722 B;
 // - the assembler takes pixel shaders only (D3DXShaderAssembler.h has what it takes); it returns
 //   no constant declarations, ignores the flags, and gives D3DERR_INVALIDCALL for a null source or

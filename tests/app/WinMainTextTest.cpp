@@ -1,11 +1,14 @@
-// Whole starts of the shell with the program's game world on the recording renderer: a font or
-// strings file the game cannot do without ends the start with the error box and its text.
+// Whole starts of the shell with the program's game world on the recording renderer: a font,
+// strings file, picture or menu file the game cannot do without ends the start with the error
+// box and its text.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/app/ShellFixture.h"
+#include "platform/win32/WideChar.h"
+#include "tests/game/world/ScreenData.h"
 #include "tests/game/world/TestCharset.h"
 #include "tests/game/world/TextWorld.h"
 #include "tests/support/RecordingModule.h"
@@ -14,11 +17,27 @@ namespace {
 
 constexpr ModuleRegistrationFunc kRecordingModules[] = {&RegisterRecordingModule};
 
-class WinMainTextTest : public ShellTest {};
+class WinMainTextTest : public ShellTest {
+protected:
+    // A start on the archive ends in one error box, whose text ends with the detail.
+    void ExpectFailedStart(const PakWriter& pak, const std::u16string& detail)
+    {
+        m_boxes.clear();
+        std::filesystem::create_directories("Data_full_Win32");
+        std::string error;
+        ASSERT_TRUE(pak.WriteFile(u"Data_full_Win32\\Tarvimond_full_Win32.pak", error)) << error;
+        SetModuleRegistrations(kRecordingModules);
+
+        EXPECT_EQ(Run(), -1);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
+        EXPECT_EQ(m_boxes[0].text,
+                  u"An error occurred while loading.\n\nThe application will now exit.\n\n(" + detail + u")");
+    }
+};
 
 TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
 {
-    const std::u16string sentence = u"An error occurred while loading.\n\nThe application will now exit.";
     struct Case {
         const char* name;
         bool charset;
@@ -33,7 +52,6 @@ TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_boxes.clear();
         const std::vector<TestCharsetPage> pages = LatinCyrillicPages();
         const FontCodeMap codes = TestCharsetCodes(pages);
         PakWriter pak;
@@ -46,15 +64,41 @@ TEST_F(WinMainTextTest, MissingFontAndStringsFilesShowTheirTextInTheErrorBox)
             pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
         TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
         TextWorld::AddGameTables(pak);
-        std::filesystem::create_directories("Data_full_Win32");
-        std::string error;
-        ASSERT_TRUE(pak.WriteFile(u"Data_full_Win32\\Tarvimond_full_Win32.pak", error)) << error;
-        SetModuleRegistrations(kRecordingModules);
+        ExpectFailedStart(pak, c.detail);
+    }
+}
 
-        EXPECT_EQ(Run(), -1);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
-        EXPECT_EQ(m_boxes[0].text, sentence + u"\n\n(" + c.detail + u")");
+TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
+{
+    struct Case {
+        const char* name;
+        std::string without;     // the entry left out
+        bool oldMenu;            // the outro menu of the version before
+        std::u16string detail;
+    };
+    const Case cases[] = {
+        {"a menu file of the version before", "_raw.full.Win32/_menu_1.raw", true,
+         u"The raw version files changed,\na new construction must be made"},
+        {"no intro menu file", "_raw.full.Win32/_menu_0.raw", false,
+         u"Invalid construction,\na new construction must be made"},
+        {"no logo picture", kScreenLogos[1], false, u"Missing file: " + Utf8ToUtf16(kScreenLogos[1])},
+        {"no background picture", "textures/background.png", false, u"Missing file: textures/background.png"},
+        {"no loading picture", "textures/loading_big.png", false, u"Missing file: textures/loading_big.png"},
+        {"no touch marker", "textures/touch.png", false, u"Missing file: textures/touch.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TestCharsetPage> pages = LatinCyrillicPages();
+        const FontCodeMap codes = TestCharsetCodes(pages);
+        PakWriter pak;
+        AddTestCharset(pak, pages);
+        pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
+        TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
+        AddScreenData(pak, c.without);
+        if (c.oldMenu)
+            pak.Add(c.without, ScreenMenuFile(RAW_HEADER_VERSION - 1));
+        TextWorld::AddGameTables(pak);
+        ExpectFailedStart(pak, c.detail);
     }
 }
 

@@ -307,6 +307,12 @@ uint32_t CRecordingTexture::GetPixel(float u, float v)
     }
 }
 
+RESULT CRecordingTexture::CopyFromScreen(bool, bool, bool, int32_t)
+{
+    m_pRecorder->Call("CopyFromScreen");
+    return 0;
+}
+
 RESULT CRecordingTexture::LoadFake(const char16_t* source, const char16_t* name)
 {
     ++m_pRecorder->m_nPictureLoads;

@@ -127,6 +127,8 @@ public:
     RESULT LoadTextureFromFile(const char16_t* path) override;
     // The texel at (u, v), v = 0 being the top row, as ARGB from the kept pixels; 0 when empty.
     uint32_t GetPixel(float u, float v) override;
+    // Recorded as "CopyFromScreen"; the pixels stay.
+    RESULT CopyFromScreen(bool subImage, bool screenSize, bool luminance, int32_t stage) override;
 
     CRecordingEngine* m_pRecorder;
     std::vector<uint8_t> m_aPixels; // bottom-up rows, as given to Create

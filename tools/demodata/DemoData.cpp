@@ -13,6 +13,7 @@
 #include "core/MemoryParameterFile.h"
 #include "core/WorldData.h"
 #include "platform/win32/WideChar.h"
+#include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/CharsetBuilder.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
@@ -23,6 +24,7 @@
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoMusic.h"
+#include "tools/demodata/DemoScreens.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr const char* RAW_FOLDER = "_raw.full.Win32/";
 
 constexpr const char* FONT_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* TITLE_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr uint8_t FONT_PIXELS = 30;
 constexpr uint8_t FONT_SPACING = 3;
 
@@ -149,6 +152,18 @@ bool AddCharsetFont(PakWriter& pak, const std::vector<CharsetPageCodes>& pages, 
 
 // Every language's main, commons and credits strings: indexed for the charset font, and plain as
 // well for the languages the other fonts can draw.
+// What the game would refuse at run time is not shipped.
+bool CheckArchive(const PakWriter& pak, std::string& error)
+{
+    std::vector<std::string> problems;
+    if (ArchiveCheck::Check(pak.Entries(), problems))
+        return true;
+    error = "the archive does not hold together:";
+    for (const std::string& problem : problems)
+        error += "\n  " + problem;
+    return false;
+}
+
 bool AddStrings(PakWriter& pak, const FontCodeMap& codes, std::string& error)
 {
     for (const DemoLanguage& language : DemoLanguages()) {
@@ -217,11 +232,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
-                       AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error);
+                       AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
+                       AddScreens(m_archive, TITLE_FACE, error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
         return false;
+    m_totals.elements += DEMO_MENU_ELEMENTS;
     // Last: its header counts what the others wrote.
     AddVirginProfile();
     return true;

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include <cstdlib>
+
 struct XScreen::Connection {
     Display* display = nullptr;
 
@@ -36,21 +38,20 @@ struct XScreen::Connection {
     }
 };
 
-int XScreen::Picture::FirstWhiteRow() const
+int XScreen::Picture::CountNear(uint32_t rgb, int tolerance) const
 {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (IsWhite(x, y))
-                return y;
-    return height;
-}
-
-int XScreen::Picture::Count(bool (Picture::*test)(int, int) const) const
-{
+    const auto near = [&](uint32_t pixel) {
+        for (int shift : {16, 8, 0}) {
+            const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+            if (std::abs(a - b) > tolerance)
+                return false;
+        }
+        return true;
+    };
     int n = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            n += (this->*test)(x, y) ? 1 : 0;
+            n += near(At(x, y)) ? 1 : 0;
     return n;
 }
 

@@ -14,11 +14,8 @@ public:
         int width = 0, height = 0;
         std::vector<uint32_t> rgb; // 0xRRGGBB, rows from the top
 
-        bool IsWhite(int x, int y) const { return (At(x, y) & 0xF0F0F0) == 0xF0F0F0; }
-        bool IsBlack(int x, int y) const { return At(x, y) == 0; }
-        // The first row from the top with a white pixel; height when there is none.
-        int FirstWhiteRow() const;
-        int Count(bool (Picture::*test)(int, int) const) const;
+        // The pixels within tolerance of the colour in each channel.
+        int CountNear(uint32_t rgb, int tolerance) const;
 
     private:
         uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }

@@ -154,7 +154,7 @@ TEST_F(CreditsTest, TheLoadStateFallsBackToEnglishThenToTheMenu)
         ASSERT_EQ(text.Load(), 0);
         CHiddenObjectsWorld& world = text.World();
         EXPECT_EQ(world.m_GameData.m_nLanguage, LANGUAGE_FR);
-        EXPECT_EQ(world.m_nState, STATE_CREDITS_LOAD);
+        world.SetNextState(STATE_CREDITS_LOAD, false);
         world.Render();
         EXPECT_EQ(world.m_nState, c.state);
         EXPECT_EQ(world.m_nNextState, STATE_NONE);
@@ -172,6 +172,7 @@ TEST_F(CreditsTest, TheTextRisesFromTheBottomThenLoops)
     AddPart("en", ".credits_main", lines);
     Load();
     CHiddenObjectsWorld& world = m_text.World();
+    world.SetNextState(STATE_CREDITS_LOAD, false);
     world.Render(); // the load state: the credits are read and their screen follows
     ASSERT_EQ(world.m_nState, STATE_CREDITS);
     const float extent = world.m_vScrollExtent.y;

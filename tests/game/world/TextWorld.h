@@ -1,6 +1,7 @@
 // A game world on the recording renderer, over a main archive and a game settings text of the
 // test's making, for the world's strings, languages, font and screens. It runs in a folder of its
-// own, with its data folder and its save folder ($APPDATA) there.
+// own, with its data folder and its save folder ($APPDATA) there. The archive always holds the
+// screens' pictures and menus.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
+#include "tests/game/world/ScreenData.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/RecordingModule.h"
 #include "tests/support/ScopedEnv.h"
@@ -57,10 +59,12 @@ public:
         return m_external;
     }
     // A game settings text of the test's own, starting with [PATH] APP_NAME; without it the
-    // compiled-in game text serves.
-    SettingsTextWriter& GameText()
+    // compiled-in game text serves. Before the defaults, the compiled-in text follows it, and
+    // a section written here hides the compiled-in one of the same name.
+    SettingsTextWriter& GameText(bool beforeDefaults = false)
     {
         m_bOwnGameText = true;
+        m_bBeforeDefaults = beforeDefaults;
         return m_game;
     }
 
@@ -98,6 +102,7 @@ public:
         std::string error;
         if (m_bGameTables)
             AddGameTables(m_pak);
+        AddScreenData(m_pak);
         const std::filesystem::path data = m_folder.Path() / "Data_full_Win32";
         std::filesystem::create_directories(data);
         for (const auto& [name, bytes] : m_looseFiles) {
@@ -116,8 +121,8 @@ public:
         const SettingsText engine = GetEngineDefaultsText();
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
         const SettingsText compiled = GetGameDefaultsText();
-        m_gameBytes =
-            m_bOwnGameText ? m_game.Text() : m_gameTextPrefix + std::string(compiled.m_pData, compiled.m_nSize);
+        const std::string defaults(compiled.m_pData, compiled.m_nSize);
+        m_gameBytes = m_bOwnGameText ? m_game.Text() + (m_bBeforeDefaults ? defaults : "") : m_gameTextPrefix + defaults;
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
@@ -211,6 +216,7 @@ private:
     bool m_bExternal = false;
     SettingsTextWriter m_game;
     bool m_bOwnGameText = false;
+    bool m_bBeforeDefaults = false;
     std::string m_gameBytes;
     std::string m_gameTextPrefix;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/platform/d3d8/D3D8DeviceFixture.h"
@@ -173,6 +174,92 @@ TEST_F(D3DX8SurfaceTest, BackBufferCopiesSeeTheClearAndGainOpaqueAlpha)
     }
     backBuffer->Release();
     m_device->EndScene();
+}
+
+// A back end that copies on the device: it counts the copies it is handed and answers a read of
+// the texture with its own picture.
+struct DeviceCopies {
+    int copies = 0;
+    int reads = 0;
+};
+DeviceCopies g_deviceCopies;
+constexpr D3DCOLOR kOnDevice = 0xFF0A0B0Cu;
+
+class CopyingBackend : public D3D8NullBackend {
+public:
+    bool CopyBackBufferToTexture(const RECT&, const D3D8TextureView&, const RECT&, bool) override
+    {
+        ++g_deviceCopies.copies;
+        return true;
+    }
+    bool ReadTexture(const D3D8TextureView& texture, uint8_t* bits) override
+    {
+        ++g_deviceCopies.reads;
+        for (UINT y = 0; y < texture.height; ++y)
+            for (UINT x = 0; x < texture.width; ++x)
+                D3DXWriteTexel(texture.format, kOnDevice, bits + y * texture.pitch + x * 4);
+        return true;
+    }
+};
+
+TEST_F(D3DX8SurfaceTest, PlainBackBufferCopiesStayOnTheDeviceUntilTheTextureIsRead)
+{
+    SetD3D8BackendFactory([] { return std::make_unique<CopyingBackend>(); });
+    MakeDevice();
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+    IDirect3DSurface8* backBuffer = nullptr;
+    ASSERT_EQ(m_device->GetRenderTarget(&backBuffer), D3D_OK);
+    const auto first = [](IDirect3DTexture8* texture) {
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const D3DCOLOR color = D3DXReadTexel(desc.Format, static_cast<const uint8_t*>(locked.pBits));
+        texture->UnlockRect(0);
+        return color;
+    };
+
+    struct Case {
+        const char* name;
+        UINT w, h;
+        D3DFORMAT format;
+        D3DCOLOR key;
+        bool onDevice;
+    };
+    const Case cases[] = {
+        {"the same size", 64, 32, D3DFMT_X8R8G8B8, 0, true},
+        {"with alpha", 64, 32, D3DFMT_A8R8G8B8, 0, true},
+        {"scaled", 20, 7, D3DFMT_A8R8G8B8, 0, false},
+        {"16 bits", 64, 32, D3DFMT_R5G6B5, 0, false},
+        {"a colour key", 64, 32, D3DFMT_A8R8G8B8, 0xFF336699u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_deviceCopies = {};
+        IDirect3DTexture8* texture = Texture(c.w, c.h, c.format);
+        IDirect3DSurface8* level = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, backBuffer, nullptr, nullptr, 0x80004, c.key),
+                  D3D_OK);
+        EXPECT_EQ(g_deviceCopies.copies, c.onDevice ? 1 : 0);
+        EXPECT_EQ(g_deviceCopies.reads, 0) << "nothing read before the texture is";
+        if (c.onDevice) {
+            EXPECT_EQ(first(texture), kOnDevice);
+            EXPECT_EQ(first(texture), kOnDevice);
+            EXPECT_EQ(g_deviceCopies.reads, 1) << "read back once";
+            // A copy through memory into a part of it keeps the device's picture around the part.
+            ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, backBuffer, nullptr, nullptr, 0x80004, 0),
+                      D3D_OK);
+            const RECT part{10, 10, 20, 20};
+            ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, &part, backBuffer, nullptr, nullptr, 0x80004, 0),
+                      D3D_OK);
+            EXPECT_EQ(g_deviceCopies.reads, 2);
+            EXPECT_EQ(first(texture), kOnDevice);
+        }
+        level->Release();
+        texture->Release();
+    }
+    backBuffer->Release();
 }
 
 TEST_F(D3DX8SurfaceTest, EqualSizeCopyIsExactAndBadArgumentsAreRefused)

@@ -104,6 +104,7 @@ protected:
         D3D8GLBackend::SetPresentProbe(nullptr);
         D3D8GLBackend::SetClipControlDisabled(false);
         D3D8GLBackend::SetWindowDrawingDisabled(false);
+        D3D8GLBackend::SetDeviceCopyDisabled(false);
         if (m_device != nullptr) {
             if (m_device->InScene()) {
                 m_device->EndScene();
@@ -566,6 +567,128 @@ TEST_F(D3D8GLBackendTest, CaptureRoundTripThroughATexture)
     ExpectColor(At(pixels, 40, 90), 0x0000FF, "bottom left");
     ExpectColor(At(pixels, 120, 90), 0xFFFF00, "bottom right");
 }
+
+// A copy of the back buffer into a texture stays on the graphics card where a plain copy serves
+// (8-bit formats, no resampling); it must leave in the texture, and show when drawn, the picture
+// the copy through memory leaves, whatever the frames are drawn into.
+struct DeviceCopyCase {
+    const char* name;
+    bool window;
+    D3DFORMAT backBuffer;
+    D3DFORMAT texture;
+};
+
+class D3D8GLDeviceCopyTest : public D3D8GLBackendTest, public ::testing::WithParamInterface<DeviceCopyCase> {
+protected:
+    // The back buffer's rectangle into the texture's, through the card or through memory.
+    void Copy(IDirect3DTexture8* texture, const RECT* from, const RECT* to, bool onCard)
+    {
+        D3D8GLBackend::SetDeviceCopyDisabled(!onCard);
+        const uint32_t before = Backend().DeviceCopyCount();
+        IDirect3DSurface8* backBuffer = nullptr;
+        IDirect3DSurface8* level = nullptr;
+        ASSERT_EQ(m_device->GetRenderTarget(&backBuffer), D3D_OK);
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, to, backBuffer, nullptr, from,
+                                             D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, 0),
+                  D3D_OK);
+        level->Release();
+        backBuffer->Release();
+        D3D8GLBackend::SetDeviceCopyDisabled(false);
+        EXPECT_EQ(Backend().DeviceCopyCount(), before + (onCard ? 1u : 0u));
+    }
+
+    // What the texels mean: the X byte of X8R8G8B8 holds nothing.
+    static std::vector<uint8_t> Texels(IDirect3DTexture8* texture)
+    {
+        D3DSURFACE_DESC desc{};
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT locked{};
+        std::vector<uint8_t> texels;
+        if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+            texels.assign(bits, bits + static_cast<size_t>(locked.Pitch) * desc.Height);
+            texture->UnlockRect(0);
+        }
+        if (desc.Format == D3DFMT_X8R8G8B8)
+            for (size_t i = 3; i < texels.size(); i += 4)
+                texels[i] = 0;
+        return texels;
+    }
+
+    // The texture over the whole back buffer, colour and alpha as they are.
+    std::vector<D3DCOLOR> Drawn(IDirect3DTexture8* texture)
+    {
+        ClearAll(0xFF000000);
+        m_device->SetTexture(0, texture);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        TexturedQuad(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+        m_device->SetTexture(0, nullptr);
+        Set2D();
+        return ReadBack();
+    }
+};
+
+TEST_P(D3D8GLDeviceCopyTest, TheCopyOnTheCardGivesThePictureOfTheCopyThroughMemory)
+{
+    const DeviceCopyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeDeviceDrawingInto(c.window, c.backBuffer));
+    // No two quarters alike, and alphas the back buffer may or may not keep.
+    const auto pattern = [this] {
+        ClearAll(0xFF000000);
+        Quad(0.0f, 0.0f, 80.0f, 60.0f, 0x80FF0000);
+        Quad(80.0f, 0.0f, 160.0f, 60.0f, 0x4000FF00);
+        Quad(0.0f, 60.0f, 80.0f, 120.0f, 0xFF0000FF);
+        Quad(80.0f, 60.0f, 160.0f, 120.0f, 0x20FFFF00);
+        Quad(10.0f, 5.0f, 30.0f, 15.0f, 0xFFFFFFFF);
+    };
+    const std::vector<uint8_t> grey(static_cast<size_t>(kWidth) * kHeight * 4, 0x77);
+    struct Rects {
+        const char* name;
+        RECT from, to;
+        bool whole;
+    };
+    for (const Rects& r : {Rects{"whole", {}, {}, true},
+                           Rects{"a part into a part", {20, 10, 100, 70}, {40, 50, 120, 110}, false}}) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(pattern());
+        IDirect3DTexture8* onCard = MakeTexture(kWidth, kHeight, c.texture, grey);
+        IDirect3DTexture8* throughMemory = MakeTexture(kWidth, kHeight, c.texture, grey);
+        ASSERT_NE(onCard, nullptr);
+        ASSERT_NE(throughMemory, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Copy(onCard, r.whole ? nullptr : &r.from, r.whole ? nullptr : &r.to, true));
+        ASSERT_NO_FATAL_FAILURE(Copy(throughMemory, r.whole ? nullptr : &r.from, r.whole ? nullptr : &r.to, false));
+        // The pixel probe first, while the card's copy has not been read back.
+        const auto shownOnCard = Drawn(onCard);
+        const auto shownThroughMemory = Drawn(throughMemory);
+        ASSERT_EQ(shownOnCard.size(), shownThroughMemory.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shownOnCard.size(); ++i)
+            differing += (shownOnCard[i] & 0xFFFFFF) != (shownThroughMemory[i] & 0xFFFFFF) ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "pixels drawn differently";
+        if (r.whole) {
+            ExpectColor(At(shownOnCard, 20, 10), 0xFFFFFF, "the white mark, top left");
+            ExpectColor(At(shownOnCard, 120, 90), 0xFFFF00, "bottom right");
+        }
+        EXPECT_EQ(Texels(onCard), Texels(throughMemory)) << "the CPU copies";
+        onCard->Release();
+        throughMemory->Release();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TargetsAndFormats, D3D8GLDeviceCopyTest,
+    ::testing::Values(DeviceCopyCase{"WindowIntoX8", true, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8},
+                      DeviceCopyCase{"WindowIntoA8", true, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
+                      DeviceCopyCase{"FboIntoA8", false, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8},
+                      DeviceCopyCase{"FboWithAlphaIntoA8", false, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},
+                      DeviceCopyCase{"FboWithAlphaIntoX8", false, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}),
+    [](const ::testing::TestParamInfo<DeviceCopyCase>& info) { return std::string(info.param.name); });
 
 // Frames go straight into a window that matches the back buffer, else into the FBO; both must
 // give the same picture, the same way up.

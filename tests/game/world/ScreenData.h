@@ -1,0 +1,97 @@
+// What the game world's screens take from the main archive, under the names the compiled-in
+// settings give: the background, loading and touch pictures, the three intro logos, and the intro
+// and outro menus with their meshes, three layers of one element each.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/Mesh3dxWriter.h"
+#include "tools/datakit/PakWriter.h"
+#include "tools/datakit/PngWriter.h"
+#include "tools/datakit/QuadMesh.h"
+#include "tools/datakit/SceneDescriptionWriter.h"
+
+inline constexpr uint32_t kScreenMenuLayers = 3;
+inline constexpr const char* kScreenLogos[] = {
+    "textures.Desktop/logo_editeur.vestra.1024x768.jpg",
+    "textures.Desktop/logo_developpeurs.zirak_pervano.1024x768.jpg",
+    "textures.Desktop/logo_collection.zavadez.1024x768.jpg",
+};
+
+// A 4 x 4 picture of one colour.
+inline std::vector<uint8_t> ScreenPicture(uint8_t red)
+{
+    const Picture picture = Picture::Make(4, 4, 3, [red](uint32_t, uint32_t, uint32_t c) {
+        return static_cast<uint8_t>(c == 0 ? red : 0x40);
+    });
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(PngWriter::Build(picture, {}, out, error)) << error;
+    return out;
+}
+
+inline std::vector<uint8_t> ScreenLogo(uint8_t grey)
+{
+    const Picture picture = Picture::Make(8, 8, 3, [grey](uint32_t, uint32_t, uint32_t) { return grey; });
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(JpegWriter::Build(picture, {}, out, error)) << error;
+    return out;
+}
+
+// "_menu_N.raw": the layers rest at scales 1, 1.05 and 1.1 around the screen centre; the last
+// one is hidden under the second skip flag.
+inline std::vector<uint8_t> ScreenMenuFile(uint16_t version = RAW_HEADER_VERSION)
+{
+    LayeredDefinition definition;
+    definition.elements.resize(kScreenMenuLayers);
+    MenuPart menu;
+    for (uint32_t i = 0; i < kScreenMenuLayers; ++i)
+        menu.layers.push_back({static_cast<int32_t>(i), 0, static_cast<uint8_t>(i == 2), 0, 0.05f * i, 10.0f * i,
+                               5.0f * i});
+    menu.offsetX = 512.0f;
+    menu.offsetY = 384.0f;
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(SceneDescriptionWriter::AppendHeader(out, "Tarvimond", error, version)) << error;
+    EXPECT_TRUE(SceneDescriptionWriter::AppendLayered(out, definition, error)) << error;
+    SceneDescriptionWriter::AppendMenu(out, menu);
+    return out;
+}
+
+inline std::vector<uint8_t> ScreenMenuMesh()
+{
+    std::vector<QuadSpec> quads;
+    for (uint32_t i = 0; i < kScreenMenuLayers; ++i)
+        quads.push_back({"textures/menu_layer.png", 0.0f, 0.0f, 1024.0f, 768.0f});
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(Mesh3dxWriter::Build(BuildQuadMesh(quads), 16, out, error)) << error;
+    return out;
+}
+
+// Every entry but the one named except.
+inline void AddScreenData(PakWriter& pak, const std::string& except = "")
+{
+    const auto add = [&](const std::string& name, std::vector<uint8_t> bytes) {
+        if (name != except)
+            pak.Add(name, std::move(bytes));
+    };
+    add("textures/background.png", ScreenPicture(0x10));
+    add("textures/loading_small.png", ScreenPicture(0x20));
+    add("textures/loading_big.png", ScreenPicture(0x30));
+    add("textures/touch.png", ScreenPicture(0x40));
+    add("textures/menu_layer.png", ScreenPicture(0x50));
+    for (size_t i = 0; i < std::size(kScreenLogos); ++i)
+        add(kScreenLogos[i], ScreenLogo(static_cast<uint8_t>(0x60 + 0x20 * i)));
+    for (int menu = 0; menu < 2; ++menu) {
+        const std::string stem = "_raw.full.Win32/_menu_" + std::to_string(menu);
+        add(stem + ".raw", ScreenMenuFile());
+        add(stem + ".obj.3dx", ScreenMenuMesh());
+    }
+}

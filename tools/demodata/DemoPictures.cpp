@@ -1,0 +1,91 @@
+#include "tools/demodata/DemoPictures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/win32/WideChar.h"
+#include "ui/text/GlyphRaster.h"
+
+namespace {
+
+// Glyphs may reach a little left of their pen position, into the margin before their cell.
+constexpr int32_t BLEED = 4;
+
+} // namespace
+
+bool SetText(const char* face, const std::u32string& text, uint8_t pixelSize, TextBand& band, std::string& error)
+{
+    std::vector<uint32_t> codes;
+    for (const char32_t c : text)
+        if (std::find(codes.begin(), codes.end(), static_cast<uint32_t>(c)) == codes.end())
+            codes.push_back(static_cast<uint32_t>(c));
+    CGlyphRaster raster;
+    if (raster.OpenFile(Utf8ToUtf16(face).c_str()) < 0 ||
+        raster.Rasterize(codes.data(), codes.size(), pixelSize, 0) < 0) {
+        error = std::string("cannot set text in ") + face;
+        return false;
+    }
+    int32_t width = BLEED;
+    for (const char32_t c : text)
+        width += raster.m_aCells[std::find(codes.begin(), codes.end(), c) - codes.begin()].advance;
+    band.width = width + CGlyphRaster::kMargin;
+    // A glyph's rows run from one above its top to its depth below the baseline.
+    band.height = raster.m_nMaxTop + raster.m_nMaxBelow + 2;
+    band.coverage.assign(static_cast<size_t>(band.width) * band.height, 0);
+    int32_t pen = BLEED;
+    for (const char32_t c : text) {
+        const GlyphCell& cell = raster.m_aCells[std::find(codes.begin(), codes.end(), c) - codes.begin()];
+        for (int32_t row = 0; row < band.height; ++row) {
+            // The coverage picture keeps its bottom row first.
+            const int32_t fromTop = cell.baseline - raster.m_nMaxTop - 1 + row;
+            const int32_t source = raster.m_nHeight - 1 - fromTop;
+            if (source < 0 || source >= raster.m_nHeight)
+                continue;
+            for (int32_t column = -BLEED; column < cell.width; ++column) {
+                const int32_t from = cell.x + column, to = pen + column;
+                if (from < 0 || from >= CGlyphRaster::kWidth || to < 0 || to >= band.width)
+                    continue;
+                uint8_t& out = band.coverage[static_cast<size_t>(row) * band.width + to];
+                out = std::max(out, raster.m_aCoverage[static_cast<size_t>(source) * CGlyphRaster::kWidth + from]);
+            }
+        }
+        pen += cell.advance;
+    }
+    return true;
+}
+
+void Stamp(Picture& picture, const TextBand& band, int32_t x, int32_t y, const Rgb& color)
+{
+    const int32_t left = x - band.width / 2, top = y - band.height / 2;
+    for (int32_t row = 0; row < band.height; ++row) {
+        for (int32_t column = 0; column < band.width; ++column) {
+            const int32_t px = left + column, py = top + row;
+            if (px < 0 || py < 0 || px >= static_cast<int32_t>(picture.width) ||
+                py >= static_cast<int32_t>(picture.height))
+                continue;
+            const uint32_t a = band.coverage[static_cast<size_t>(row) * band.width + column];
+            if (a == 0)
+                continue;
+            uint8_t* pixel = picture.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+            for (uint32_t c = 0; c < 3 && c < picture.channels; ++c)
+                pixel[c] = static_cast<uint8_t>((color[c] * a + pixel[c] * (255 - a) + 127) / 255);
+            if (picture.channels == 4)
+                pixel[3] = std::max<uint8_t>(pixel[3], static_cast<uint8_t>(a));
+        }
+    }
+}
+
+Rgb Mix(const Rgb& a, const Rgb& b, float t)
+{
+    Rgb out{};
+    for (size_t c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * std::clamp(t, 0.0f, 1.0f)));
+    return out;
+}
+
+Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const Rgb& bottom)
+{
+    return Picture::Make(width, height, 3, [&](uint32_t, uint32_t y, uint32_t c) {
+        return Mix(top, bottom, height > 1 ? static_cast<float>(y) / static_cast<float>(height - 1) : 0.0f)[c];
+    });
+}

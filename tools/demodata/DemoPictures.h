@@ -1,0 +1,33 @@
+// The demo's pictures drawn in code: text set in a TrueType face and laid onto a picture, and
+// the few shapes the screens use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/datakit/Picture.h"
+
+using Rgb = std::array<uint8_t, 3>;
+
+// One line of text as 8-bit coverage, rows from the top.
+struct TextBand {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// The line at a pixel size in the face of the file: false with a message when the face cannot be
+// read or the size does not fit the rasteriser's cells.
+bool SetText(const char* face, const std::u32string& text, uint8_t pixelSize, TextBand& band, std::string& error);
+
+// Lays the text onto the picture, centred on (x, y), in the colour; a picture with alpha becomes
+// opaque where the text covers it.
+void Stamp(Picture& picture, const TextBand& band, int32_t x, int32_t y, const Rgb& color);
+
+// The colour from a to b at t in [0, 1].
+Rgb Mix(const Rgb& a, const Rgb& b, float t);
+
+// An RGB picture graded from the top colour to the bottom one.
+Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const Rgb& bottom);
