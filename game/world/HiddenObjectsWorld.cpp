@@ -123,8 +123,6 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnIndivisibleChars error\n");
         return ERR_FAILED;
     }
-    if (LoadScreens() < 0)
-        return ERR_FAILED;
 
     // 20.
     if (LoadMusic() < 0)

@@ -56,10 +56,17 @@ struct SavedState {
     std::u16string name;
 };
 
+// The demo's totals, which every profile's header repeats.
+DemoData::Totals g_totals;
+
 Bytes ExpectedProfile(uint64_t i)
 {
     const SavedState state(i);
     ProfileFile file;
+    file.tooltipCount = g_totals.tooltips;
+    file.elementTotal = g_totals.elements;
+    file.viewTotal = g_totals.views;
+    file.levelTimes.assign(g_totals.levels, ProfileFileTime{});
     file.started = 1;
     file.total = {state.ticks, state.minutes, 0};
     file.best = ProfileFileTime::Never();
@@ -186,6 +193,7 @@ TEST(SaveKillTest, AKilledSaveLeavesTheLastFinishedFileOrTheOneInFlight)
         std::string error;
         ASSERT_TRUE(demo.Build(folder.Path() / "demodata-work", error)) << error;
         ASSERT_TRUE(demo.Write(folder.Path(), error)) << error;
+        g_totals = demo.ConstructionTotals();
     }
     setenv("APPDATA", (folder.Path() / "appdata").c_str(), 1);
     const std::filesystem::path saves = folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond";

@@ -15,7 +15,7 @@ public:
     {
         std::string error;
         EXPECT_TRUE(m_demo.Build(m_work.Path() / "demodata-work", error)) << error;
-        WithoutGameTables();
+        WithoutGameData();
     }
 
     DemoData& Demo() { return m_demo; }

@@ -82,9 +82,9 @@ public:
     // The audio module on SDL's silent driver beside the recording renderer.
     void UseAudio() { m_bAudio = true; }
 
-    // Without the game's tables in the main archive (external settings, construction, tutorial
-    // table), for a test that brings its own.
-    void WithoutGameTables() { m_bGameTables = false; }
+    // Without the game's tables (external settings, construction, tutorial table) and the screens'
+    // pictures and menus in the main archive, for a test that brings its own.
+    void WithoutGameData() { m_bGameData = false; }
 
     // The tables every Load needs: the external settings, a construction without levels or
     // tooltips, and a tutorial table.
@@ -100,9 +100,10 @@ public:
     virtual CHiddenObjectsWorld& Make()
     {
         std::string error;
-        if (m_bGameTables)
+        if (m_bGameData) {
             AddGameTables(m_pak);
-        AddScreenData(m_pak);
+            AddScreenData(m_pak);
+        }
         const std::filesystem::path data = m_folder.Path() / "Data_full_Win32";
         std::filesystem::create_directories(data);
         for (const auto& [name, bytes] : m_looseFiles) {
@@ -207,7 +208,7 @@ private:
     ScopedEnv m_appData;
     ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
     std::optional<std::filesystem::path> m_home; // the working folder before Make
-    bool m_bGameTables = true;
+    bool m_bGameData = true;
     bool m_bAudio = false;
     bool m_bUnloaded = false;
     std::map<std::string, std::vector<uint8_t>> m_looseFiles;
