@@ -226,7 +226,10 @@ void C3DObjectGL::SetColorArray(int32_t firstVertex)
 void C3DObjectGL::SetArrays(const C3DGroupRecord& record)
 {
     SetVertexArray(record.m_nBaseVertex);
-    SetColorArray(record.m_nBaseVertex);
+    // An object-colour mesh draws in glColor: its colour array stays off instead of going on and
+    // off again at every group, which would make GL set up its vertex fetch anew for each draw.
+    if (!(m_dwRenderFlags & RENDER_OBJECT_COLOR))
+        SetColorArray(record.m_nBaseVertex);
     SetNormalArray(record.m_nBaseVertex);
     SetTexCoordArray(record.m_nBaseVertex);
 }

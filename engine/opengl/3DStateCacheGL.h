@@ -28,8 +28,9 @@ public:
     // Without multitexture every stage lands on unit 0 and the active unit never changes.
     void SetMultitexture(bool available) { m_bMultitexture = available; }
 
-    // Capabilities; per-unit ones (GL_TEXTURE_2D, GL_TEXTURE_GEN_*) apply to the active unit. A
-    // capability the cache does not track is sent every time.
+    // Capabilities; per-unit ones (GL_TEXTURE_2D, GL_TEXTURE_GEN_*) apply to the active unit and
+    // reach GL at the next Flush, so that a unit reset and the texture that turns the unit back on
+    // before the draw cost GL nothing. A capability the cache does not track is sent every time.
     void Enable(uint32_t cap, bool on);
     void BlendFunc(uint32_t source, uint32_t destination);
     void DepthFunc(uint32_t function);
@@ -44,8 +45,8 @@ public:
     // The depth state and colour control a draw leaves behind. They are sent at the next Flush
     // unless a setter asks for something else first, as the next mesh's render state does at once.
     void RestoreLater(bool depthTest, uint32_t depthFunction, bool depthMask, int32_t colorControl);
-    // Sends what RestoreLater asked for and selects the unit last asked for; every draw, clear and
-    // swap of the module comes after one.
+    // Sends what RestoreLater asked for and the unit enables, and selects the unit last asked for;
+    // every draw, clear and swap of the module comes after one.
     void Flush();
 
     // Texture units. ActiveTexture is only used with multitexture. The unit is selected in GL only
@@ -106,7 +107,8 @@ private:
     static constexpr int64_t NONE = -1;
 
     struct Unit {
-        int8_t caps[UNIT_CAPS];
+        int8_t caps[UNIT_CAPS];   // what GL holds
+        int8_t wanted[UNIT_CAPS]; // what the next Flush sends
         int64_t texture;
         int64_t env[ENVS];
     };
@@ -118,12 +120,15 @@ private:
     };
 
     Unit* ActiveUnit();
+    void SelectUnit(int32_t unit);
+    void FlushUnitCaps();
     void LoadModelview(const float* matrix);
 
     int8_t m_caps[CAPS];
     Unit m_units[UNITS];
     int32_t m_nActiveUnit; // what GL has selected
     int32_t m_nWantedUnit; // what the module asked for last
+    bool m_bUnitCapsPending; // some unit's wanted enables differ from what GL holds
     bool m_bMultitexture = true;
     bool m_bInitialised = false;
     int64_t m_blendSource, m_blendDestination, m_depthFunction, m_depthMask, m_polygonMode, m_frontFace,
