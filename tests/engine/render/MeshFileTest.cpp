@@ -338,6 +338,38 @@ TEST_F(MeshFileTest, IndexSizeDecidesTheStoredWidth)
     EXPECT_EQ(m_raw.m_pData->m_anIndices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
+TEST_F(MeshFileTest, SixteenBitIndicesAreCheckedAgainstTheirOwnGroup)
+{
+    // The two groups' indices as the file's last nine 16-bit words: 0 1 2 | 0 1 2 0 2 3, for
+    // groups of 3 and 4 vertices.
+    Mesh mesh = TwoGroupMesh();
+    mesh.indexSize = 1;
+    const std::vector<uint8_t> good = Build(mesh, 16);
+    ASSERT_EQ(Load(good), 0);
+    ExpectRecordMatches(*m_raw.m_pData, mesh);
+    struct Case {
+        size_t index; // of the nine
+        uint16_t value;
+        bool read;
+    } cases[] = {{0, 2, true}, {2, 3, false}, {8, 3, true}, {8, 4, false}, {3, 0xFFFF, false}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        WriteLE16(bytes.data() + bytes.size() - 18 + 2 * c.index, c.value);
+        EXPECT_EQ(Load(bytes) == 0, c.read) << "index " << c.index << " = " << c.value;
+    }
+
+    // A group of more vertices than 16 bits count takes any 16-bit index.
+    Mesh wide;
+    wide.components = RAW_POSITION;
+    wide.indexSize = 1;
+    wide.vertices.resize(0x10002);
+    MeshGroup g;
+    g.record = {0, 0, 0x10002, 0, 3, 1, 1, 0};
+    wide.groups = {g};
+    wide.indices = {0, 0xFFFF, 1};
+    EXPECT_EQ(Load(Build(wide, 16)), 0);
+}
+
 TEST_F(MeshFileTest, SixteenBitSaveRefusesLargerIndicesAndKeepsTheOldFile)
 {
     const uint32_t vertices = 0x10001;
