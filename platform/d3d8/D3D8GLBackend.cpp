@@ -207,6 +207,7 @@ void D3D8GLBackend::DestroyTarget()
     }
     m_frameBuffer = m_colorTexture = m_depthStencil = 0;
     m_cache.frameBuffer = ~0ull;
+    m_drawn.known = false;
 }
 
 bool D3D8GLBackend::CreateTarget(UINT width, UINT height)
@@ -371,6 +372,7 @@ void D3D8GLBackend::Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, c
     if (!MakeCurrent() || m_frameBuffer == 0) {
         return;
     }
+    m_drawn.known = false;
     BindTarget();
     const auto rect = D3D8GLFlipRect(area.X, area.Y, area.Width, area.Height, m_height);
     if (Differs(m_cache.scissor[0], rect[0]) | Differs(m_cache.scissor[1], rect[1]) |
@@ -697,6 +699,7 @@ void D3D8GLBackend::UploadTexture(const D3D8TextureView& texture)
     if (!format.supported || texture.width == 0 || texture.height == 0 || texture.pitch % format.bytesPerTexel != 0) {
         return;
     }
+    m_drawn.known = false;
     TextureEntry& entry = m_textures[texture.id];
     const bool fresh = entry.name == 0;
     if (fresh) {
@@ -727,6 +730,7 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
     if (found == m_textures.end()) {
         return;
     }
+    m_drawn.known = false;
     if (MakeCurrent()) {
         for (uint64_t& bound : m_cache.boundTexture) {
             if (bound == found->second.name) {
@@ -739,7 +743,7 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
 }
 
 void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key,
-                                  const D3D8VertexLayout& layout, const uint8_t* vertices, UINT stride)
+                                  const D3D8VertexLayout& layout)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
     const uint32_t stages = key.bytes[0];
@@ -793,32 +797,23 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, const D3D8GLComb
             SetClientUnit(unit);
             coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (coords) {
-            SetClientUnit(unit);
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + layout.texCoord[set]);
-        } else if (used) {
+        m_drawn.texCoords[unit] = coords ? layout.texCoord[set] : -1;
+        if (!coords && used) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
 }
 
-void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
+bool D3D8GLBackend::ApplyDrawState(const D3D8DeviceState& state)
 {
-    if (!MakeCurrent() || m_frameBuffer == 0) {
-        return;
-    }
-    D3D8VertexLayout layout{};
+    m_drawn.known = false;
+    D3D8VertexLayout& layout = m_drawn.layout;
     if (!DescribeVertexFormat(state.vertexShader, &layout)) {
-        return;
-    }
-    const D3D8GLPrimitive primitive = D3D8GLPrimitiveOf(call.primitiveType, call.primitiveCount);
-    if (primitive.vertexCount == 0) {
-        return;
+        return false;
     }
     if (state.pixelShader != 0) {
         D3D8LogOnce("pixel shader not run; fixed-function stages draw", state.pixelShader);
     }
-    BindTarget();
     const D3D8RenderStates& rs = state.renderStates;
     const bool pretransformed = layout.rhw >= 0;
     const bool lit = !pretransformed && rs[D3DRS_LIGHTING] != 0;
@@ -845,6 +840,87 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         program.tfactor = rs[D3DRS_TEXTUREFACTOR];
     }
 
+    m_drawn.pretransformed = pretransformed;
+    m_drawn.normals = layout.normal >= 0 && lit;
+    if (Differs(m_cache.normalArray, m_drawn.normals)) {
+        m_drawn.normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    if (!m_drawn.normals && lit) {
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+
+    // The colour array: the vertex diffuse unlit; under lighting, whichever vertex colour the
+    // material follows.
+    int32_t colorOffset = -1;
+    uint32_t colorMaterial = 0;
+    if (lit) {
+        const D3D8GLColorMaterialSetup setup = D3D8GLColorMaterial(
+            rs[D3DRS_DIFFUSEMATERIALSOURCE], rs[D3DRS_AMBIENTMATERIALSOURCE], rs[D3DRS_EMISSIVEMATERIALSOURCE],
+            rs[D3DRS_SPECULARMATERIALSOURCE], rs[D3DRS_COLORVERTEX] != 0, layout.diffuse >= 0, layout.specular >= 0);
+        colorMaterial = setup.mode;
+        if (setup.mode != 0) {
+            colorOffset = setup.fromSpecular ? layout.specular : layout.diffuse;
+        }
+    } else {
+        colorOffset = layout.diffuse;
+    }
+    m_drawn.colorOffset = colorOffset;
+    if (Differs(m_cache.colorMaterial, colorMaterial)) {
+        if (colorMaterial != 0) {
+            glColorMaterial(GL_FRONT_AND_BACK, colorMaterial);
+            glEnable(GL_COLOR_MATERIAL);
+        } else {
+            glDisable(GL_COLOR_MATERIAL);
+        }
+    }
+    if (Differs(m_cache.colorArray, colorOffset >= 0)) {
+        colorOffset >= 0 ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY);
+    }
+    if (colorOffset < 0) {
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // DIFFUSE without a vertex colour is white
+    }
+    m_drawn.secondary = !lit && layout.specular >= 0;
+    if (Differs(m_cache.secondaryArray, m_drawn.secondary)) {
+        m_drawn.secondary ? glEnableClientState(GL_SECONDARY_COLOR_ARRAY)
+                          : glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    }
+    if (!m_drawn.secondary && !lit) {
+        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+    }
+
+    ApplyTextures(state, key, layout);
+
+    m_drawn.state = state;
+    m_drawn.known = true;
+    return true;
+}
+
+void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
+{
+    const float size =
+        std::clamp(StateBitsToFloat(rs[D3DRS_POINTSIZE]), std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MIN])),
+                   std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MAX])));
+    if (Differs(m_cache.pointSize, FloatBits(size))) {
+        glPointSize(size);
+    }
+    const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+    if (Differs(m_cache.pointSprite, sprite)) {
+        if (sprite) {
+            glEnable(GL_POINT_SPRITE);
+            for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+                SetActiveUnit(unit);
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+            }
+        } else {
+            glDisable(GL_POINT_SPRITE);
+        }
+    }
+}
+
+void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
+{
+    const D3D8VertexLayout& layout = m_drawn.layout;
+    const GLsizei stride = static_cast<GLsizei>(call.stride);
     // Indices are relative to the base vertex: the arrays start there.
     const uint8_t* vertices = call.vertices;
     UINT available = call.vertexCount;
@@ -852,7 +928,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
         available -= static_cast<UINT>(call.baseVertexIndex);
     }
-    if (pretransformed) {
+    if (m_drawn.pretransformed) {
         UINT used = primitive.vertexCount;
         if (call.indices != nullptr) {
             used = 0;
@@ -882,84 +958,46 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         }
         glVertexPointer(4, GL_FLOAT, 0, m_positions.data());
     } else {
-        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(call.stride), vertices);
+        glVertexPointer(3, GL_FLOAT, stride, vertices);
     }
-
-    const bool hasNormal = layout.normal >= 0 && lit;
-    if (Differs(m_cache.normalArray, hasNormal)) {
-        hasNormal ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    if (m_drawn.normals) {
+        glNormalPointer(GL_FLOAT, stride, vertices + layout.normal);
     }
-    if (hasNormal) {
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(call.stride), vertices + layout.normal);
-    } else if (lit) {
-        glNormal3f(0.0f, 0.0f, 0.0f);
+    if (m_drawn.colorOffset >= 0) {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + m_drawn.colorOffset);
     }
-
-    // The colour array: the vertex diffuse unlit; under lighting, whichever vertex colour the
-    // material follows.
-    int32_t colorOffset = -1;
-    uint32_t colorMaterial = 0;
-    if (lit) {
-        const D3D8GLColorMaterialSetup setup = D3D8GLColorMaterial(
-            rs[D3DRS_DIFFUSEMATERIALSOURCE], rs[D3DRS_AMBIENTMATERIALSOURCE], rs[D3DRS_EMISSIVEMATERIALSOURCE],
-            rs[D3DRS_SPECULARMATERIALSOURCE], rs[D3DRS_COLORVERTEX] != 0, layout.diffuse >= 0, layout.specular >= 0);
-        colorMaterial = setup.mode;
-        if (setup.mode != 0) {
-            colorOffset = setup.fromSpecular ? layout.specular : layout.diffuse;
-        }
-    } else {
-        colorOffset = layout.diffuse;
+    if (m_drawn.secondary) {
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
     }
-    if (Differs(m_cache.colorMaterial, colorMaterial)) {
-        if (colorMaterial != 0) {
-            glColorMaterial(GL_FRONT_AND_BACK, colorMaterial);
-            glEnable(GL_COLOR_MATERIAL);
-        } else {
-            glDisable(GL_COLOR_MATERIAL);
+    for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        if (m_drawn.texCoords[unit] >= 0) {
+            SetClientUnit(unit);
+            glTexCoordPointer(2, GL_FLOAT, stride, vertices + m_drawn.texCoords[unit]);
         }
     }
-    if (Differs(m_cache.colorArray, colorOffset >= 0)) {
-        colorOffset >= 0 ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY);
-    }
-    if (colorOffset >= 0) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(call.stride), vertices + colorOffset);
-    } else {
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // DIFFUSE without a vertex colour is white
-    }
-    const bool secondary = !lit && layout.specular >= 0;
-    if (Differs(m_cache.secondaryArray, secondary)) {
-        secondary ? glEnableClientState(GL_SECONDARY_COLOR_ARRAY) : glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    }
-    if (secondary) {
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(call.stride),
-                                vertices + layout.specular);
-    } else if (!lit) {
-        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
-    }
+}
 
-    ApplyTextures(state, key, layout, vertices, call.stride);
-
+void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
+{
+    if (!MakeCurrent() || m_frameBuffer == 0) {
+        return;
+    }
+    const D3D8GLPrimitive primitive = D3D8GLPrimitiveOf(call.primitiveType, call.primitiveCount);
+    if (primitive.vertexCount == 0) {
+        return;
+    }
+    BindTarget();
+    // A run of draws in one state (the sprites of a screen, the glyphs of a text) sends GL that
+    // state once; the draws after the first set only their arrays.
+    if (!m_drawn.known || !SameBytes(&state, &m_drawn.state, sizeof state)) {
+        if (!ApplyDrawState(state)) {
+            return;
+        }
+    }
     if (primitive.mode == GL_POINTS) {
-        const float size =
-            std::clamp(StateBitsToFloat(rs[D3DRS_POINTSIZE]), std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MIN])),
-                       std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MAX])));
-        if (Differs(m_cache.pointSize, FloatBits(size))) {
-            glPointSize(size);
-        }
-        const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
-        if (Differs(m_cache.pointSprite, sprite)) {
-            if (sprite) {
-                glEnable(GL_POINT_SPRITE);
-                for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
-                    SetActiveUnit(unit);
-                    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
-                }
-            } else {
-                glDisable(GL_POINT_SPRITE);
-            }
-        }
+        ApplyPointState(state.renderStates);
     }
-
+    SetDrawArrays(call, primitive);
     if (call.indices != nullptr) {
         glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount),
                        call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
@@ -1028,6 +1066,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
     if (!MakeCurrent() || native == nullptr || m_frameBuffer == 0) {
         return D3DERR_INVALIDCALL;
     }
+    m_drawn.known = false;
     int x = 0, y = 0, width = 0, height = 0;
     GetPresentRect(m_window, &x, &y, &width, &height);
     int drawableWidth = 0, drawableHeight = 0;

@@ -118,6 +118,19 @@ private:
         D3DMATRIX textureMatrix[kD3D8StageCount]{};
     };
 
+    // The state the last draw sent and what it made of the vertex arrays. A draw in the same state
+    // sets only its arrays; anything else that touches GL forgets it.
+    struct Drawn {
+        bool known = false;
+        D3D8DeviceState state{};
+        D3D8VertexLayout layout{};
+        bool pretransformed = false;
+        bool normals = false;
+        bool secondary = false;
+        int32_t colorOffset = -1;
+        int32_t texCoords[kD3D8StageCount] = {}; // offset of each unit's coordinates, -1 for none
+    };
+
     bool MakeCurrent();
     void DestroyTarget();
     bool CreateTarget(UINT width, UINT height);
@@ -132,8 +145,11 @@ private:
     void ApplyLighting(const D3D8DeviceState& state, bool lit);
     Program& ProgramFor(const D3D8GLCombinerKey& key);
     TextureEntry* TextureFor(const D3D8TextureView& view);
-    void ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key, const D3D8VertexLayout& layout,
-                       const uint8_t* vertices, UINT stride);
+    // The state of a draw, all but its arrays; false for a vertex format the layer does not draw.
+    bool ApplyDrawState(const D3D8DeviceState& state);
+    void ApplyTextures(const D3D8DeviceState& state, const D3D8GLCombinerKey& key, const D3D8VertexLayout& layout);
+    void ApplyPointState(const D3D8RenderStates& renderStates);
+    void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 
     void* m_context = nullptr;
@@ -157,6 +173,7 @@ private:
     bool m_direct = false;
     WglFramePacer m_pacer;
     Cache m_cache;
+    Drawn m_drawn;
     std::unordered_map<uint32_t, TextureEntry> m_textures;
     std::unordered_map<D3D8GLCombinerKey, Program, KeyHash> m_programs;
     D3D8GLCombinerKey m_lastKey{};
