@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
@@ -267,20 +268,74 @@ bool PlaceVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t fi
     return c.Skip(bytes);
 }
 
-// The index array made from count indices of width bytes (2 or 4), checked as one block. Throws
-// when memory runs out.
-bool AssignIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t count)
+// The index array from count 16-bit indices, checked as one block. Throws when memory runs out.
+bool AssignNarrowIndices(ByteCursor& c, C3DObjectRawData& d, size_t count)
 {
-    const uint64_t bytes = uint64_t{count} * width;
+    const uint64_t bytes = uint64_t{count} * 2;
     if (bytes > c.left)
         return false;
-    if (width == 2) {
-        const Fields<uint32_t, &NarrowIndexAt> indices{c.p, 2, count};
-        d.m_anIndices.assign(indices.begin(), indices.end());
-    } else {
+    const Fields<uint32_t, &NarrowIndexAt> indices{c.p, 2, count};
+    d.m_anIndices.assign(indices.begin(), indices.end());
+    return c.Skip(bytes);
+}
+
+// The groups in the order of their index ranges when those lie end to end over count indices, as
+// writers lay them out; empty when they leave gaps, overlap or reach past them.
+std::vector<const C3DGroupRecord*> GroupsEndToEnd(const C3DObjectRawData& d, size_t count)
+{
+    std::vector<const C3DGroupRecord*> order;
+    for (const C3DGroupRecord& r : d.m_aGroups)
+        order.push_back(&r);
+    std::sort(order.begin(), order.end(), [](const C3DGroupRecord* a, const C3DGroupRecord* b) {
+        return a->m_nStartIndex < b->m_nStartIndex;
+    });
+    int64_t end = 0;
+    for (const C3DGroupRecord* r : order) {
+        if (r->m_nStartIndex != end || r->m_nIndexCount < 0)
+            return {};
+        end += r->m_nIndexCount;
+    }
+    if (end != static_cast<int64_t>(count))
+        return {};
+    return order;
+}
+
+// The index array from count 32-bit indices, checked as one block. When the groups lie end to end
+// over the indices, each group's indices are compared with its vertices as they are copied, which
+// spares the check its own pass over the array: inside then tells whether all of them lie inside.
+// Throws when memory runs out.
+bool AssignWideIndices(ByteCursor& c, C3DObjectRawData& d, size_t count, std::optional<bool>* inside)
+{
+    const uint64_t bytes = uint64_t{count} * 4;
+    if (bytes > c.left)
+        return false;
+    const std::vector<const C3DGroupRecord*> order = GroupsEndToEnd(d, count);
+    if (order.empty()) {
         const Fields<uint32_t> indices{c.p, 4, count};
         d.m_anIndices.assign(indices.begin(), indices.end());
+        return c.Skip(bytes);
     }
+    // The array grows a run at a time, so that its zeros are written in the cache just before the
+    // indices go over them.
+    constexpr size_t RUN = 4096;
+    d.m_anIndices.clear();
+    d.m_anIndices.reserve(count);
+    uint32_t beyond = 0;
+    for (const C3DGroupRecord* r : order) {
+        const auto vertices = static_cast<uint32_t>(r->m_nVertexCount);
+        const size_t end = static_cast<size_t>(r->m_nStartIndex) + static_cast<size_t>(r->m_nIndexCount);
+        for (size_t first = static_cast<size_t>(r->m_nStartIndex); first < end; first += RUN) {
+            const size_t run = std::min(RUN, end - first);
+            d.m_anIndices.resize(first + run);
+            const uint8_t* p = c.p + 4 * first;
+            uint32_t* out = d.m_anIndices.data() + first;
+            for (size_t k = 0; k < run; ++k) {
+                out[k] = ReadLE32(p + 4 * k);
+                beyond |= out[k] >= vertices;
+            }
+        }
+    }
+    *inside = beyond == 0;
     return c.Skip(bytes);
 }
 
@@ -545,7 +600,11 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
         return created;
     C3DObjectRawData& d = *m_pData;
 
-    const uint8_t* narrowIndices = nullptr; // the file's 16-bit indices, when it stores them so
+    // Whether every group's indices lie inside its vertices, when that is found on the way in: a file
+    // of 16-bit indices is checked in its own words, half the bytes of the array, and 32-bit ones
+    // are checked as they are copied.
+    const uint8_t* narrowIndices = nullptr;
+    std::optional<bool> indicesInside;
     if (wholeArrays) {
         for (uint32_t g = 0; g < groups; ++g) {
             if (!c.Record(&d.m_aGroups[g]))
@@ -580,7 +639,8 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 d.m_nIndexSize = indexSize;
                 if (indexSize == 1)
                     narrowIndices = c.p;
-                if (!AssignIndices(c, indexSize == 1 ? 2 : 4, d, indices))
+                if (indexSize == 1 ? !AssignNarrowIndices(c, d, indices)
+                                   : !AssignWideIndices(c, d, indices, &indicesInside))
                     return ERR_FAILED;
                 d.m_nIndices = indices;
             }
@@ -651,8 +711,11 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
     }
 
     int32_t badGroup = -1;
-    if (narrowIndices ? CheckRawRanges(d, &badGroup) || !NarrowIndicesInsideGroups(d, narrowIndices)
-                      : CheckRawData(d, &badGroup) != nullptr)
+    if (CheckRawRanges(d, &badGroup))
+        return ERR_FAILED;
+    if (narrowIndices)
+        indicesInside = NarrowIndicesInsideGroups(d, narrowIndices);
+    if (indicesInside ? !*indicesInside : CheckRawData(d, &badGroup) != nullptr)
         return ERR_FAILED;
     return 0;
 }
