@@ -44,6 +44,8 @@ void C3DStateCacheGL::Invalidate()
         m_colorControl = m_matrixMode = NONE;
     m_bPointSizeKnown = false;
     m_fPointSize = 0.0f;
+    m_bColorKnown = false;
+    m_color = 0;
     for (ArrayState& array : m_arrays)
         array = ArrayState{UNKNOWN, 0, nullptr, false};
     m_bProjectionKnown = false;
@@ -287,6 +289,16 @@ void C3DStateCacheGL::TexEnv(uint32_t name, int32_t value)
         unit->env[slot] = value;
 }
 
+void C3DStateCacheGL::Color(uint32_t argb)
+{
+    if (m_bColorKnown && m_color == argb)
+        return;
+    glColor4f(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+              static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
+    m_color = argb;
+    m_bColorKnown = true;
+}
+
 void C3DStateCacheGL::DisableArray(Array array)
 {
     static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
@@ -307,6 +319,8 @@ void C3DStateCacheGL::EnableArray(Array array, int32_t stride, const void* point
         glEnableClientState(NAMES[array]);
         state.enabled = 1;
     }
+    if (array == COLORS)
+        m_bColorKnown = false;
     if (state.pointerKnown && state.stride == stride && state.pointer == pointer)
         return;
     switch (array) {

@@ -1,6 +1,7 @@
 // What the module last sent to GL, so that each draw sends only the state that changes: the
 // enables, blend, depth, cull and polygon modes, per texture unit the enables, the bound texture
-// and the environment, the client arrays, the matrix mode, the projection and the modelview.
+// and the environment, the current colour, the client arrays, the matrix mode, the projection and
+// the modelview.
 //
 // The cache must be told the truth. Module code sends these states only through it; code that
 // changes them behind its back calls Invalidate afterwards, and a context that may hold foreign
@@ -59,6 +60,12 @@ public:
     void TexEnv(uint32_t name, int32_t value); // GL_TEXTURE_ENV of the active unit
     // GL unbinds a deleted texture from the units that hold it.
     void TextureDeleted(uint32_t name);
+
+    // The current colour, which object-colour meshes draw in, as ARGB. A compiled list sets it behind
+    // the cache: ColorChanged follows every glCallList. A draw with the colour array on leaves it
+    // undefined, so enabling that array forgets it too.
+    void Color(uint32_t argb);
+    void ColorChanged() { m_bColorKnown = false; }
 
     // Client arrays; the pointer is sent with an enabled array only.
     enum Array { VERTICES, NORMALS, COLORS, TEXCOORDS, ARRAYS };
@@ -135,6 +142,8 @@ private:
         m_cullFace, m_colorControl, m_matrixMode;
     float m_fPointSize;
     bool m_bPointSizeKnown;
+    uint32_t m_color;
+    bool m_bColorKnown;
     ArrayState m_arrays[ARRAYS];
 
     int8_t m_pendingDepthTest;
