@@ -233,12 +233,12 @@ void ForEachVertexArray(const uint8_t* p, uint32_t flags, size_t count, C3DObjec
 
 // The vertex arrays made from count vertices: each is filled with its component straight from the
 // file, with zeros for the components the file leaves out. The arrays grow a run of vertices at a
-// time, so that a run is still in the cache when the next component is taken from it. The block is
-// checked once, so that the fields themselves are read without a check each. Throws when memory
-// runs out.
+// time, small enough (at most 20 KiB of file) to stay in the first-level cache while each of its
+// components is taken from it. The block is checked once, so that the fields themselves are read
+// without a check each. Throws when memory runs out.
 bool AssignVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t count)
 {
-    constexpr size_t RUN = 1024;
+    constexpr size_t RUN = 512;
     const uint64_t bytes = uint64_t{count} * VertexBytes(flags);
     if (bytes > c.left)
         return false;
