@@ -268,17 +268,6 @@ bool PlaceVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t fi
     return c.Skip(bytes);
 }
 
-// The index array from count 16-bit indices, checked as one block. Throws when memory runs out.
-bool AssignNarrowIndices(ByteCursor& c, C3DObjectRawData& d, size_t count)
-{
-    const uint64_t bytes = uint64_t{count} * 2;
-    if (bytes > c.left)
-        return false;
-    const Fields<uint32_t, &NarrowIndexAt> indices{c.p, 2, count};
-    d.m_anIndices.assign(indices.begin(), indices.end());
-    return c.Skip(bytes);
-}
-
 // The groups in the order of their index ranges when those lie end to end over count indices, as
 // writers lay them out; empty when they leave gaps, overlap or reach past them.
 std::vector<const C3DGroupRecord*> GroupsEndToEnd(const C3DObjectRawData& d, size_t count)
@@ -300,19 +289,36 @@ std::vector<const C3DGroupRecord*> GroupsEndToEnd(const C3DObjectRawData& d, siz
     return order;
 }
 
-// The index array from count 32-bit indices, checked as one block. When the groups lie end to end
-// over the indices, each group's indices are compared with its vertices as they are copied, which
-// spares the check its own pass over the array: inside then tells whether all of them lie inside.
-// Throws when memory runs out.
-bool AssignWideIndices(ByteCursor& c, C3DObjectRawData& d, size_t count, std::optional<bool>* inside)
+// Copies count indices of Width bytes into out; whether one of them is vertices or more. No early
+// exit, so that the loop is vectorised.
+template <size_t Width> bool CopyIndicesBeyond(const uint8_t* p, size_t count, uint32_t vertices, uint32_t* out)
 {
-    const uint64_t bytes = uint64_t{count} * 4;
+    uint32_t beyond = 0;
+    for (size_t k = 0; k < count; ++k) {
+        out[k] = Width == 2 ? ReadLE16(p + 2 * k) : ReadLE32(p + 4 * k);
+        beyond |= out[k] >= vertices;
+    }
+    return beyond != 0;
+}
+
+// The index array from count indices of width bytes (2 or 4), checked as one block. When the
+// groups lie end to end over the indices, each group's indices are compared with its vertices as
+// they are copied, which spares the check its own pass over the array: inside then tells whether
+// all of them lie inside. Throws when memory runs out.
+bool AssignIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t count, std::optional<bool>* inside)
+{
+    const uint64_t bytes = uint64_t{count} * width;
     if (bytes > c.left)
         return false;
     const std::vector<const C3DGroupRecord*> order = GroupsEndToEnd(d, count);
     if (order.empty()) {
-        const Fields<uint32_t> indices{c.p, 4, count};
-        d.m_anIndices.assign(indices.begin(), indices.end());
+        if (width == 2) {
+            const Fields<uint32_t, &NarrowIndexAt> indices{c.p, 2, count};
+            d.m_anIndices.assign(indices.begin(), indices.end());
+        } else {
+            const Fields<uint32_t> indices{c.p, 4, count};
+            d.m_anIndices.assign(indices.begin(), indices.end());
+        }
         return c.Skip(bytes);
     }
     // The array grows a run at a time, so that its zeros are written in the cache just before the
@@ -320,22 +326,20 @@ bool AssignWideIndices(ByteCursor& c, C3DObjectRawData& d, size_t count, std::op
     constexpr size_t RUN = 4096;
     d.m_anIndices.clear();
     d.m_anIndices.reserve(count);
-    uint32_t beyond = 0;
+    bool beyond = false;
     for (const C3DGroupRecord* r : order) {
         const auto vertices = static_cast<uint32_t>(r->m_nVertexCount);
         const size_t end = static_cast<size_t>(r->m_nStartIndex) + static_cast<size_t>(r->m_nIndexCount);
         for (size_t first = static_cast<size_t>(r->m_nStartIndex); first < end; first += RUN) {
             const size_t run = std::min(RUN, end - first);
             d.m_anIndices.resize(first + run);
-            const uint8_t* p = c.p + 4 * first;
+            const uint8_t* p = c.p + width * first;
             uint32_t* out = d.m_anIndices.data() + first;
-            for (size_t k = 0; k < run; ++k) {
-                out[k] = ReadLE32(p + 4 * k);
-                beyond |= out[k] >= vertices;
-            }
+            beyond |= width == 2 ? CopyIndicesBeyond<2>(p, run, vertices, out)
+                                 : CopyIndicesBeyond<4>(p, run, vertices, out);
         }
     }
-    *inside = beyond == 0;
+    *inside = !beyond;
     return c.Skip(bytes);
 }
 
@@ -464,26 +468,6 @@ const char16_t* CheckRawRanges(const C3DObjectRawData& d, int32_t* badGroup)
     return nullptr;
 }
 
-// Whether every group's indices, stored as the 16-bit words at p, lie inside its vertices; its
-// ranges already checked. The file's words are half the bytes of the index array, and compared in
-// 16-bit lanes twice as many go at a time.
-bool NarrowIndicesInsideGroups(const C3DObjectRawData& d, const uint8_t* p)
-{
-    for (uint32_t g = 0; g < d.m_nGroups; ++g) {
-        const C3DGroupRecord& r = d.m_aGroups[g];
-        if (r.m_nVertexCount > 0xFFFF)
-            continue;
-        const uint8_t* first = p + 2 * static_cast<size_t>(r.m_nStartIndex);
-        const auto vertices = static_cast<uint16_t>(r.m_nVertexCount);
-        uint16_t beyond = 0;
-        for (size_t k = 0; k < static_cast<size_t>(r.m_nIndexCount); ++k)
-            beyond |= ReadLE16(first + 2 * k) >= vertices;
-        if (beyond)
-            return false;
-    }
-    return true;
-}
-
 // A failed allocation, also in the world's last error.
 RESULT OutOfMemory(WorldData* wd)
 {
@@ -600,10 +584,7 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
         return created;
     C3DObjectRawData& d = *m_pData;
 
-    // Whether every group's indices lie inside its vertices, when that is found on the way in: a file
-    // of 16-bit indices is checked in its own words, half the bytes of the array, and 32-bit ones
-    // are checked as they are copied.
-    const uint8_t* narrowIndices = nullptr;
+    // Whether every group's indices lie inside its vertices, when that is found on the way in.
     std::optional<bool> indicesInside;
     if (wholeArrays) {
         for (uint32_t g = 0; g < groups; ++g) {
@@ -637,10 +618,7 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 if (version == 16 && !c.U32(&indexSize))
                     return ERR_FAILED;
                 d.m_nIndexSize = indexSize;
-                if (indexSize == 1)
-                    narrowIndices = c.p;
-                if (indexSize == 1 ? !AssignNarrowIndices(c, d, indices)
-                                   : !AssignWideIndices(c, d, indices, &indicesInside))
+                if (!AssignIndices(c, indexSize == 1 ? 2 : 4, d, indices, &indicesInside))
                     return ERR_FAILED;
                 d.m_nIndices = indices;
             }
@@ -713,8 +691,6 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
     int32_t badGroup = -1;
     if (CheckRawRanges(d, &badGroup))
         return ERR_FAILED;
-    if (narrowIndices)
-        indicesInside = NarrowIndicesInsideGroups(d, narrowIndices);
     if (indicesInside ? !*indicesInside : CheckRawData(d, &badGroup) != nullptr)
         return ERR_FAILED;
     return 0;
