@@ -833,12 +833,19 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
 void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                                   const D3D8VertexLayout& layout)
 {
+    // An upload binds on unit 0, so every texture of the draw is uploaded before any unit is bound.
+    TextureEntry* entries[kD3D8StageCount] = {};
+    for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        const D3D8TextureView& view = state.textures[unit];
+        if ((sampledStages & (1u << unit)) != 0 && view.id != 0) {
+            entries[unit] = TextureFor(view);
+        }
+    }
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
         const bool sampled = (sampledStages & (1u << unit)) != 0;
         const bool fed = (coordinateSets & (1u << unit)) != 0;
         if (sampled) {
-            const D3D8TextureView& view = state.textures[unit];
-            TextureEntry* entry = view.id != 0 ? TextureFor(view) : nullptr;
+            TextureEntry* entry = entries[unit];
             const uint32_t name = entry != nullptr ? entry->name : m_whiteTexture;
             if (m_cache.boundTexture[unit] != name) {
                 SetActiveUnit(unit);

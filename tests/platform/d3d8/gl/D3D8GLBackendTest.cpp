@@ -347,6 +347,34 @@ TEST_F(D3D8GLBackendTest, TexturesKeepTheirTopLeftAndByteOrder)
     alpha->Release();
 }
 
+TEST_F(D3D8GLBackendTest, TexturesFirstUploadedInOneDrawStayOnTheirOwnStages)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    // The black texture was never locked, so the draw itself uploads it: that upload must not
+    // take the first stage's unit.
+    IDirect3DTexture8* red = MakeTexture(1, 1, D3DFMT_A8R8G8B8, {0x00, 0x00, 0xFF, 0xFF});
+    IDirect3DTexture8* black = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(m_device, 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &black), D3D_OK);
+    ASSERT_NE(red, nullptr);
+    ClearAll(0xFF000000);
+    m_device->SetTexture(0, red);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTexture(1, black);
+    m_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, 32.0f, 32.0f));
+    m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    m_device->SetTexture(1, nullptr);
+    m_device->SetTexture(0, nullptr);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 16, 16), 0xFF0000, "red on the first stage, plus black on the second");
+    red->Release();
+    black->Release();
+}
+
 TEST_F(D3D8GLBackendTest, TextureTransformScrollsTheCoordinates)
 {
     ASSERT_NO_FATAL_FAILURE(MakeDevice());
