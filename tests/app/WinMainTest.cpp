@@ -397,7 +397,7 @@ protected:
             ResetWindowingState();
             SetHeadlessWindows(true);
             int boxes = 0;
-            SetMessageBoxSink([&](std::u16string, std::u16string, uint32_t) { ++boxes; });
+            SetMessageBoxSink([&](const std::u16string&, const std::u16string&, uint32_t) { ++boxes; });
             const int result = Run(commandLine);
             _exit(result == -1 && boxes <= 1 ? boxes : 2);
         }

@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MixVoicesTest, ::testing::ValuesIn(kCases),
 TEST(MixVoices, LongRunsCrossTheInnerBlocksWithoutLosingTheCursor)
 {
     // More frames than one pass of the mixer holds, on a looping ramp.
-    std::vector<int> ramp;
+    std::vector<int> ramp(300);
     for (int i = 0; i < 300; ++i)
-        ramp.push_back(i * 10);
+        ramp[i] = i * 10;
     VoiceSpec spec = Mono(ramp);
     spec.looping = true;
     Voices voices({spec});

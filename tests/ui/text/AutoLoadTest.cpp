@@ -81,7 +81,7 @@ protected:
     std::string TakeLog()
     {
         std::string text = Log();
-        std::ofstream(m_folder.Path() / "test.log", std::ios::trunc);
+        std::ofstream emptied(m_folder.Path() / "test.log", std::ios::trunc);
         return text;
     }
 

@@ -322,7 +322,7 @@ TEST_F(FontTest, WrapBreaksAtTheLastAllowedBreakAndAlwaysTerminates)
         const uint32_t written = m_font.WrapText(kSizeX, kSizeY, c.source.c_str(), out.data(), c.capacity,
                                                  c.maxWidth, u' ', kNoBreakAfter, kNoBreakBefore, c.keepTrailing);
         EXPECT_EQ(written, c.expected.size());
-        EXPECT_EQ(std::u16string(out.c_str()), c.expected);
+        EXPECT_EQ(out.substr(0, out.find(u'\0')), c.expected);
         EXPECT_EQ(out[c.capacity], u'#'); // nothing written past the capacity
     }
 }
