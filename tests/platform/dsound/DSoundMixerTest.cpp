@@ -85,6 +85,7 @@ VoiceSpec With(VoiceSpec s, void (*change)(VoiceSpec&))
     return s;
 }
 
+// clang-format off
 const MixCase kCases[] = {
     {"MonoAtFullLevelGoesUnchangedToBothSides", {Mono({1000, -2000, 32767, -32768})},
      {1000, 1000, -2000, -2000, 32767, 32767, -32768, -32768, 0, 0}, 1.0f, false, 0},
@@ -138,6 +139,7 @@ const MixCase kCases[] = {
      {0, 0, 0, 0}, 1.0f, true, 0},
     {"AMutedOutputIsSilentWhileVoicesAdvance", {Mono({1000, 1000, 1000})}, {0, 0, 0, 0}, 0.0f, true, 2},
 };
+// clang-format on
 
 void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
