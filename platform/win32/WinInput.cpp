@@ -100,7 +100,7 @@ bool IsExtendedKey(SDL_Scancode scancode)
     case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT:
     case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_NUMLOCKCLEAR:
     case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI: case SDL_SCANCODE_APPLICATION: case SDL_SCANCODE_PRINTSCREEN:
-    // clang-format on
+        // clang-format on
         return true;
     default:
         return false;

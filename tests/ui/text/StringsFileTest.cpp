@@ -165,11 +165,13 @@ TEST(StringTable, LookupsOutsideATableReadMissing)
         int32_t index, table;
         const char16_t* expected; // null: no string
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, u"zero"},  {1, 0, u"one"},          {2, 0, MISSING_STRING}, {-1, 0, MISSING_STRING},
         {INT32_MIN, 0, MISSING_STRING}, {0, 1, u"more"}, {1, 1, MISSING_STRING}, {-5, 1, MISSING_STRING},
         {0, 2, nullptr},  {0, -1, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " of table " + std::to_string(c.table));
         const char16_t* found = GetStringFromTable(c.index, c.table, &wd);
