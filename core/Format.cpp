@@ -296,11 +296,13 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
             }
         }
         for (;;) {
-            if (*f == 'h' || *f == 'l' || *f == 'L' || *f == 'z' || *f == 'j' || *f == 't' || *f == 'w') ++f;
-            else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') f += 3;
-            else if (f[0] == 'I' && f[1] == '3' && f[2] == '2') f += 3;
-            else if (*f == 'I') ++f;
-            else break;
+            if (f[0] == 'I' && ((f[1] == '6' && f[2] == '4') || (f[1] == '3' && f[2] == '2')))
+                f += 3;
+            else if (*f == 'h' || *f == 'l' || *f == 'L' || *f == 'z' || *f == 'j' || *f == 't' || *f == 'w' ||
+                     *f == 'I')
+                ++f;
+            else
+                break;
         }
         spec.type = static_cast<char>(*f);
         if (*f == 0) { // a lone "%" at the end is shown as it stands

@@ -174,6 +174,7 @@ constexpr bool Ascending(std::initializer_list<size_t> offsets)
 }
 
 static_assert(std::is_standard_layout_v<GameData> && std::is_trivially_copyable_v<GameData>);
+// clang-format off
 static_assert(Ascending({
     offsetof(GameData, m_pGameWorld),         offsetof(GameData, m_bForceCharset),
     offsetof(GameData, m_bDeveloper),         offsetof(GameData, m_bShowDebugInfo),
@@ -223,6 +224,7 @@ static_assert(Ascending({
     offsetof(GameData, m_anModeVersion),      offsetof(GameData, m_wszPendingUrl),
     offsetof(GameData, m_awszIntroLogos),
 }));
+// clang-format on
 
 template <class Field> constexpr size_t Units = std::extent_v<Field>;
 static_assert(Units<decltype(GameData::m_wszRawFolder)> == 260 && Units<decltype(GameData::m_aSymbols)> == 257 &&

@@ -83,6 +83,7 @@ ModuleEntry* RegisterModule(int type, WorldData* worldData)
     auto* entry = static_cast<ModuleEntry*>(std::calloc(1, sizeof(ModuleEntry)));
     if (!entry)
         return nullptr;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the array holds pointers to the entries
     auto* grown = static_cast<ModuleEntry**>(std::realloc(array, (count + 2) * sizeof(ModuleEntry*)));
     if (!grown) {
         std::free(entry);

@@ -183,8 +183,8 @@ RESULT C3DObjectDX81::BuildRenderState()
     SetStageArgs(device, 0, true, D3DTOP_MODULATE, D3DTA_CURRENT, arg1, arg2);
 
     const bool lights = (f & RENDER_LIGHTS) != 0;
-    device->LightEnable(0, Bool(lights && wd->m_aLights[0].m_bEnabled));
-    device->LightEnable(1, Bool(lights && wd->m_aLights[1].m_bEnabled));
+    device->LightEnable(0, lights && wd->m_aLights[0].m_bEnabled);
+    device->LightEnable(1, lights && wd->m_aLights[1].m_bEnabled);
     device->LightEnable(2, 0);
 
     device->SetRenderState(D3DRS_FOGENABLE, Bool((f & RENDER_FOG) && wd->m_Fog[0].m_bEnabled));

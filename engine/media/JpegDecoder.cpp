@@ -77,7 +77,7 @@ void WatchScans(j_common_ptr common)
 {
     if (!common->is_decompressor)
         return;
-    const auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* const cinfo = reinterpret_cast<j_decompress_ptr>(common);
     if (cinfo->input_scan_number > kMaxScans)
         ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
     auto* progress = reinterpret_cast<JpegProgress*>(cinfo->progress);

@@ -54,7 +54,7 @@ inline void WriteVertexRecord(uint8_t* record, const InterleavedLayout layout, c
     if (layout.diffuse >= 0)
         WriteVertexWord(record + layout.diffuse, conventions.swapDiffuseRedBlue ? SwapRedBlue(diffuse) : diffuse);
     const float storedV = conventions.flipV ? 1.0f - v : v;
-    for (const int offset : {layout.uv0, layout.uv1})
+    for (const int8_t offset : {layout.uv0, layout.uv1})
         if (offset >= 0) {
             WriteVertexFloat(record + offset, u);
             WriteVertexFloat(record + offset + 4, storedV);

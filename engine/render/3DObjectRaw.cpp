@@ -557,9 +557,6 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 uint64_t{vertices} * vertexBytes + (indices ? 4 + uint64_t{indices} * 2 : 0);
         break;
     case 8:
-        least = uint64_t{groups} * (RECORD_BYTES + OldGroupExtraBytes(flags)) + uint64_t{vertices} * vertexBytes +
-                uint64_t{indices} * 4;
-        break;
     case 4:
         // Every vertex and index of the totals has to be stored by some group.
         least = uint64_t{groups} * (RECORD_BYTES + OldGroupExtraBytes(flags)) + uint64_t{vertices} * vertexBytes +

@@ -182,7 +182,7 @@ HRESULT IDirect3D8::CreateDevice(UINT adapter, DWORD deviceType, HWND focusWindo
     if (!ValidParameters(p)) {
         return D3DERR_INVALIDCALL;
     }
-    if (FailingCreations().count({deviceType, behaviorFlags}) != 0) {
+    if (FailingCreations().contains({deviceType, behaviorFlags})) {
         return D3DERR_NOTAVAILABLE;
     }
     std::unique_ptr<D3D8Backend> backend = CreateD3D8Backend();
@@ -812,7 +812,7 @@ HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
         m_state.vertexShader = *block->vertexShader;
     }
     if (block->pixelShader.has_value()) {
-        m_state.pixelShader = m_pixelShaders.count(*block->pixelShader) != 0 ? *block->pixelShader : 0;
+        m_state.pixelShader = m_pixelShaders.contains(*block->pixelShader) ? *block->pixelShader : 0;
     }
     return D3D_OK;
 }
@@ -999,7 +999,7 @@ HRESULT IDirect3DDevice8::CreatePixelShader(const DWORD* function, DWORD* handle
                     static_cast<uint32_t>(shader.ErrorOffset()));
         return D3DERR_INVALIDCALL;
     }
-    while (m_nextPixelShader == 0 || m_pixelShaders.count(m_nextPixelShader) != 0) {
+    while (m_nextPixelShader == 0 || m_pixelShaders.contains(m_nextPixelShader)) {
         ++m_nextPixelShader;
     }
     *handle = m_nextPixelShader++;
@@ -1009,7 +1009,7 @@ HRESULT IDirect3DDevice8::CreatePixelShader(const DWORD* function, DWORD* handle
 
 HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle)
 {
-    if (handle != 0 && m_pixelShaders.count(handle) == 0) {
+    if (handle != 0 && !m_pixelShaders.contains(handle)) {
         return D3DERR_INVALIDCALL;
     }
     if (m_recording != nullptr) {

@@ -55,6 +55,9 @@ bool Differs(uint64_t& cached, T value)
     return true;
 }
 
+// Takes every answer as an argument, so that each cached value is brought up to date.
+template <class... Changes> bool AnyChanged(Changes... changed) { return (changed || ...); }
+
 uint64_t FloatBits(float value)
 {
     uint32_t bits = 0;
@@ -432,8 +435,8 @@ void D3D8GLBackend::Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, c
     m_drawn.known = false;
     BindTarget();
     const auto rect = D3D8GLFlipRect(area.X, area.Y, area.Width, area.Height, m_height);
-    if (Differs(m_cache.scissor[0], rect[0]) | Differs(m_cache.scissor[1], rect[1]) |
-        Differs(m_cache.scissor[2], rect[2]) | Differs(m_cache.scissor[3], rect[3])) {
+    if (AnyChanged(Differs(m_cache.scissor[0], rect[0]), Differs(m_cache.scissor[1], rect[1]),
+                   Differs(m_cache.scissor[2], rect[2]), Differs(m_cache.scissor[3], rect[3]))) {
         glScissor(rect[0], rect[1], rect[2], rect[3]);
     }
     // Clears ignore the write masks of the render states.
@@ -479,7 +482,8 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
         if (!D3D8GLFormatHasAlpha(m_format)) {
             factors = D3D8GLWithOpaqueDestination(factors);
         }
-        if (Differs(m_cache.blendSource, factors.source) | Differs(m_cache.blendDestination, factors.destination)) {
+        if (AnyChanged(Differs(m_cache.blendSource, factors.source),
+                       Differs(m_cache.blendDestination, factors.destination))) {
             glBlendFunc(factors.source, factors.destination);
         }
         if (Differs(m_cache.blendEquation, D3D8GLBlendEquation(rs[D3DRS_BLENDOP]))) {
@@ -491,8 +495,8 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
     if (Differs(m_cache.alphaTest, alphaTest)) {
         alphaTest ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
     }
-    if (alphaTest && (Differs(m_cache.alphaFunc, D3D8GLCompareFunc(rs[D3DRS_ALPHAFUNC])) |
-                      Differs(m_cache.alphaRef, rs[D3DRS_ALPHAREF] & 0xFF))) {
+    if (alphaTest && AnyChanged(Differs(m_cache.alphaFunc, D3D8GLCompareFunc(rs[D3DRS_ALPHAFUNC])),
+                                Differs(m_cache.alphaRef, rs[D3DRS_ALPHAREF] & 0xFF))) {
         glAlphaFunc(static_cast<GLenum>(m_cache.alphaFunc), static_cast<float>(m_cache.alphaRef) / 255.0f);
     }
 
@@ -514,14 +518,15 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
         stencil ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
     }
     if (stencil) {
-        if (Differs(m_cache.stencilFunc, D3D8GLCompareFunc(rs[D3DRS_STENCILFUNC])) |
-            Differs(m_cache.stencilRef, rs[D3DRS_STENCILREF]) | Differs(m_cache.stencilMask, rs[D3DRS_STENCILMASK])) {
+        if (AnyChanged(Differs(m_cache.stencilFunc, D3D8GLCompareFunc(rs[D3DRS_STENCILFUNC])),
+                       Differs(m_cache.stencilRef, rs[D3DRS_STENCILREF]),
+                       Differs(m_cache.stencilMask, rs[D3DRS_STENCILMASK]))) {
             glStencilFunc(static_cast<GLenum>(m_cache.stencilFunc), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
                           rs[D3DRS_STENCILMASK]);
         }
-        if (Differs(m_cache.stencilFail, D3D8GLStencilOp(rs[D3DRS_STENCILFAIL])) |
-            Differs(m_cache.stencilZFail, D3D8GLStencilOp(rs[D3DRS_STENCILZFAIL])) |
-            Differs(m_cache.stencilPass, D3D8GLStencilOp(rs[D3DRS_STENCILPASS]))) {
+        if (AnyChanged(Differs(m_cache.stencilFail, D3D8GLStencilOp(rs[D3DRS_STENCILFAIL])),
+                       Differs(m_cache.stencilZFail, D3D8GLStencilOp(rs[D3DRS_STENCILZFAIL])),
+                       Differs(m_cache.stencilPass, D3D8GLStencilOp(rs[D3DRS_STENCILPASS])))) {
             glStencilOp(static_cast<GLenum>(m_cache.stencilFail), static_cast<GLenum>(m_cache.stencilZFail),
                         static_cast<GLenum>(m_cache.stencilPass));
         }
@@ -550,13 +555,13 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
 
     const D3DVIEWPORT8& vp = state.viewport;
     const auto rect = D3D8GLFlipRect(vp.X, vp.Y, vp.Width, vp.Height, m_height);
-    if (Differs(m_cache.viewport[0], rect[0]) | Differs(m_cache.viewport[1], rect[1]) |
-        Differs(m_cache.viewport[2], rect[2]) | Differs(m_cache.viewport[3], rect[3])) {
+    if (AnyChanged(Differs(m_cache.viewport[0], rect[0]), Differs(m_cache.viewport[1], rect[1]),
+                   Differs(m_cache.viewport[2], rect[2]), Differs(m_cache.viewport[3], rect[3]))) {
         glViewport(rect[0], rect[1], rect[2], rect[3]);
     }
     // Nothing is drawn outside the viewport, wide points and lines included.
-    if (Differs(m_cache.scissor[0], rect[0]) | Differs(m_cache.scissor[1], rect[1]) |
-        Differs(m_cache.scissor[2], rect[2]) | Differs(m_cache.scissor[3], rect[3])) {
+    if (AnyChanged(Differs(m_cache.scissor[0], rect[0]), Differs(m_cache.scissor[1], rect[1]),
+                   Differs(m_cache.scissor[2], rect[2]), Differs(m_cache.scissor[3], rect[3]))) {
         glScissor(rect[0], rect[1], rect[2], rect[3]);
     }
     if (Differs(m_cache.depthRange, (FloatBits(vp.MinZ) << 32) | FloatBits(vp.MaxZ))) {

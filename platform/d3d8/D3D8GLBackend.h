@@ -175,7 +175,7 @@ private:
     bool ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceState& state);
     void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                        const D3D8VertexLayout& layout);
-    void ApplyPointState(const D3D8RenderStates& renderStates);
+    void ApplyPointState(const D3D8RenderStates& rs);
     void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 

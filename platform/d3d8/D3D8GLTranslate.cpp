@@ -49,9 +49,9 @@ std::string ArgSource(uint8_t arg, int stage)
 // One op over three args of the given swizzle (".rgb" or ".a").
 std::string OpSource(uint8_t op, const std::string a[3], const std::string& sw, int stage)
 {
-    const std::string a0 = a[0] + sw;
-    const std::string a1 = a[1] + sw;
-    const std::string a2 = a[2] + sw;
+    std::string a0 = a[0] + sw;
+    std::string a1 = a[1] + sw;
+    std::string a2 = a[2] + sw;
     const std::string t = "t" + std::to_string(stage);
     switch (op) {
     case D3DTOP_SELECTARG1:

@@ -84,7 +84,7 @@ DWORD WriteMask(const std::string& letters)
 
 } // namespace
 
-bool D3DXShaderAssembler::Fail(int line, std::string message)
+bool D3DXShaderAssembler::Fail(int line, const std::string& message)
 {
     m_error = "line " + std::to_string(line) + ": " + message;
     m_tokens.clear();
@@ -302,7 +302,7 @@ bool D3DXShaderAssembler::ParseRegister(const Lexeme& word, Register* reg)
         char letter;
         DWORD type;
     } kTypes[] = {{'r', D3DSPR_TEMP}, {'v', D3DSPR_INPUT}, {'c', D3DSPR_CONST}, {'t', D3DSPR_TEXTURE}};
-    const auto type =
+    const auto* const type =
         std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& k) { return k.letter == t[0]; });
     size_t at = 1;
     while (at < t.size() && IsDigit(t[at])) {

@@ -58,7 +58,7 @@ private:
     bool ExpectComma();
     const Lexeme& Next() { return m_lexemes[m_next < m_lexemes.size() - 1 ? m_next++ : m_next]; }
     const Lexeme& Peek() const { return m_lexemes[m_next]; }
-    bool Fail(int line, std::string message);
+    bool Fail(int line, const std::string& message);
 
     std::string_view m_source;
     std::vector<Lexeme> m_lexemes;

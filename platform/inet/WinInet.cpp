@@ -56,7 +56,7 @@ uint32_t g_totalMs = INTERNET_TOTAL_TIMEOUT_MS;
 
 bool IsOpen(HINTERNET handle, HINTERNET__::Kind kind)
 {
-    return handle && g_handles.count(handle) != 0 && handle->m_eKind == kind;
+    return handle && g_handles.contains(handle) && handle->m_eKind == kind;
 }
 
 void FreeRequest(Request* request)
@@ -178,18 +178,18 @@ HINTERNET InternetOpenW(const char16_t* agent, DWORD accessType, const char16_t*
     return nullptr;
 }
 
-HINTERNET InternetOpenUrlW(HINTERNET handle, const char16_t* url, const char16_t* headers, DWORD /*headersLength*/,
+HINTERNET InternetOpenUrlW(HINTERNET session, const char16_t* url, const char16_t* headers, DWORD /*headersLength*/,
                            DWORD flags, DWORD_PTR /*context*/)
 {
-    if (!IsOpen(handle, HINTERNET__::eSession) || !url || (headers && headers[0] != 0) ||
+    if (!IsOpen(session, HINTERNET__::eSession) || !url || (headers && headers[0] != 0) ||
         (flags & ~INTERNET_FLAG_RELOAD) != 0)
         return nullptr;
-    auto* session = static_cast<Session*>(handle);
+    auto* open = static_cast<Session*>(session);
 
     std::string address;
     try {
         address = Utf16ToUtf8(url);
-        session->m_requests.reserve(session->m_requests.size() + 1);
+        open->m_requests.reserve(open->m_requests.size() + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -210,12 +210,12 @@ HINTERNET InternetOpenUrlW(HINTERNET handle, const char16_t* url, const char16_t
 
     CURLcode code = CURLE_FAILED_INIT;
     long status = 0;
-    if (Configure(session, request, address, extra)) {
-        code = curl_easy_perform(session->m_pCurl);
-        curl_easy_getinfo(session->m_pCurl, CURLINFO_RESPONSE_CODE, &status);
+    if (Configure(open, request, address, extra)) {
+        code = curl_easy_perform(open->m_pCurl);
+        curl_easy_getinfo(open->m_pCurl, CURLINFO_RESPONSE_CODE, &status);
     }
     // The handle must not point at the list or the body once this call is over.
-    curl_easy_reset(session->m_pCurl);
+    curl_easy_reset(open->m_pCurl);
     curl_slist_free_all(extra);
     std::fill(address.begin(), address.end(), '\0');
 
@@ -232,24 +232,24 @@ HINTERNET InternetOpenUrlW(HINTERNET handle, const char16_t* url, const char16_t
         delete request;
         return nullptr;
     }
-    request->m_pSession = session;
-    session->m_requests.push_back(request); // room was reserved above
+    request->m_pSession = open;
+    open->m_requests.push_back(request); // room was reserved above
     return request;
 }
 
-BOOL InternetReadFile(HINTERNET handle, void* buffer, DWORD toRead, DWORD* read)
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read)
 {
     if (read)
         *read = 0;
-    if (!IsOpen(handle, HINTERNET__::eRequest) || !read || (!buffer && toRead != 0))
+    if (!IsOpen(request, HINTERNET__::eRequest) || !read || (!buffer && toRead != 0))
         return 0;
-    auto* request = static_cast<Request*>(handle);
-    if (request->m_bBroken)
+    auto* open = static_cast<Request*>(request);
+    if (open->m_bBroken)
         return 0;
-    const size_t bytes = std::min<size_t>(toRead, request->m_nSize - request->m_nRead);
+    const size_t bytes = std::min<size_t>(toRead, open->m_nSize - open->m_nRead);
     if (bytes != 0)
-        std::memcpy(buffer, request->m_body + request->m_nRead, bytes);
-    request->m_nRead += bytes;
+        std::memcpy(buffer, open->m_body + open->m_nRead, bytes);
+    open->m_nRead += bytes;
     *read = static_cast<DWORD>(bytes);
     return 1;
 }

@@ -62,7 +62,8 @@ std::u16string Utf8ToUtf16(std::string_view text)
         if (lead < 0x80) {
             out.push_back(lead);
             continue;
-        } else if ((lead & 0xE0) == 0xC0) {
+        }
+        if ((lead & 0xE0) == 0xC0) {
             follow = 1, c = lead & 0x1F, min = 0x80;
         } else if ((lead & 0xF0) == 0xE0) {
             follow = 2, c = lead & 0x0F, min = 0x800;

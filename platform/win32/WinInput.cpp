@@ -38,6 +38,7 @@ struct KeyEntry {
     uint8_t virtualKey;
 };
 
+// clang-format off
 constexpr KeyEntry kKeys[] = {
     {SDL_SCANCODE_RETURN, VK_RETURN},        {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
     {SDL_SCANCODE_BACKSPACE, VK_BACK},       {SDL_SCANCODE_TAB, VK_TAB},
@@ -65,6 +66,7 @@ constexpr KeyEntry kKeys[] = {
     {SDL_SCANCODE_RALT, VK_MENU},            {SDL_SCANCODE_LGUI, VK_LWIN},
     {SDL_SCANCODE_RGUI, VK_RWIN},
 };
+// clang-format on
 
 const std::array<uint8_t, SDL_NUM_SCANCODES>& KeyTable()
 {
@@ -92,11 +94,13 @@ const std::array<uint8_t, SDL_NUM_SCANCODES>& KeyTable()
 bool IsExtendedKey(SDL_Scancode scancode)
 {
     switch (scancode) {
+    // clang-format off
     case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE: case SDL_SCANCODE_HOME: case SDL_SCANCODE_END:
     case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN:
     case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT:
     case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_NUMLOCKCLEAR:
     case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI: case SDL_SCANCODE_APPLICATION: case SDL_SCANCODE_PRINTSCREEN:
+        // clang-format on
         return true;
     default:
         return false;

@@ -85,7 +85,7 @@ std::string DocumentInDataRoot(const char16_t* target)
     if (g_dataRoot.empty())
         return {};
     const std::string root = Canonical(g_dataRoot);
-    const std::string file = Canonical(WidePathToNative(target));
+    std::string file = Canonical(WidePathToNative(target));
     if (root.empty() || file.empty())
         return {};
     const bool inside = root == "/" ? file.size() > 1

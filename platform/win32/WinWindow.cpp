@@ -777,7 +777,7 @@ HICON LoadIconW(HINSTANCE /*instance*/, const char16_t* name)
     if (!IS_INTRESOURCE(name))
         return nullptr;
     const int id = LOWORD(reinterpret_cast<uintptr_t>(name));
-    if (id != kStockIcon && !g_icons.count(id))
+    if (id != kStockIcon && !g_icons.contains(id))
         return nullptr;
     return reinterpret_cast<HICON>(kIconBase + static_cast<uintptr_t>(id));
 }

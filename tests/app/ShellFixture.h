@@ -76,6 +76,7 @@ public:
         g_run.loadFullscreen = fullscreen;
         // The test renderer makes no resources and the archive holds none of the game's data, so
         // the framework's part of the load stands for the game world's.
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         return CWorld::Load(hWnd, width, height, colorDepth, fullscreen, resizable, vsync, orientation, dataPath,
                             reserved1, reserved2);
     }

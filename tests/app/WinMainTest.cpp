@@ -59,6 +59,7 @@ TEST_F(ShellTest, FailedStartsShowOneBoxAndGiveMinusOne)
     constexpr uint32_t kWarning = MB_SETFOREGROUND | MB_ICONWARNING;
     const std::u16string missing =
         std::u16string(kLoadingError) + u"\n\n(Missing file: Data_full_Win32\\Tarvimond_full_Win32.pak)";
+    // clang-format off
     const Case cases[] = {
         {"no archive", false, {}, nullptr, false, u"Error (v1,203)", missing, kError},
         {"no 3D module", true, {}, nullptr, false, u"Error (v1,203)", kLoadingError, kError},
@@ -71,6 +72,7 @@ TEST_F(ShellTest, FailedStartsShowOneBoxAndGiveMinusOne)
         {"empty APP_NAME", true, {}, "", false, u"Warning (v1,203)",
          u"The Data path is unreachable.\n\nThe application will now exit.", kWarning},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all("Data_full_Win32");
@@ -397,7 +399,7 @@ protected:
             ResetWindowingState();
             SetHeadlessWindows(true);
             int boxes = 0;
-            SetMessageBoxSink([&](std::u16string, std::u16string, uint32_t) { ++boxes; });
+            SetMessageBoxSink([&](const std::u16string&, const std::u16string&, uint32_t) { ++boxes; });
             const int result = Run(commandLine);
             _exit(result == -1 && boxes <= 1 ? boxes : 2);
         }

@@ -20,6 +20,7 @@ namespace {
 static_assert(PACKER_NAME_KEY == 0xC3A95E27u);
 
 // Three entries: "a.pn" (1 byte), "A.PNG.bak" ("BAK"), "textures/blank.png" (DE AD BE EF).
+// clang-format off
 const std::vector<uint8_t> kGolden = {
     // 0: "a.pn", data at 12
     0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
@@ -34,6 +35,7 @@ const std::vector<uint8_t> kGolden = {
     0x53, 0x3B, 0xD1, 0xB7, 0x52, 0x2C, 0xCC, 0xB0, 0x08, 0x3C, 0xC5, 0xA2, 0x49, 0x35, 0x87, 0xB3, 0x49, 0x39,
     0xDE, 0xAD, 0xBE, 0xEF,
 };
+// clang-format on
 const char16_t* const kStoredNames[] = {u"a.pn", u"A.PNG.bak", u"textures/blank.png"};
 
 // An archive file in a temporary folder, open as the program opens it.

@@ -96,6 +96,7 @@ constexpr uint64_t kFailed = static_cast<uint32_t>(ERR_FAILED);
 
 const std::vector<Sequence>& Sequences()
 {
+    // clang-format off
     static const std::vector<Sequence> sequences = {
         {"ZeroAtTheHeadEndsTheWalk", false, {
             {Op::AddTail, 0, 0, kOk, {0}, 0},
@@ -210,6 +211,7 @@ const std::vector<Sequence>& Sequences()
             {Op::ReleaseKey, 50, 0, kOk, {}, kNoCursor, {}},
         }},
     };
+    // clang-format on
     return sequences;
 }
 

@@ -186,12 +186,14 @@ TEST_F(SelectPlatformTest, ControlDisableBitsEachDisableTheirControl)
         uint32_t bits;
         int control; // 0: none besides those always disabled
     };
+    // clang-format off
     const Case cases[] = {
         {0x1, IDC_ASK_ME_ON_START}, {0x2, IDC_INPUT_MODULE}, {0x4, IDC_AUDIO_MODULE},
         {0x8, IDC_NETWORK_MODULE},  {0x10, IDC_3D_MODULE},   {0x20, IDC_RESOLUTION},
         {0x40, IDC_COLOR_DEPTH},    {0x80, IDC_FULLSCREEN},  {0x100, 0},
         {0x200, 0},
     };
+    // clang-format on
     const int controls[] = {IDOK, IDCANCEL, IDC_ASK_ME_ON_START, IDC_3D_MODULE, IDC_AUDIO_MODULE,
                             IDC_INPUT_MODULE, IDC_RESOLUTION, IDC_FULLSCREEN, IDC_FORCE_SETTINGS,
                             IDC_COLOR_DEPTH, IDC_NETWORK_MODULE};

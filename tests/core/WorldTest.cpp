@@ -554,6 +554,7 @@ TEST_F(WorldTest, InputStateTable)
 {
     const uint8_t a = KeyIndex('A');
     const uint8_t b = KeyIndex('B');
+    // clang-format off
     const InputCase cases[] = {
         {"a key without an index still uses element 0",
          {Message(WM_KEYDOWN, VK_MENU)}, {0}, {0}, {}, 1, 0, {}, {}, {}, {0, 0}, {0, 0}, 0, false},
@@ -597,6 +598,7 @@ TEST_F(WorldTest, InputStateTable)
          {Message(WM_MOUSEMOVE, 0, Position(-2, 65535)), Message(WM_MOUSEMOVE, 0, Position(-2, 3) | ~LPARAM{0xFFFFFFFF})},
          {}, {}, {}, 0, 0, {}, {}, {}, {65534, 3}, {0, 0}, 0, false},
     };
+    // clang-format on
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (ReadStringsFile(second, size, again) < 0)
                 __builtin_trap(); // the same bytes cannot be refused a second time
             MergedStrings merged;
+            // NOLINTNEXTLINE(readability-suspicious-call-argument): the file is its own commons here
             if (MergeStringsFiles(file, again, merged) >= 0) {
                 CheckTable(merged, uint64_t{file.m_nChars} * 2);
                 GameData gd{};

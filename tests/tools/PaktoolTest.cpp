@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,8 +14,6 @@
 
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,6 +49,7 @@ protected:
     {
         args.insert(args.begin(), PAKTOOL_PATH);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);

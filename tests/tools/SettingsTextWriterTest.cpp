@@ -73,6 +73,7 @@ TEST(SettingsTextWriter, RefusesWhatWouldReadBackDifferently)
     for (const char* name : badSections)
         EXPECT_FALSE(writer.Section(name)) << name;
     ASSERT_TRUE(writer.Section("S"));
+    // clang-format off
     const struct {
         std::string key;
         std::string value;
@@ -82,6 +83,7 @@ TEST(SettingsTextWriter, RefusesWhatWouldReadBackDifferently)
         {"A", " lead"},     {"A", "\tlead"},   {"A", std::string("x\0y", 3)},
         {"A", std::string(SettingsTextWriter::kMaxLine, 'v')},
     };
+    // clang-format on
     for (const auto& b : badKeys) {
         EXPECT_FALSE(writer.Key(b.key, b.value)) << b.key;
         EXPECT_FALSE(writer.Error().empty());

@@ -158,7 +158,7 @@ bool ArchiveCheck::Check(const std::vector<PakWriterEntry>& entries, std::vector
                 continue;
             }
             for (size_t g = 0; g < textures.size(); ++g)
-                if (!textures[g].empty() && !names.count(Lower(textures[g])))
+                if (!textures[g].empty() && !names.contains(Lower(textures[g])))
                     problems.push_back(e.name + ": group " + std::to_string(g) + " names the missing texture \"" +
                                        textures[g] + "\"");
         } else if (std::regex_match(e.name, layered)) {

@@ -45,6 +45,7 @@ DemoLanguage English()
             "DejaVu Sans",
             "",
             // Wrapped into two lines that keep clear of the screen's right edge.
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
             "Thanks to all who played the first versions and searched wholeheartedly for the last "
             "hidden object long after midnight",
             "",
@@ -78,6 +79,7 @@ DemoLanguage French()
             "Lettres",
             "DejaVu Sans",
             "",
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
             "Merci à tous ceux qui ont joué aux versions d'essai et cherché inlassablement le dernier "
             "objet caché bien après minuit",
             "",
@@ -111,6 +113,7 @@ DemoLanguage Russian()
             "Шрифт",
             "DejaVu Sans",
             "",
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
             "Спасибо всем, кто играл в первые версии и искал последний спрятанный предмет "
             "долго после полуночи",
             "",

@@ -620,8 +620,8 @@ RESULT CVorelFont::ReadBitmapFont(const CParameterReader* settings, RESULT loade
         return ERR_FAILED;
     }
     // The grid is meaningful from 1 to 256 cells; other values would divide by zero.
-    const int32_t columns = ClampGrid(settings ? settings->GetShort(u"FONT", u"NB_COL", 16) : 16);
-    const int32_t rows = ClampGrid(settings ? settings->GetShort(u"FONT", u"NB_ROW", 16) : 16);
+    const int32_t columns = ClampGrid(settings ? settings->GetShort(u"FONT", u"NB_COL", 16) : int16_t{16});
+    const int32_t rows = ClampGrid(settings ? settings->GetShort(u"FONT", u"NB_ROW", 16) : int16_t{16});
     const float cu = 1.0f / static_cast<float>(256 / columns);
     const float cv = 1.0f / static_cast<float>(256 / rows);
     for (uint32_t code = 0; code < FONT_GLYPHS_PER_PAGE; ++code) {

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 struct ProgramEnvironment {
     std::vector<std::string> drop; // variables removed, by name
     std::vector<std::string> add;  // "NAME=value"
@@ -35,6 +33,7 @@ public:
         }
         variables.insert(variables.end(), environment.add.begin(), environment.add.end());
         std::vector<char*> envp;
+        envp.reserve(variables.size() + 1);
         for (std::string& variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);

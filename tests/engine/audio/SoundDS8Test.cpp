@@ -47,6 +47,7 @@ float Volume(CSound* s) { return s->GetVolume(); }
 float Pan(CSound* s) { return s->GetPan(); }
 float Frequency(CSound* s) { return s->GetFrequency(); }
 
+// clang-format off
 const ControlCase kControls[] = {
     {"LoadedAtFullLevelCentredAndAtTheFileRate", 22050, [](CSound*) {}, {0, 0, 22050}, 1.0f, &Volume},
     {"VolumeAboveOneIsFullLevel", 44100, [](CSound* s) { s->SetVolume(1.5f); }, {0, 0, 44100}, 1.0f, &Volume},
@@ -71,6 +72,7 @@ const ControlCase kControls[] = {
      },
      {0, 0, 33075}, 0.75f, &Frequency},
 };
+// clang-format on
 
 void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
 

@@ -66,6 +66,7 @@ struct ReaderCase {
     Bytes extra = {};      // extra format bytes
 };
 
+// clang-format off
 const ReaderCase kCases[] = {
     {"Canonical", &Canonical, true},
     // Typed from the layout, so that a mistake shared by the writer and the reader shows.
@@ -176,6 +177,7 @@ const ReaderCase kCases[] = {
      },
      true, 1, 2, 44100, 16, Bytes(kSamples.begin(), kSamples.end() - 3)},
 };
+// clang-format on
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 

@@ -57,6 +57,7 @@ TEST_F(TextureDX81Test, PicturesBecomeTexelsTopRowFirst)
         Bytes topRow;
         uint32_t topLeftPixel; // GetPixel(0, 0)
     };
+    // clang-format off
     const Case cases[] = {
         {"24 bits", 24, 0x52, {1, 2, 3, 4, 5, 6, 10, 20, 30, 40, 50, 60}, D3DFMT_X8R8G8B8,
          {30, 20, 10, 255, 60, 50, 40, 255}, 0xFF0A141Eu},
@@ -67,6 +68,7 @@ TEST_F(TextureDX81Test, PicturesBecomeTexelsTopRowFirst)
         // Coverage, as a rasterised font page is: white, with the picture as alpha.
         {"8 bits, alpha", 8, 0x52, {1, 2, 10, 20}, D3DFMT_A8L8, {255, 10, 255, 20}, 0x0AFFFFFFu},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         C3DTextureDX81* texture = NewTexture(0, c.flags);

@@ -84,6 +84,7 @@ TEST_F(D3D8DeviceTest, CreationDefaultsAndReadBack)
         DWORD state;
         DWORD expected;
     };
+    // clang-format off
     const Case cases[] = {
         {D3DRS_ZENABLE, D3DZB_TRUE},       {D3DRS_FILLMODE, D3DFILL_SOLID},     {D3DRS_SRCBLEND, D3DBLEND_ONE},
         {D3DRS_DESTBLEND, D3DBLEND_ZERO},  {D3DRS_CULLMODE, D3DCULL_CCW},       {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
@@ -92,6 +93,7 @@ TEST_F(D3D8DeviceTest, CreationDefaultsAndReadBack)
         {D3DRS_POINTSIZE, 0x3F800000u},    {D3DRS_LOCALVIEWER, 1},              {D3DRS_LASTPIXEL, 1},
         {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DWORD value = 0xDEAD;
         ASSERT_EQ(device->GetRenderState(c.state, &value), D3D_OK);
@@ -270,6 +272,7 @@ TEST_F(D3D8DeviceTest, BufferLocksStayInsideTheBuffer)
         bool ok;
         ptrdiff_t at;
     };
+    // clang-format off
     const Case cases[] = {
         {true, 0, 0, 0, true, 0},        {true, 40, 0, 0, true, 40},   {true, 40, 60, 0, true, 40},
         {true, 40, 61, 0, false, 0},     {true, 100, 0, 0, false, 0},  {true, 101, 0, 0, false, 0},
@@ -278,6 +281,7 @@ TEST_F(D3D8DeviceTest, BufferLocksStayInsideTheBuffer)
         {false, 0, 0, D3DLOCK_READONLY, true, 0},                       {false, 0, 0, D3DLOCK_DISCARD, false, 0},
         {false, 98, 2, 0, true, 98},
     };
+    // clang-format on
     for (const Case& c : cases) {
         D3D8Buffer* buffer = c.dynamic ? static_cast<D3D8Buffer*>(dynamic) : fixed;
         BYTE* data = reinterpret_cast<BYTE*>(1);

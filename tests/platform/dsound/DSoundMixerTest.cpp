@@ -85,6 +85,7 @@ VoiceSpec With(VoiceSpec s, void (*change)(VoiceSpec&))
     return s;
 }
 
+// clang-format off
 const MixCase kCases[] = {
     {"MonoAtFullLevelGoesUnchangedToBothSides", {Mono({1000, -2000, 32767, -32768})},
      {1000, 1000, -2000, -2000, 32767, 32767, -32768, -32768, 0, 0}, 1.0f, false, 0},
@@ -138,6 +139,7 @@ const MixCase kCases[] = {
      {0, 0, 0, 0}, 1.0f, true, 0},
     {"AMutedOutputIsSilentWhileVoicesAdvance", {Mono({1000, 1000, 1000})}, {0, 0, 0, 0}, 0.0f, true, 2},
 };
+// clang-format on
 
 void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
@@ -161,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MixVoicesTest, ::testing::ValuesIn(kCases),
 TEST(MixVoices, LongRunsCrossTheInnerBlocksWithoutLosingTheCursor)
 {
     // More frames than one pass of the mixer holds, on a looping ramp.
-    std::vector<int> ramp;
+    std::vector<int> ramp(300);
     for (int i = 0; i < 300; ++i)
-        ramp.push_back(i * 10);
+        ramp[i] = i * 10;
     VoiceSpec spec = Mono(ramp);
     spec.looping = true;
     Voices voices({spec});

@@ -66,6 +66,7 @@ protected:
     static std::vector<UINT> SentKinds()
     {
         std::vector<UINT> kinds;
+        kinds.reserve(s_sent.size());
         for (const SentMessage& sent : s_sent)
             kinds.push_back(sent.message);
         return kinds;

@@ -144,6 +144,7 @@ TEST_F(WinMessageTest, TimerProcedureIsCalledByDispatch)
 
 TEST_F(WinMessageTest, TranslatedCharactersComeBeforeTheKeyUp)
 {
+    // clang-format off
     const struct {
         UINT kind;
         WPARAM key;
@@ -153,6 +154,7 @@ TEST_F(WinMessageTest, TranslatedCharactersComeBeforeTheKeyUp)
         {WM_KEYDOWN, VK_ESCAPE, WM_CHAR}, {WM_SYSKEYDOWN, VK_RETURN, WM_SYSCHAR}, {WM_KEYDOWN, 'A', 0},
         {WM_KEYDOWN, VK_LEFT, 0},         {WM_KEYUP, VK_RETURN, 0},
     };
+    // clang-format on
     for (const auto& test : cases) {
         InjectMessage(MSG{m_window, test.kind, test.key, 1, 0, {}});
         InjectMessage(MSG{m_window, WM_KEYUP, test.key, LPARAM{0xC0000001}, 0, {}});

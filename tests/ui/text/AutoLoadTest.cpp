@@ -81,7 +81,7 @@ protected:
     std::string TakeLog()
     {
         std::string text = Log();
-        std::ofstream(m_folder.Path() / "test.log", std::ios::trunc);
+        std::ofstream emptied(m_folder.Path() / "test.log", std::ios::trunc);
         return text;
     }
 
@@ -260,11 +260,13 @@ TEST(TextureSizeFromName, TheSizeBeforeTheExtension)
         const char16_t* name;
         int32_t width, height;
     };
+    // clang-format off
     const Case cases[] = {
         {u"button.64x32.png", 64, 32}, {u"menu/nav.128x16.tga", 128, 16}, {u"button.png", -1, -1},
         {u"a.b", -1, -1},              {u"x.10x20.y.png", -1, -1},        {u"noextension", -1, -1},
         {u"", -1, -1},                 {u"a.64.png", -1, -1},             {u"b.-3x7.png", -3, 7},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int32_t width = 0, height = 0;
         GetTextureSizeFromName(c.name, &width, &height);

@@ -165,11 +165,13 @@ TEST(StringTable, LookupsOutsideATableReadMissing)
         int32_t index, table;
         const char16_t* expected; // null: no string
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, u"zero"},  {1, 0, u"one"},          {2, 0, MISSING_STRING}, {-1, 0, MISSING_STRING},
         {INT32_MIN, 0, MISSING_STRING}, {0, 1, u"more"}, {1, 1, MISSING_STRING}, {-5, 1, MISSING_STRING},
         {0, 2, nullptr},  {0, -1, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " of table " + std::to_string(c.table));
         const char16_t* found = GetStringFromTable(c.index, c.table, &wd);
@@ -285,12 +287,12 @@ TEST(Languages, SystemIdentifiersGiveTheirLanguage)
         uint16_t id;
         int32_t language;
     };
+    // Belgian Dutch (0x0813) is not taken for Dutch.
     const Case cases[] = {
         {0x0409, 0}, {0x0809, 0}, {0x000C, 1}, {0x040C, 1}, {0x140C, 1}, {0x180C, 0}, {0x000A, 2},
         {0x040A, 2}, {0x0C0A, 2}, {0x500A, 2}, {0x540A, 0}, {0x0407, 3}, {0x1407, 3}, {0x0810, 4},
         {0x0411, 5}, {0x0804, 6}, {0x1004, 6}, {0x0412, 7}, {0x0419, 8}, {0x0019, 8}, {0x0413, 9},
-        {0x0813, 0}, // Belgian Dutch is not taken for Dutch
-        {0x0013, 0}, {0x0416, 10}, {0x0816, 10}, {0x041D, 11}, {0x081D, 11}, {0x0000, 0}, {0xFFFF, 0},
+        {0x0813, 0}, {0x0013, 0}, {0x0416, 10}, {0x0816, 10}, {0x041D, 11}, {0x081D, 11}, {0x0000, 0}, {0xFFFF, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LanguageFromLangId(c.id), c.language) << std::hex << c.id;

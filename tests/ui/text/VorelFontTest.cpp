@@ -93,6 +93,7 @@ TEST_F(FontTest, DrawTextPlacesOneQuadPerGlyphAndEndsOneLineBelow)
         std::vector<Quad> quads;
         CVector3 end;
     };
+    // clang-format off
     const Case cases[] = {
         {"two glyphs, x snapped", u"AB", {10.0f, 20.0f, 0.0f}, 0, nullptr,
          {Box(10.5f, 20, 26.5f, 40, u'A'), Box(26.5f, 20, 42.5f, 40, u'B')}, {42.5f, 40.0f, 0.0f}},
@@ -112,6 +113,7 @@ TEST_F(FontTest, DrawTextPlacesOneQuadPerGlyphAndEndsOneLineBelow)
          &offsets, {{{19, 19, 41, 41}, {h - 10.5f + 2, h - 26.5f - 2, h - 10.5f + 2, h - 26.5f - 2}, u'A'}},
          {26.5f, 40.0f, 0.0f}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CVector3 end = Draw(c.text, c.at, c.flags, 0xFFFFFFFFu, nullptr, c.extra, 8);
@@ -322,7 +324,7 @@ TEST_F(FontTest, WrapBreaksAtTheLastAllowedBreakAndAlwaysTerminates)
         const uint32_t written = m_font.WrapText(kSizeX, kSizeY, c.source.c_str(), out.data(), c.capacity,
                                                  c.maxWidth, u' ', kNoBreakAfter, kNoBreakBefore, c.keepTrailing);
         EXPECT_EQ(written, c.expected.size());
-        EXPECT_EQ(std::u16string(out.c_str()), c.expected);
+        EXPECT_EQ(out.substr(0, out.find(u'\0')), c.expected);
         EXPECT_EQ(out[c.capacity], u'#'); // nothing written past the capacity
     }
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -153,8 +154,10 @@ TEST_F(EngineDX81GLTest, FramesArePresentedClearedToTheClearColour)
     for (const uint32_t colour : {0xFF336699u, 0xFFC00010u}) {
         m_wd->m_dwClearColor = colour;
         ASSERT_EQ(m_engine->BeginRender(), 0);
-        ExpectNear(Read(0, 0), (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
-        ExpectNear(Read(kWidth - 1, kHeight - 1), (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+        const int r = static_cast<int>((colour >> 16) & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
+                  b = static_cast<int>(colour & 0xFF);
+        ExpectNear(Read(0, 0), r, g, b);
+        ExpectNear(Read(kWidth - 1, kHeight - 1), r, g, b);
         EXPECT_EQ(m_engine->EndRender(), 0);
     }
 }
@@ -172,8 +175,8 @@ TEST_F(EngineDX81GLTest, TexturedQuadAndBlendedSpriteDrawWhereTheLayoutPutsThem)
     sprite->Render();
     ExpectNear(Read(60, 60), 200, 100, 50);
     const float a = 128.0f / 255.0f;
-    ExpectNear(Read(200, 160), int(200 * a + 0x33 * (1 - a) + 0.5f), int(100 * a + 0x66 * (1 - a) + 0.5f),
-               int(50 * a + 0x99 * (1 - a) + 0.5f));
+    ExpectNear(Read(200, 160), int(std::lround(200 * a + 0x33 * (1 - a))), int(std::lround(100 * a + 0x66 * (1 - a))),
+               int(std::lround(50 * a + 0x99 * (1 - a))));
     // Outside both: the clear colour; the quads end where their vertices say.
     ExpectNear(Read(10, 60), 0x33, 0x66, 0x99);
     ExpectNear(Read(101, 60), 0x33, 0x66, 0x99);

@@ -980,7 +980,7 @@ TEST_F(FeatureGLTest, LinearFogMixesByEyeDepthWhenTheWorldAndTheMeshAskForIt)
         m_wd->m_dwClearColor = 0xFF000000;
         m_engine->BeginRender();
         mesh->Render();
-        const int grey = static_cast<int>(c.factor * 255.0f + 0.5f);
+        const int grey = static_cast<int>(std::lround(c.factor * 255.0f));
         ExpectNear(At(kWidth / 2, kHeight / 2), grey, grey, 255);
         m_engine->EndRender();
         EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
