@@ -38,6 +38,9 @@
 
 class TextWorld {
 public:
+    // Registers a renderer module with a world, as the shell does before ValidateModules.
+    using RendererRegistration = RESULT (*)(CWorld* world);
+
     TextWorld() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
     {
         m_game.Section("PATH");
@@ -86,7 +89,7 @@ public:
     void UseAudio() { m_bAudio = true; }
     // A renderer module of the catalogue's row in place of the recording renderer, drawing into a
     // window of the test's.
-    void UseRenderer(ModuleRegistrationFunc registration, uint32_t row, HWND window)
+    void UseRenderer(RendererRegistration registration, uint32_t row, HWND window)
     {
         m_pfnRenderer = registration;
         m_nRendererRow = row;
@@ -230,7 +233,7 @@ private:
     bool m_bGameData = true;
     bool m_bAudio = false;
     bool m_bRecordingAudio = false;
-    ModuleRegistrationFunc m_pfnRenderer = &RegisterRecordingModule;
+    RendererRegistration m_pfnRenderer = &RegisterRecordingModule;
     uint32_t m_nRendererRow = 2;
     HWND m_hWindow = nullptr;
     bool m_bUnloaded = false;
