@@ -48,16 +48,20 @@ constexpr int32_t CREDITS_FIRST_LOGO = 6;
 constexpr const char16_t* CREDITS_PAGES[] = {u"https://publisher.example/", u"https://graphics.example/",
                                              u"https://developer.example/"};
 
-// Brings the scroll position into [-half, half] by whole periods of 2 x half.
+// Brings the scroll position into [-half, half] by whole periods of 2 x half, in one step
+// however far it went.
 float WrapScroll(float position, float half)
 {
     if (!(half > 0.0f) || !std::isfinite(position))
         return position;
     const float period = 2.0f * half;
-    if (position < -half)
-        position += period * std::ceil((-half - position) / period);
-    if (position > half)
-        position -= period * std::ceil((position - half) / period);
+    if (position < -half) {
+        const float past = std::fmod(position + half, period); // in (-period, 0]
+        position = past == 0.0f ? -half : -half + past + period;
+    } else if (position > half) {
+        const float past = std::fmod(position - half, period); // in [0, period)
+        position = past == 0.0f ? half : half + past - period;
+    }
     return position;
 }
 

@@ -2,12 +2,15 @@
 // module at a fixed time step: scripted scenarios from the start, the main menu's results, a new
 // game, play's penalty and the outro traced state by state; a queued change replacing another,
 // CTRL with the developer switch, a click that changed the screen, a level asking for its advance
-// every frame, and level requests that name no level. The menu dialog and the levels are doubles
-// whose answers the test scripts; the popups are the world's own.
+// every frame, level requests that name no level, the scrolls of the credits and legal texts, and
+// the web addresses a screen asks to open. The menu dialog and the levels are doubles whose
+// answers the test scripts; the popups are the world's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
+#include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/PopupText.h"
 #include "ui/screens/TpxScreenshot.h"
@@ -438,4 +442,80 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
     EXPECT_TRUE(t.m_trace.empty());
+}
+
+// The credits wrap however far a drag took them, a coast that is not a number does not move
+// them, and a legal text shorter than the screen stays at the top.
+TEST(StatesTest, TheScrollsStayFiniteAndInsideTheirBounds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        int32_t state;
+        float extent;   // of the text, down
+        float position; // before the frame
+        float velocity; // of the drag's coast
+        float low, high; // where the position may be after it
+    };
+    // The credits wrap in [-(384 + extent), 384 + extent]; the legal texts clamp to
+    // [min(0, -(extent - 576)), 0].
+    const Case cases[] = {
+        {"credits far below", STATE_CREDITS, 100.0f, -1.0e9f, 0.0f, -484.0f, 484.0f},
+        {"credits far above", STATE_CREDITS, 100.0f, 7.0e8f, 0.0f, -484.0f, 484.0f},
+        {"credits coasting by NaN", STATE_CREDITS, 100.0f, 50.0f, nan, 40.0f, 50.0f},
+        {"credits coasting by infinity", STATE_CREDITS, 100.0f, 50.0f, inf, 40.0f, 50.0f},
+        {"a short legal text dragged up", STATE_LEGALS, 100.0f, -300.0f, 0.0f, 0.0f, 0.0f},
+        {"a short legal text dragged down", STATE_LEGALS, 100.0f, 300.0f, 0.0f, 0.0f, 0.0f},
+        {"a long legal text past its end", STATE_LEGALS, 2000.0f, -5000.0f, 0.0f, -1424.0f, -1424.0f},
+        {"a long legal text inside", STATE_LEGALS, 2000.0f, -700.0f, 0.0f, -700.0f, -700.0f},
+        {"a legal text coasting by NaN", STATE_LEGALS, 2000.0f, -700.0f, nan, -700.0f, -700.0f},
+    };
+    StateRig t;
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    ASSERT_NE(world.m_pInertiaCredits, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.m_nState = c.state;
+        world.m_bScrollIntro = 0;
+        world.m_vScrollExtent.y = c.extent;
+        world.m_fScrollPos = c.position;
+        world.m_pInertiaCredits->m_vVelocity = CVector2(0.0f, c.velocity);
+        world.m_pWorldData->m_dTimeFactor = 1.0;
+        world.Move();
+        EXPECT_TRUE(std::isfinite(world.m_fScrollPos));
+        EXPECT_GE(world.m_fScrollPos, c.low);
+        EXPECT_LE(world.m_fScrollPos, c.high);
+    }
+}
+
+// A web address is asked about only when the pending one holds it whole; the confirmed one is
+// handed to the shell, which opens web pages alone, and forgotten.
+TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
+{
+    StateRig t;
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    GameData& gd = world.m_GameData;
+    const std::u16string prefix = u"https://example.org/";
+    const std::u16string fits = prefix + std::u16string(URL_CHARS - 1 - prefix.size(), u'a');
+    const std::u16string tooLong = fits + u"b";
+
+    world.m_nState = STATE_CREDITS;
+    world.OpenURL(tooLong.c_str());
+    EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+    EXPECT_EQ(world.m_nNextState, STATE_NONE) << "no question for an address cut short";
+
+    world.OpenURL(fits.c_str());
+    EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
+    EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
+    EXPECT_EQ(world.m_nNextState, STATE_MENU);
+
+    // Confirmed: an address the shell refuses is forgotten all the same.
+    world.OpenURL(u"file:///etc/passwd");
+    world.OpenURL(nullptr);
+    EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
 }
