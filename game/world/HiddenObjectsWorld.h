@@ -455,6 +455,9 @@ private:
     void ReleaseScreens();
     void ReleaseMenus();
     void ReleaseMoreGamesScreen();
+    // A layered menu opened from its start for the screen, with the menu dialog's sound when asked;
+    // the sounds of the screen before are released.
+    CScreenLayeredMenu* OpenLayeredMenu(CScreenLayeredMenu* menu, bool dialogSound);
     // The frame timer restarts and pointer input waits for the next Move, after a long load.
     void TickAfterLoad();
     // The screen capture has faded out (or there is none).

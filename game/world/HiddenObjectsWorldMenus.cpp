@@ -339,16 +339,7 @@ CScreenLayeredMenu* CHiddenObjectsWorld::OpenOutroMenu()
     }
     if (level && level->m_bObjectsLoaded)
         level->Close();
-    if (!m_pMenuConclu)
-        return nullptr;
-    if (!m_pMenuConclu->m_bObjectsLoaded)
-        m_pMenuConclu->Open();
-    m_pMenuConclu->ResetTime();
-    if (m_GameData.m_fSoundVolume != 0.0f && m_pMenuDialog)
-        m_pMenuDialog->LoadSound();
-    ReleaseUnusedSounds();
-    ApplyMusicVolume();
-    return m_pMenuConclu.get();
+    return OpenLayeredMenu(m_pMenuConclu.get(), m_GameData.m_fSoundVolume != 0.0f);
 }
 
 void CHiddenObjectsWorld::MoveOutroMessage()

@@ -94,16 +94,21 @@ CScreenLayeredMenu* CHiddenObjectsWorld::OpenIntroMenu()
         m_pMenuConclu->Close();
     if (CLevel* level = LevelAt(m_nCurrentLevel); level && level->m_bObjectsLoaded)
         level->Close();
-    if (!m_pMenuIntro)
+    return OpenLayeredMenu(m_pMenuIntro.get(), true);
+}
+
+CScreenLayeredMenu* CHiddenObjectsWorld::OpenLayeredMenu(CScreenLayeredMenu* menu, bool dialogSound)
+{
+    if (!menu)
         return nullptr;
-    if (!m_pMenuIntro->m_bObjectsLoaded)
-        m_pMenuIntro->Open();
-    m_pMenuIntro->ResetTime();
-    if (m_pMenuDialog)
+    if (!menu->m_bObjectsLoaded)
+        menu->Open();
+    menu->ResetTime();
+    if (dialogSound && m_pMenuDialog)
         m_pMenuDialog->LoadSound();
     ReleaseUnusedSounds();
     ApplyMusicVolume();
-    return m_pMenuIntro.get();
+    return menu;
 }
 
 RESULT CHiddenObjectsWorld::OnMouseDown(float x, float y, float /*z*/)

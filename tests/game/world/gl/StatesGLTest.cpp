@@ -17,6 +17,7 @@
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/support/FramePixel.h"
 #include "tests/support/TestWindow.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -25,9 +26,7 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-struct Pixel {
-    int r, g, b;
-};
+using Pixel = FramePixel;
 
 enum class Module { OpenGL, Direct3D8 };
 
@@ -94,26 +93,9 @@ protected:
     // What the frame being drawn holds at (x, y), from the top.
     Pixel Read(int x, int y)
     {
-        if (GetParam() == Module::OpenGL) {
-            unsigned char rgba[4] = {};
-            glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-            return {rgba[0], rgba[1], rgba[2]};
-        }
-        auto& device = static_cast<C3DEngineDX81&>(*World().m_p3DEngine).m_Device;
-        IDirect3DSurface8* back = nullptr;
-        Pixel pixel{-1, -1, -1};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device.m_pDevice->GetRenderTarget(&back)) &&
-            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const UINT size = D3DXBytesPerTexel(back->Format());
-            const auto* at = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * int(size);
-            const D3DCOLOR c = D3DXReadTexel(back->Format(), at);
-            pixel = Pixel{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
-            back->UnlockRect();
-        }
-        if (back)
-            back->Release();
-        return pixel;
+        if (GetParam() == Module::OpenGL)
+            return ReadGLPixel(x, y, kHeight);
+        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*World().m_p3DEngine), x, y);
     }
 
     HWND m_window = nullptr;
