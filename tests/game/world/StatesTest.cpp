@@ -2,9 +2,9 @@
 // module at a fixed time step: scripted scenarios from the start, the main menu's results, a new
 // game, play's penalty and the outro traced state by state; a queued change replacing another,
 // CTRL with the developer switch, a click that changed the screen, a level asking for its advance
-// every frame, level requests that name no level, the scrolls of the credits and legal texts, and
-// the web addresses a screen asks to open. The menu dialog and the levels are doubles whose
-// answers the test scripts; the popups are the world's own.
+// every frame, level requests that name no level, a view and a continued game entered, the
+// scrolls of the credits and legal texts, and the web addresses a screen asks to open. The menu
+// dialog and the levels are doubles whose answers the test scripts; the popups are the world's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +51,8 @@ public:
     int32_t navigation = 0;
 };
 
-// A hidden-object level of one view that reads its file without complaint, opens, and runs the
-// test's step each frame.
+// A hidden-object level of one view that reads its file and its part of a profile without
+// complaint, opens, runs the test's step each frame, and counts its closes and its starts.
 class ScriptedLevel : public CHiddenObjectsLevel {
 public:
     ScriptedLevel(WorldData* worldData, int32_t index) : CHiddenObjectsLevel(worldData, index)
@@ -62,6 +62,7 @@ public:
     }
     RESULT LoadFromRaw(CStream*) override { return 0; }
     RESULT SaveCurrent(CStream*) override { return 0; }
+    RESULT LoadCurrent(CStream*, int32_t) override { return 0; }
     CLevelView* GetView(int32_t index) override { return index == 0 ? &view : nullptr; }
     RESULT Open() override
     {
@@ -75,10 +76,18 @@ public:
         return 0;
     }
     void OnLeaveView() override { ++viewsLeft; }
+    RESULT Close() override
+    {
+        ++closes;
+        return CHiddenObjectsLevel::Close();
+    }
+    void SnapshotFlags() override { ++starts; } // once each time its phase of entry starts
 
     CHiddenObjectsView view;
     std::function<void(ScriptedLevel&)> step;
     int viewsLeft = 0;
+    int closes = 0;
+    int starts = 0;
 };
 
 CLevel* MakeScriptedLevel(WorldData* worldData, int32_t index) { return new ScriptedLevel(worldData, index); }
@@ -518,4 +527,38 @@ TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
     world.OpenURL(u"file:///etc/passwd");
     world.OpenURL(nullptr);
     EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+}
+
+// A view of the level being played is entered without closing the level, and a continued game
+// goes on where it was left, its phase not started again.
+TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
+{
+    StateRig t;
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    t.m_dialog->result = 12;
+    ASSERT_TRUE(t.RunTo(STATE_PLAY));
+    ScriptedLevel& level = t.Level(0);
+    EXPECT_EQ(level.starts, 1);
+
+    t.m_trace.clear();
+    world.GoToView(0);
+    for (int frame = 0; frame < 400 && (t.m_trace.empty() || t.m_trace.back() != STATE_PLAY); ++frame)
+        t.Frame();
+    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(level.closes, 0) << "the view's level stays open";
+    EXPECT_EQ(level.starts, 2) << "the view starts at its phase of entry";
+    EXPECT_EQ(world.m_nRequestedView, -1);
+
+    world.BackToMenu();
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    EXPECT_EQ(level.closes, 1) << "the menu closes the level";
+    t.m_trace.clear();
+    t.m_dialog->result = 13;
+    ASSERT_TRUE(t.RunTo(STATE_PLAY));
+    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(level.starts, 2) << "resumed, not started again";
+    EXPECT_EQ(world.m_nCurrentLevel, 0);
+    EXPECT_TRUE(level.m_bObjectsLoaded);
 }
