@@ -3,8 +3,9 @@
 // game, play's penalty and the outro traced state by state; a queued change replacing another,
 // CTRL with the developer switch, a click that changed the screen, a level asking for its advance
 // every frame, level requests that name no level, a view and a continued game entered, the
-// scrolls of the credits and legal texts, and the web addresses a screen asks to open. The menu
-// dialog and the levels are doubles whose answers the test scripts; the popups are the world's own.
+// scrolls of the credits and legal texts, the web addresses a screen asks to open, and the
+// developer's lines. The menu dialog and the levels are doubles whose answers the test scripts;
+// the popups are the world's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -561,4 +562,40 @@ TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
     EXPECT_EQ(level.starts, 2) << "resumed, not started again";
     EXPECT_EQ(world.m_nCurrentLevel, 0);
     EXPECT_TRUE(level.m_bObjectsLoaded);
+}
+
+// The developer's lines are drawn in play alone, with the switch and the level info on: one line
+// for the level played, or one per level with the debug info.
+TEST(StatesTest, TheDeveloperLinesShowOnlyInPlayWithTheSwitch)
+{
+    StateRig t;
+    t.Load({.levels = 3});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    GameData& gd = world.m_GameData;
+    const auto draws = [&] {
+        t.Frame();
+        t.m_demo.Engine().m_draws.clear();
+        t.Frame();
+        return t.m_demo.Engine().m_draws.size();
+    };
+    const auto withSwitch = [&](bool developer, bool info, bool debug) {
+        gd.m_bDeveloper = developer;
+        gd.m_bShowLevelInfo = info;
+        gd.m_bShowDebugInfo = debug;
+        return draws();
+    };
+    const size_t menu = withSwitch(false, false, false);
+    EXPECT_EQ(withSwitch(true, true, true), menu) << "not in the menu";
+
+    gd.m_bDeveloper = 0;
+    t.m_dialog->result = 12;
+    ASSERT_TRUE(t.RunTo(STATE_PLAY));
+    t.FadeOut();
+    const size_t play = withSwitch(false, true, true);
+    EXPECT_EQ(withSwitch(true, false, true), play) << "without the level info";
+    const size_t current = withSwitch(true, true, false);
+    const size_t all = withSwitch(true, true, true);
+    EXPECT_GT(current, play);
+    EXPECT_GT(all, current) << "three lines are more than one";
 }
