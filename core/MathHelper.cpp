@@ -271,8 +271,10 @@ CMatrix4* CMathHelper::MatrixSetTranslationXYZ(CMatrix4* m, float x, float y, fl
 
 CMatrix4* CMathHelper::MatrixIdentity(CMatrix4* m)
 {
-    for (int i = 0; i < 16; ++i)
-        m->m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    // Set every frame for every screen: one copy, not a loop of tests.
+    static constexpr CMatrix4 IDENTITY = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                           0.0f, 0.0f, 0.0f, 1.0f}};
+    *m = IDENTITY;
     return m;
 }
 

@@ -5,3 +5,7 @@ CHiddenObjectsLevel::CHiddenObjectsLevel(WorldData* worldData, int32_t index) : 
     m_nType = SCREEN_LEVEL_HIDDEN_OBJECTS;
     m_nKindIndex = 0;
 }
+
+RESULT CHiddenObjectsLevel::AdvancePhase(bool /*enter*/, const CLevelPhase* /*record*/) { return 0; }
+
+RESULT CHiddenObjectsLevel::RenderQuiz() { return 0; }

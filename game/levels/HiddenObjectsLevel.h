@@ -1,5 +1,5 @@
 // Stand-in of the hidden-object level until it is built: the level kind and its view record, as
-// far as the game world reads them.
+// far as the game world reads them; its phases advance to nothing and its quiz draws nothing.
 #pragma once
 
 #include "game/levels/Level.h"
@@ -20,4 +20,9 @@ struct CHiddenObjectsView : CLevelView {
 class CHiddenObjectsLevel : public CLevel {
 public:
     CHiddenObjectsLevel(WorldData* worldData, int32_t index);
+
+    // The next phase of the view, the first one when entering: 0.
+    RESULT AdvancePhase(bool enter, const CLevelPhase* record);
+    // The quiz and its clicks: 0.
+    RESULT RenderQuiz();
 };

@@ -9,3 +9,15 @@ RESULT CHint::SaveState(CStream* /*stream*/) { return ERR_FAILED; }
 RESULT CHint::LoadState(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
 
 void CHint::ResetCharge() {}
+
+void CHint::LoadSound() {}
+
+void CHint::UpdateCharge() {}
+
+void CHint::UpdateEffect() {}
+
+void CHint::StopEffect() {}
+
+void CHint::RenderEffect() {}
+
+void CHint::RenderTimer(float /*y*/) {}

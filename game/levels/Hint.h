@@ -1,5 +1,5 @@
-// Stand-in of the hint until it is built: a hint that cannot be loaded and keeps nothing in a
-// profile.
+// Stand-in of the hint until it is built: a hint that cannot be loaded, keeps nothing in a
+// profile, never charges and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,4 +21,13 @@ public:
     RESULT LoadState(CStream* stream, int32_t version);
     // A new game starts with no charge.
     void ResetCharge();
+    // Its sound, registered at a level's entry.
+    void LoadSound();
+    // Each frame of play while no text waits: the charge, and the sprite that shows a hint.
+    void UpdateCharge();
+    void UpdateEffect();
+    void StopEffect();
+    void RenderEffect();
+    // The charge's timer at height y, or at its own place for 0.
+    void RenderTimer(float y);
 };

@@ -18,6 +18,42 @@ bool CLevel::OnTimeOut() { return false; }
 
 CLevelView* CLevel::GetView(int32_t /*index*/) { return nullptr; }
 
+RESULT CLevel::Open() { return ERR_FAILED; }
+
+RESULT CLevel::Close()
+{
+    m_bObjectsLoaded = 0;
+    return 0;
+}
+
+bool CLevel::IsMenubarHidden() { return false; }
+
+bool CLevel::IsToolbarHidden() { return false; }
+
+bool CLevel::IsHintChargePaused() { return false; }
+
+void CLevel::OnEnter() {}
+
+RESULT CLevel::StartPhase(int32_t /*phase*/) { return 0; }
+
+void CLevel::SnapshotFlags() {}
+
+void CLevel::OnLeaveLevel() {}
+
+void CLevel::OnLeaveView() {}
+
+bool CLevel::IsTutorialRepeated() { return false; }
+
+RESULT CLevel::Move() { return 0; }
+
+void CLevel::StartTutorial() {}
+
+RESULT CLevel::NextTutorialStep() { return ERR_FAILED; }
+
+void CLevel::RenderTutorial() {}
+
+void CLevel::RenderSolution() {}
+
 int32_t CLevel::FrontMessage() const { return m_nMessageCount ? m_pMessages[0] : -1; }
 
 void CLevel::PopMessage()
@@ -46,4 +82,10 @@ int32_t CLevel::GetIntroText(int32_t view)
     return m_nIntroText;
 }
 
+void CLevel::UpdateAmbientSounds() {}
+
 void CLevel::ResetAmbientSounds() {}
+
+bool CLevel::UpdateStarFade() { return false; }
+
+void CLevel::RenderStar() {}

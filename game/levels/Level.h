@@ -1,20 +1,23 @@
 // Stand-in of the level base until the levels are built: the interface the game world calls, a
-// level that holds no views and cannot be read from its file, and the queue of its texts.
+// level that holds no views, cannot be read from its file or opened, animates nothing and draws
+// nothing, and the queue of its texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
+#include "ui/screens/Screen.h" // the screen type codes of the level base and its kinds
 
-// Screen type codes of the level base and of the kinds the construction file names.
-inline constexpr int32_t SCREEN_LEVEL = 0x4000;
-inline constexpr int32_t SCREEN_LEVEL_HIDDEN_OBJECTS = 0x4001;
-inline constexpr int32_t SCREEN_LEVEL_TILE_PUZZLE = 0x4002;
-inline constexpr int32_t SCREEN_LEVEL_CLICK_SCORE = 0x4003;
-inline constexpr int32_t SCREEN_LEVEL_SLIDING_BLOCK = 0x4004;
+// Phases besides the object types 0 to 3 that the hidden-object level searches.
+inline constexpr int32_t PHASE_ARROWS = 6;
+inline constexpr int32_t PHASE_QUIZ = 7;
+inline constexpr int32_t PHASE_ENTER = 14;
+
+inline constexpr size_t VIEW_BACKGROUND_CHARS = 260;
 
 // A text of a view: the string id (-1 none), whether it is used every time, and whether it was.
 struct CViewText {
@@ -29,6 +32,7 @@ struct CLevelView {
     float m_fExtraZoom = 0.0f;
     uint16_t m_nIntroSound = 0xFFFF; // 0xFFFF none
     CViewText m_IntroText;
+    char m_szBackground[VIEW_BACKGROUND_CHARS] = {}; // shown behind the intro text while loading
 };
 
 class CLevel : public CWorldModule {
@@ -52,16 +56,45 @@ public:
     // View record index; null: the level has none.
     virtual CLevelView* GetView(int32_t index);
 
+    // The screen: its geometry, which the stand-in cannot load, and the view's rules (none hides
+    // anything).
+    virtual RESULT Open();
+    virtual RESULT Close();
+    virtual bool IsMenubarHidden();
+    virtual bool IsToolbarHidden();
+    virtual bool IsHintChargePaused();
+    // Entering and leaving: the view's sounds registered, a phase started, the flags kept for a
+    // restore, the view and the level left.
+    virtual void OnEnter();
+    virtual RESULT StartPhase(int32_t phase);
+    virtual void SnapshotFlags();
+    virtual void OnLeaveLevel();
+    virtual void OnLeaveView();
+    // The first-time tutorial of the kind is shown again at every entry.
+    virtual bool IsTutorialRepeated();
+    // One frame: 3 while something animates, else 0.
+    virtual RESULT Move();
+    // The tutorial (no step follows the first: ERR_FAILED) and the solution picture.
+    virtual void StartTutorial();
+    virtual RESULT NextTutorialStep();
+    virtual void RenderTutorial();
+    virtual void RenderSolution();
+
     // The texts waiting for the in-game popup, first in first out; -1 when none waits.
     int32_t FrontMessage() const;
     void PopMessage();
     void PushMessage(int32_t text);
     // The intro text of a view (-1 the current one), handed out once unless it repeats.
     int32_t GetIntroText(int32_t view);
+    void UpdateAmbientSounds();
     void ResetAmbientSounds();
+    // The stars: their fade (false) and their drawing.
+    bool UpdateStarFade();
+    void RenderStar();
 
     int32_t m_nIndex;    // the number in the level's file names
     int32_t m_nType = SCREEN_LEVEL;
+    uint8_t m_bObjectsLoaded = 0; // between Open and Close
     uint8_t m_bSaveState = 1;
     int32_t m_nViewCount = 0;
     int32_t m_nKindIndex = 4;

@@ -13,3 +13,9 @@ void CScreenLayeredTimer::Stop()
     if (m_nFadeState == FADE_SHOWN || m_nFadeState == FADE_IN)
         m_nFadeState = FADE_OUT;
 }
+
+int32_t CScreenLayeredTimer::Move() { return 0; }
+
+void CScreenLayeredTimer::RenderMesh() {}
+
+void CScreenLayeredTimer::RenderText() {}

@@ -1,5 +1,5 @@
-// Stand-in of the timer overlay until it is built: a timer that cannot be read from its file and
-// stays hidden.
+// Stand-in of the timer overlay until it is built: a timer that cannot be read from its file,
+// stays hidden, never runs out and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,7 @@
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
-
-// Fade states of the overlays.
-inline constexpr int32_t FADE_SHOWN = 0;
-inline constexpr int32_t FADE_HIDDEN = 1;
-inline constexpr int32_t FADE_IN = 2;
-inline constexpr int32_t FADE_OUT = 3;
+#include "game/levels/OverlayFade.h"
 
 class CScreenLayeredTimer : public CWorldModule {
 public:
@@ -27,7 +22,13 @@ public:
     virtual RESULT LoadState(CStream* stream, int32_t version);
     // A shown or fading-in timer fades out.
     void Stop();
+    // One frame of the countdown: 2 when the time ran out, else 0.
+    int32_t Move();
+    // The frame and the time left, at the fade's alpha.
+    void RenderMesh();
+    void RenderText();
 
     int32_t m_nIndex;
     int32_t m_nFadeState = FADE_HIDDEN;
+    float m_fAlpha = 0.0f; // of the fade, 0 to 1
 };

@@ -11,3 +11,11 @@ RESULT CScreenLayeredTooltip::LoadState(CStream* /*stream*/, int32_t /*version*/
 RESULT CScreenLayeredTooltip::LoadCurrent(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
 
 bool CScreenLayeredTooltip::RestoreFound(int32_t /*type*/, int32_t /*exceptIndex*/) { return false; }
+
+void CScreenLayeredTooltip::OnEnter() {}
+
+void CScreenLayeredTooltip::SnapshotFlags() {}
+
+int32_t CScreenLayeredTooltip::Move() { return 0; }
+
+void CScreenLayeredTooltip::Hide() { m_nFadeState = FADE_HIDDEN; }

@@ -1,5 +1,5 @@
 // Stand-in of the tooltip overlay until it is built: a tooltip that cannot be read from its file,
-// with the text it may hold for the in-game popup.
+// with the text it may hold for the in-game popup and the state of its slide, which never moves.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
+#include "game/levels/OverlayFade.h"
 
 class CScreenLayeredTooltip : public CWorldModule {
 public:
@@ -21,8 +22,17 @@ public:
     virtual RESULT LoadCurrent(CStream* stream, int32_t version);
     // Puts found elements of a type back; false: nothing was found.
     virtual bool RestoreFound(int32_t type, int32_t exceptIndex);
+    // A level is entered: its sounds are registered and its flags kept for a restore.
+    virtual void OnEnter();
+    virtual void SnapshotFlags();
+    // One frame of the slide: 3 while it slides, else 0.
+    int32_t Move();
+    // At once out of sight, at a level's entry.
+    void Hide();
 
     int32_t m_nIndex; // the number in the tooltip's file names
     uint8_t m_bSaveState = 1;
+    uint8_t m_bClosed = 0; // closed by the level: not drawn, not clickable
+    int32_t m_nFadeState = FADE_HIDDEN;
     int32_t m_nPendingText = -1; // waiting for the in-game popup
 };

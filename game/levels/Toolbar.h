@@ -1,5 +1,5 @@
-// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing and keeps
-// nothing in a profile.
+// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing, keeps
+// nothing in a profile and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,12 @@ public:
     // The toolbar's part of a profile: ERR_FAILED, there is none yet.
     RESULT SaveState(CStream* stream);
     RESULT LoadState(CStream* stream, int32_t version);
+    // The bar with its items, and the menubar with its buttons.
+    void RenderBar();
+    void RenderItems();
+    void RenderMenubar();
+    // The zoom button shown or the locked one, as the level's view allows.
+    void UpdateMenubarButtons();
 
     int32_t m_nItemCount = 0;
 };

@@ -19,6 +19,7 @@
 #include "platform/win32/WinWindow.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/screens/TouchScreen.h"
 #include "ui/screens/TpxBackground.h"
@@ -166,7 +167,7 @@ RESULT CHiddenObjectsWorld::Unload()
     UnloadMusic();
     ReleaseHudModules();
     ReleaseScreens();
-    // The more-games screen: with it.
+    ReleaseMoreGamesScreen();
     ReleaseWebScoring();
     ReleaseMenus();
     ReleaseGameScreens();
@@ -185,7 +186,7 @@ RESULT CHiddenObjectsWorld::Unload()
     delete[] m_pCreditsText;
     m_pCreditsText = nullptr;
     Unload_Legals();
-    Unload_MoreGames();
+    CloseMoreGames();
     CloseExternalSettings();
     return CWorld::Unload();
 }
@@ -209,7 +210,7 @@ void CHiddenObjectsWorld::ReleaseTextState()
     delete[] m_pCreditsText;
     m_pCreditsText = nullptr;
     Unload_Legals();
-    Unload_MoreGames();
+    CloseMoreGames();
 }
 
 RECT* CHiddenObjectsWorld::ComputeWindowRect(RECT* rect, uint16_t width, uint16_t height, bool fullscreen)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,10 @@ inline constexpr int LEVEL_KINDS = 4; // 0x4001 to 0x4004
 // Units of the credits text.
 inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
 
+// How a change of screen comes about: at once, queued, or a queued one taking effect at the end
+// of Render.
+enum class StateChange { AT_ONCE, QUEUED, APPLIED };
+
 class CHiddenObjectsWorld : public CWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
@@ -116,10 +121,45 @@ public:
     // The timed mode's countdown ran out: a shown timer fades out and a hidden-object level with
     // items left replays its view.
     void OnTimeOut();
-    // Requests a level, or a view of the current one; until the screens of play are built nothing
-    // is requested.
+    // Requests a level (the current one is left for it), or a view of the current level; Move
+    // starts the change once the screen is free. A level that does not exist is not requested.
     void GoToLevel(int32_t level);
     void GoToView(int32_t view);
+    // A level or the outro is on its way: a level does not advance again meanwhile.
+    bool IsLevelChangePending() const;
+    // Enters a level after its change: resumed as it was when it is the game's current one, else
+    // started at its phase of entry; the game is saved, the level's sounds registered and the
+    // camera fitted.
+    void EnterLevel(int32_t level);
+    // Opens the outro menu from its start in place of the level; a finished game's last texts go
+    // to the in-game popup.
+    CScreenLayeredMenu* OpenOutroMenu();
+    // A tooltip (by the low 8 bits of index) slides in or out, and play's messages wait for it.
+    void OpenTooltip(int32_t index);
+    void CloseTooltip(int32_t index);
+    // The tooltips that show first, then the hidden ones.
+    void RenderTooltips();
+    // The screen changes that the menus, the levels and the HUD ask for, each queued: a language
+    // loaded behind the loading picture, the solution of a picture puzzle, the pause, the
+    // tutorial of the current level (with the developer switch the menubar's button solves the
+    // phase instead), the best times or the main menu with its dialog, both through the menu's
+    // opening.
+    void ChangeLanguage(int32_t language);
+    void ShowPicturePreview();
+    void ShowPause();
+    void ShowTutorial(bool force);
+    void ShowBestTimes();
+    void BackToMenu();
+    // A web page: with a URL, the menu asks the player whether to leave the game for it (a URL
+    // longer than the pending one's room is refused); with null, the page the player confirmed
+    // opens. QuitAndOpenURL opens it and ends the program.
+    void OpenURL(const char16_t* url);
+    void QuitAndOpenURL();
+    // The developer's solve of the current phase.
+    void SolveCurrentPhase();
+    // The more-games screen with its strings of a language, and its release.
+    RESULT OpenMoreGames(int32_t language);
+    void CloseMoreGames();
     // Who makes the levels of a kind (0x4001 to 0x4004); the hidden-object kind is the world's own.
     void SetLevelFactory(int32_t kind, LevelFactoryFunc factory);
     // In timed mode, every hidden-object view's phases take their extra seconds, and the view its
@@ -154,8 +194,9 @@ public:
     RESULT Load_MoreGames(int32_t language);
     void Unload_MoreGames();
 
-    // Changes the screen at once, or at the end of the next Render when queued; the click that
-    // caused it is forgotten either way.
+    // Changes the screen at once, or at the end of the next Render when queued (with the developer
+    // switch, CTRL held makes every change immediate); a change queued replaces one already queued.
+    // The click that caused it is forgotten either way, and the level and tooltips count as idle.
     void SetNextState(int32_t state, bool queued);
     // The pointer's place from the screen centre, -1 to 1 each way, into the parallax offset of
     // the menus; with slide, into the slide vector of the current menu as well.
@@ -358,6 +399,10 @@ public:
     MainWindowInfo* m_pWindow = nullptr;
     AppCallbackFunc m_pfnAppCallback = &DefaultAppCallback;
 
+    // Tests only: told of each change of screen as SetNextState makes it and as Render applies a
+    // queued one.
+    std::function<void(int32_t state, StateChange change)> m_fnStateObserver;
+
 private:
     // The layout size of the game settings, and the scale of the window to it.
     void SetVirtualSize(uint16_t windowWidth, uint16_t windowHeight);
@@ -409,13 +454,56 @@ private:
                     const char16_t* readLine);
     void ReleaseScreens();
     void ReleaseMenus();
+    void ReleaseMoreGamesScreen();
+    // A layered menu opened from its start for the screen, with the menu dialog's sound when asked;
+    // the sounds of the screen before are released.
+    CScreenLayeredMenu* OpenLayeredMenu(CScreenLayeredMenu* menu, bool dialogSound);
     // The frame timer restarts and pointer input waits for the next Move, after a long load.
     void TickAfterLoad();
+    // The screen capture has faded out (or there is none).
+    bool IsFadeOver() const;
+    // Each screen state's part of Move and of Render; Render's tells whether the in-game popup
+    // is to be drawn over the finished frame.
+    void MoveState();
+    bool RenderState();
+    void RenderDeveloperInfo();
+    // The menu dialog's navigation buttons: those shown this frame, the one clicked (0 for none,
+    // and without a dialog) and their drawing; and its click sound.
+    void ShowNavigation(bool previous, bool next, bool close);
+    int32_t NavigationInput();
+    void RenderNavigation();
+    void PlayClickSound();
     void MoveLogo(int32_t logo);
     void RenderLogo(RESULT (CTpxBackground::*show)());
+    void RenderMainMenu();
+    void OnMainMenuResult(int32_t result, int32_t navigation);
+    void LoadRequestedLanguage();
+    void RenderMoreGamesLoad();
+    void RenderMoreGames();
     void RenderCreditsLoad();
     void MoveCredits();
     void RenderCredits();
+    void RenderLegalsLoad();
+    void MoveLegals();
+    void RenderLegals();
+    // This frame's share of a drag's coasting, for the credits and the legal texts.
+    float InertiaScroll();
+    bool RenderOutroOpen();
+    void MoveOutroMessage();
+    void OnOutroClosed();
+    // A popup's page turned by the navigation (previous shown past its first page): its answer.
+    int32_t MovePopup(CPopupText* popup, bool close);
+    void RenderPopup(CPopupText* popup, bool black, bool background);
+    void RenderLevelChange();
+    void RenderWaitingPopup();
+    // The level asked for, entered at the end of its change.
+    void EnterRequestedLevel();
+    void MoveLevelIntro();
+    void MovePlay();
+    void RenderPlay();
+    void MoveAbuse();
+    void MoveTutorial();
+    CScreenLayeredTooltip* TooltipAt(int32_t index) const;
     void SendAppEvent(int32_t event, uintptr_t param);
     // The clamp's record for the current level, with its bars, the screen and the pointer.
     CameraClamp MakeCameraClamp(const CameraLevel& level);

@@ -101,8 +101,9 @@ void CHiddenObjectsWorld::UpdateView()
     CameraLevel level;
     if (m_nState <= STATE_LEVEL_ENTER_DIRECT || !GetCameraLevel(&level)) {
         const float scale = std::max(width * SCREEN_SCALE_X, height * SCREEN_SCALE_Y);
-        for (CMatrix4* matrix : {&gd.m_mtxScene, &gd.m_mtxFit, &gd.m_mtxFitOffset})
-            build(matrix, 0.0f, 0.0f, scale);
+        build(&gd.m_mtxScene, 0.0f, 0.0f, scale);
+        gd.m_mtxFit = gd.m_mtxScene;
+        gd.m_mtxFitOffset = gd.m_mtxScene;
         return;
     }
     const CameraClamp clamp = MakeCameraClamp(level);

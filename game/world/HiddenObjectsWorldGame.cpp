@@ -383,12 +383,6 @@ void CHiddenObjectsWorld::OnTimeOut()
     GoToView(level->m_nCurrentView);
 }
 
-// The level change is part of the screens of play: until they are built no level or view is
-// requested.
-void CHiddenObjectsWorld::GoToLevel(int32_t /*level*/) {}
-
-void CHiddenObjectsWorld::GoToView(int32_t /*view*/) {}
-
 void CHiddenObjectsWorld::ReleaseHudModules()
 {
     UnloadAndDelete(m_pHint);

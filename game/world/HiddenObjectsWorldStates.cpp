@@ -1,32 +1,55 @@
-// The game world's screens, frame by frame: the intro logos, the fade to the loading picture, the
-// intro menu zooming in, sliding and following the pointer, and the credits rising from the bottom
-// of the screen, wrapped, looping. A queued change of screen captures the frame it ends, and that
-// capture fades out over the next screen.
+// The game world's screens, frame by frame: Move advances the state of the screen shown and
+// Render draws it. A change of screen happens at once or is queued; a queued one takes effect at
+// the end of Render, which first captures the finished frame, and that capture fades out over the
+// next screen, several states waiting for it. Here the machine itself, the intro logos, the fade
+// to the loading picture, the intro menu zooming in, sliding and following the pointer, and the
+// developer's level lines; the menus' screens and play have files of their own.
 #include <algorithm>
 #include <cmath>
 
+#include "core/Format.h"
 #include "core/TimerFactor.h"
+#include "game/levels/HiddenObjectsLevel.h"
+#include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
+#include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
+#include "ui/screens/PopupText.h"
 #include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/screens/TouchScreen.h"
 #include "ui/screens/TpxBackground.h"
 #include "ui/screens/TpxScreenshot.h"
+#include "ui/text/AutoLoad.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
 
-// Brings the scroll position into [-half, half] by whole periods of 2 x half.
-float WrapScroll(float position, float half)
+constexpr size_t INFO_CHARS = 128;
+// The developer's lines are smaller than the game's text.
+constexpr float INFO_SCALE = 0.77f;
+
+// The names of the object types, by type: a hidden-object level's phase is the type it searches.
+constexpr const char16_t* OBJECT_TYPE_NAMES[] = {u"XO", u"HO", u"CO", u"BO", u"BT", u"FX", u"AO",
+                                                 u"QZ", u"GO", u"GT", u"SO", u"BG", u"FG", u"IO"};
+
+const char16_t* ObjectTypeName(int32_t type)
 {
-    if (!(half > 0.0f) || !std::isfinite(position))
-        return position;
-    const float period = 2.0f * half;
-    if (position < -half)
-        position += period * std::ceil((-half - position) / period);
-    if (position > half)
-        position -= period * std::ceil((position - half) / period);
-    return position;
+    return type >= 0 && type < static_cast<int32_t>(std::size(OBJECT_TYPE_NAMES)) ? OBJECT_TYPE_NAMES[type] : u"";
+}
+
+const char16_t* KindSuffix(int32_t kind)
+{
+    switch (kind) {
+    case SCREEN_LEVEL_TILE_PUZZLE:
+        return u" - JIGSAW";
+    case SCREEN_LEVEL_CLICK_SCORE:
+        return u" - SHOOT";
+    case SCREEN_LEVEL_SLIDING_BLOCK:
+        return u" - SLIDING";
+    default:
+        return u" - Tpx";
+    }
 }
 
 float PointerOffset(float position, uint16_t size)
@@ -39,15 +62,20 @@ float PointerOffset(float position, uint16_t size)
 void CHiddenObjectsWorld::SetNextState(int32_t state, bool queued)
 {
     WorldData* wd = m_pWorldData;
-    if (!queued || (m_GameData.m_bDeveloper && GetKeyState(VK_CONTROL) < 0)) {
+    const bool now = !queued || (m_GameData.m_bDeveloper && GetKeyState(VK_CONTROL) < 0);
+    if (now) {
         m_nPrevState = m_nState;
         m_nState = state;
     } else {
         m_nNextState = state;
     }
+    m_nLevelBusy = 0;
+    m_nTooltipBusy = 0;
     // The click that changed the screen does not act on the next one.
     wd->m_abMouseDown[0] = 0;
     wd->m_abMouseReleased[0] = 0;
+    if (m_fnStateObserver)
+        m_fnStateObserver(state, now ? StateChange::AT_ONCE : StateChange::QUEUED);
 }
 
 void CHiddenObjectsWorld::UpdatePointerOffset(bool slide)
@@ -64,14 +92,23 @@ CScreenLayeredMenu* CHiddenObjectsWorld::OpenIntroMenu()
 {
     if (m_pMenuConclu && m_pMenuConclu->m_bObjectsLoaded)
         m_pMenuConclu->Close();
-    if (!m_pMenuIntro)
+    if (CLevel* level = LevelAt(m_nCurrentLevel); level && level->m_bObjectsLoaded)
+        level->Close();
+    return OpenLayeredMenu(m_pMenuIntro.get(), true);
+}
+
+CScreenLayeredMenu* CHiddenObjectsWorld::OpenLayeredMenu(CScreenLayeredMenu* menu, bool dialogSound)
+{
+    if (!menu)
         return nullptr;
-    if (!m_pMenuIntro->m_bObjectsLoaded)
-        m_pMenuIntro->Open();
-    m_pMenuIntro->ResetTime();
+    if (!menu->m_bObjectsLoaded)
+        menu->Open();
+    menu->ResetTime();
+    if (dialogSound && m_pMenuDialog)
+        m_pMenuDialog->LoadSound();
     ReleaseUnusedSounds();
     ApplyMusicVolume();
-    return m_pMenuIntro.get();
+    return menu;
 }
 
 RESULT CHiddenObjectsWorld::OnMouseDown(float x, float y, float /*z*/)
@@ -89,6 +126,8 @@ void CHiddenObjectsWorld::TickAfterLoad()
     m_bInputLocked = 1;
 }
 
+bool CHiddenObjectsWorld::IsFadeOver() const { return !m_pScreenshot || m_pScreenshot->m_fAlpha == 0.0f; }
+
 RESULT CHiddenObjectsWorld::Move()
 {
     WorldData* wd = m_pWorldData;
@@ -100,24 +139,44 @@ RESULT CHiddenObjectsWorld::Move()
     wd->m_dTimeFactor *= m_fSpeedFactor;
     CWorld::Move();
     m_bInputLocked = 0;
+    if (m_nState == STATE_PLAY)
+        MoveCamera(m_nLevelBusy == 0 && m_nTooltipBusy == 0 && IsFadeOver());
     UpdateView();
+    m_fAbuseTimer = std::min(m_fAbuseTimer + static_cast<float>(wd->m_dTimeFactor),
+                             m_GameData.m_fAbuseUnderSeconds * 30.0f);
     if (m_pScreenshot)
         m_pScreenshot->Update();
     if (m_pTouchScreen)
         m_pTouchScreen->Update();
 
+    MoveState();
+
+    // A level asked for: its change starts once the screen is free.
+    const bool changing = m_nState >= STATE_LEVEL_FADE && m_nState <= STATE_MESSAGE;
+    if (m_nRequestedLevel != -1 && m_nNextState == STATE_NONE && !changing && IsFadeOver()) {
+        if (m_pBackground)
+            m_pBackground->RandomizeLoading();
+        SetNextState(STATE_LEVEL_FADE, true);
+    }
+    return 0;
+}
+
+void CHiddenObjectsWorld::MoveState()
+{
     switch (m_nState) {
     case STATE_LOGO_1:
     case STATE_LOGO_2:
     case STATE_LOGO_3:
         MoveLogo(m_nState);
         break;
-    case STATE_MENU_FADE:
-        FadeOldSounds(m_pScreenshot ? m_pScreenshot->m_fAlpha : 0.0f);
-        break;
     case STATE_LOGO_4:
         if (m_pBackground && m_pBackground->AdvanceLogoTime())
             SetNextState(STATE_MENU_FADE, true);
+        break;
+    case STATE_MENU_FADE:
+    case STATE_OUTRO_FADE:
+    case STATE_LEVEL_FADE:
+        FadeOldSounds(m_pScreenshot ? m_pScreenshot->m_fAlpha : 0.0f);
         break;
     case STATE_MENU_ZOOM:
         if (m_pMenuCurrent && m_pMenuCurrent->AdvanceTime()) {
@@ -132,13 +191,64 @@ RESULT CHiddenObjectsWorld::Move()
     case STATE_MENU:
         UpdatePointerOffset(false);
         break;
+    case STATE_MORE_GAMES:
+        UpdatePointerOffset(false);
+        if (m_pMoreGames)
+            m_pMoreGames->Update();
+        break;
     case STATE_CREDITS:
         MoveCredits();
+        break;
+    case STATE_LEGALS:
+        MoveLegals();
+        break;
+    case STATE_OUTRO_MESSAGE:
+        MoveOutroMessage();
+        break;
+    case STATE_OUTRO_ZOOM:
+        if (IsFadeOver() && m_pMenuCurrent && m_pMenuCurrent->AdvanceTime()) {
+            UpdatePointerOffset(true);
+            SetNextState(STATE_OUTRO_SLIDE, false);
+        }
+        break;
+    case STATE_OUTRO_SLIDE:
+        if (m_pMenuCurrent && m_pMenuCurrent->AdvanceTimeFast())
+            SetNextState(STATE_OUTRO, false);
+        break;
+    case STATE_OUTRO:
+        UpdatePointerOffset(false);
+        if (NavigationInput() == NAV_CLOSE)
+            OnOutroClosed();
+        break;
+    case STATE_LEVEL_INTRO:
+        MoveLevelIntro();
+        break;
+    case STATE_MESSAGE:
+        if (MovePopup(m_pPopupTextIngame, false) != 0)
+            SetNextState(STATE_PLAY, true);
+        break;
+    case STATE_PLAY:
+        MovePlay();
+        break;
+    case STATE_PREVIEW:
+        ShowNavigation(false, true, false);
+        if (NavigationInput() == NAV_NEXT) {
+            PlayClickSound();
+            SetNextState(STATE_PLAY, true);
+        }
+        break;
+    case STATE_ABUSE:
+        MoveAbuse();
+        break;
+    case STATE_PAUSE:
+        ShowNavigation(false, true, false);
+        break;
+    case STATE_TUTORIAL:
+        MoveTutorial();
         break;
     default:
         break;
     }
-    return 0;
 }
 
 void CHiddenObjectsWorld::MoveLogo(int32_t logo)
@@ -159,7 +269,43 @@ void CHiddenObjectsWorld::MoveLogo(int32_t logo)
 
 void CHiddenObjectsWorld::Render()
 {
-    const bool fadeOver = !m_pScreenshot || m_pScreenshot->m_fAlpha == 0.0f;
+    const bool popupOver = RenderState();
+
+    if (m_nNextState != STATE_NONE) {
+        // The frame just drawn fades out over the next screen.
+        if (m_pScreenshot)
+            m_pScreenshot->Capture(false, false, false, 0);
+        m_nPrevState = m_nState;
+        m_nState = m_nNextState;
+        m_nNextState = STATE_NONE;
+        if (m_fnStateObserver)
+            m_fnStateObserver(m_nState, StateChange::APPLIED);
+    } else if (m_pScreenshot) {
+        m_pScreenshot->Render();
+    }
+    if (m_pTouchScreen)
+        m_pTouchScreen->Render();
+
+    // The outro's first texts stand on black at once, without the cross-fade.
+    if (popupOver) {
+        if (m_pScreenshot)
+            m_pScreenshot->m_fAlpha = 0.0f;
+        if (m_pPopupTextIngame)
+            RenderPopup(m_pPopupTextIngame, true, false);
+        RenderNavigation();
+    }
+    // Nothing moves without the focus, and the screen shows it.
+    if (!m_pWorldData->m_bFocused && m_pBackground) {
+        m_pBackground->RenderFade(255);
+        m_pBackground->RenderFade(255);
+    }
+    RenderDeveloperInfo();
+}
+
+bool CHiddenObjectsWorld::RenderState()
+{
+    const bool fadeOver = IsFadeOver();
+    CLevel* level = LevelAt(m_nCurrentLevel);
     switch (m_nState) {
     case STATE_LOGO_1:
     case STATE_LOGO_2:
@@ -171,12 +317,13 @@ void CHiddenObjectsWorld::Render()
         break;
     }
     case STATE_MENU_FADE:
+    case STATE_OUTRO_FADE:
         if (m_pScreenshot)
             m_pScreenshot->RenderOpaque();
         if (m_pBackground)
             m_pBackground->RenderLoading();
         if (fadeOver)
-            SetNextState(STATE_MENU_OPEN, false);
+            SetNextState(m_nState == STATE_MENU_FADE ? STATE_MENU_OPEN : STATE_OUTRO_OPEN, false);
         break;
     case STATE_MENU_OPEN:
         if (m_pScreenshot)
@@ -196,12 +343,28 @@ void CHiddenObjectsWorld::Render()
             m_pMenuCurrent->RenderZoomIn();
         break;
     case STATE_MENU_SLIDE:
+    case STATE_OUTRO_SLIDE:
         if (m_pMenuCurrent)
             m_pMenuCurrent->RenderSlide();
         break;
     case STATE_MENU:
-        if (m_pMenuCurrent)
-            m_pMenuCurrent->RenderParallax(true, false);
+        RenderMainMenu();
+        break;
+    case STATE_LANGUAGE:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_pBackground)
+            m_pBackground->RenderLoading();
+        if (fadeOver) {
+            LoadRequestedLanguage();
+            SetNextState(m_nPrevState, true);
+        }
+        break;
+    case STATE_MORE_GAMES_LOAD:
+        RenderMoreGamesLoad();
+        break;
+    case STATE_MORE_GAMES:
+        RenderMoreGames();
         break;
     case STATE_CREDITS_LOAD:
         if (m_pBackground)
@@ -212,22 +375,100 @@ void CHiddenObjectsWorld::Render()
     case STATE_CREDITS:
         RenderCredits();
         break;
+    case STATE_LEGALS_LOAD:
+        if (m_pBackground)
+            m_pBackground->RenderLoading();
+        if (fadeOver)
+            RenderLegalsLoad();
+        break;
+    case STATE_LEGALS:
+        RenderLegals();
+        break;
+    case STATE_OUTRO_OPEN:
+        return RenderOutroOpen();
+    case STATE_OUTRO_MESSAGE:
+    case STATE_MESSAGE:
+        if (m_pPopupTextIngame)
+            RenderPopup(m_pPopupTextIngame, true, false);
+        RenderNavigation();
+        break;
+    case STATE_OUTRO_ZOOM:
+        if (m_pMenuCurrent)
+            m_pMenuCurrent->RenderZoomOut();
+        break;
+    case STATE_OUTRO:
+        if (m_pMenuCurrent)
+            m_pMenuCurrent->RenderParallax(false, false);
+        ShowNavigation(false, false, true);
+        RenderNavigation();
+        break;
+    case STATE_LEVEL_FADE:
+        RenderLevelChange();
+        break;
+    case STATE_LEVEL_LOAD:
+        RenderWaitingPopup();
+        if (fadeOver)
+            SetNextState(STATE_LEVEL_ENTER, false);
+        break;
+    case STATE_LEVEL_ENTER:
+        RenderWaitingPopup();
+        SetNextState(STATE_LEVEL_INTRO, false);
+        EnterRequestedLevel();
+        break;
+    case STATE_LEVEL_INTRO:
+        if (m_pPopupTextWaiting)
+            RenderPopup(m_pPopupTextWaiting, false, true);
+        RenderNavigation();
+        if (m_nNextState != STATE_NONE)
+            TickAfterLoad();
+        break;
+    case STATE_LEVEL_ENTER_DIRECT:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_nRequestedView == -1 && m_pBackground)
+            m_pBackground->RenderBackground(false, true, true, false);
+        SetNextState(STATE_PLAY, false);
+        EnterRequestedLevel();
+        break;
+    case STATE_PLAY:
+        RenderPlay();
+        break;
+    case STATE_PREVIEW:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_pBackground)
+            m_pBackground->RenderFade(255);
+        if (level)
+            level->RenderSolution();
+        RenderNavigation();
+        break;
+    case STATE_ABUSE:
+        if (m_pScreenshot)
+            m_pScreenshot->RenderOpaque();
+        if (m_pBackground)
+            m_pBackground->RenderAbuse();
+        break;
+    case STATE_PAUSE:
+        if (m_pBackground)
+            m_pBackground->RenderBackground(false, true, true, false);
+        RenderNavigation();
+        if (NavigationInput() == NAV_NEXT) {
+            PlayClickSound();
+            SetNextState(STATE_PLAY, true);
+        }
+        break;
+    case STATE_TUTORIAL:
+        if (m_pPopupTextTuto)
+            m_pPopupTextTuto->RenderBackdrop(true, true, false);
+        if (level)
+            level->RenderTutorial();
+        if (m_nNextState == STATE_NONE)
+            RenderNavigation();
+        break;
     default:
         break;
     }
-
-    if (m_nNextState != STATE_NONE) {
-        // The frame just drawn fades out over the next screen.
-        if (m_pScreenshot)
-            m_pScreenshot->Capture(false, false, false, 0);
-        m_nPrevState = m_nState;
-        m_nState = m_nNextState;
-        m_nNextState = STATE_NONE;
-    } else if (m_pScreenshot) {
-        m_pScreenshot->Render();
-    }
-    if (m_pTouchScreen)
-        m_pTouchScreen->Render();
+    return false;
 }
 
 void CHiddenObjectsWorld::RenderLogo(RESULT (CTpxBackground::*show)())
@@ -239,43 +480,71 @@ void CHiddenObjectsWorld::RenderLogo(RESULT (CTpxBackground::*show)())
     m_pBackground->RenderLogo();
 }
 
-void CHiddenObjectsWorld::RenderCreditsLoad()
+void CHiddenObjectsWorld::ShowNavigation(bool previous, bool next, bool close)
 {
-    SetNextState(STATE_CREDITS, true);
-    if (OnWhoisText(m_GameData.m_nLanguage) < 0 && OnWhoisText(0) < 0)
-        SetNextState(STATE_MENU, true);
-}
-
-void CHiddenObjectsWorld::MoveCredits()
-{
-    const float height = m_pWorldData->m_wRealHeight;
-    m_fScrollPos -= 2.0f * static_cast<float>(m_pWorldData->m_dTimeFactor);
-    m_fScrollPos = WrapScroll(m_fScrollPos, height * 0.5f + m_vScrollExtent.y);
-    if (m_bScrollIntro && m_fScrollPos > height)
-        m_fScrollPos = height;
-}
-
-void CHiddenObjectsWorld::RenderCredits()
-{
-    const WorldData* wd = m_pWorldData;
-    const GameData& gd = m_GameData;
-    if (!m_pMainFont || !m_pCreditsText)
+    if (!m_pMenuDialog)
         return;
-    const float height = wd->m_wRealHeight;
-    const float half = height * 0.5f + m_vScrollExtent.y;
-    const float x = 0.15f * wd->m_wRealWidth;
+    m_pMenuDialog->HideNavButtons();
+    m_pMenuDialog->ShowNavButtons(previous, next, close);
+    m_pMenuDialog->UpdateNavButtons();
+}
+
+int32_t CHiddenObjectsWorld::NavigationInput() { return m_pMenuDialog ? m_pMenuDialog->GetNavInput() : 0; }
+
+void CHiddenObjectsWorld::RenderNavigation()
+{
+    if (m_pMenuDialog)
+        m_pMenuDialog->RenderNavButtons();
+}
+
+void CHiddenObjectsWorld::PlayClickSound()
+{
+    if (m_pMenuDialog)
+        m_pMenuDialog->PlayClickSound();
+}
+
+void CHiddenObjectsWorld::RenderDeveloperInfo()
+{
+    WorldData* wd = m_pWorldData;
+    const GameData& gd = m_GameData;
+    if (!gd.m_bDeveloper || !gd.m_bShowLevelInfo || m_nState != STATE_PLAY || !m_pMainFont)
+        return;
     const uint32_t color = gd.m_nTextColor | 0xFF000000u;
-    auto draw = [&](float y) {
+    char16_t text[INFO_CHARS];
+    const auto draw = [&](float x, float y, uint32_t flags, float scale) {
+        if (gd.m_nFontType == FONT_TYPE_CHARSET)
+            RemapTextSymbols(text, wd);
         const CVector3 position(x, y, 0.0f);
         CVector3 end;
-        m_pMainFont->DrawText(&end, m_pCreditsText, &position, FONT_CENTER_SCREEN_X, color, gd.m_vLegalsFontSize.x,
-                              gd.m_vLegalsFontSize.y, nullptr, nullptr, 0);
+        m_pMainFont->DrawText(&end, text, &position, flags, color, gd.m_vGameFontSize.x * scale,
+                              gd.m_vGameFontSize.y * scale, nullptr, nullptr, 0);
     };
-    if (m_fScrollPos > 0.0f && !m_bScrollIntro)
-        draw(m_fScrollPos - half);
-    draw(m_fScrollPos);
-    if (height > m_fScrollPos + m_vScrollExtent.y)
-        draw(half + m_fScrollPos);
-    if (m_fScrollPos < 0.0f || m_fScrollPos + m_vScrollExtent.y < height)
-        m_bScrollIntro = 0;
+
+    if (gd.m_bShowDebugInfo) {
+        // Every level, in three columns.
+        const uint32_t count = m_nLevelCount;
+        float y[3] = {};
+        for (uint32_t i = 0; i < count; ++i) {
+            const CLevel* level = m_ppLevels ? m_ppLevels[i] : nullptr;
+            if (!level)
+                continue;
+            const int column = i * 3 < count ? 0 : i * 3 < 2 * count ? 1 : 2;
+            static constexpr float COLUMNS[] = {0.08f, 0.38f, 0.68f};
+            const bool current = static_cast<int32_t>(i) == m_nCurrentLevel;
+            FormatString(text, current ? u"* lvl %d - param %d/%d%s" : u"lvl %d - param %d/%d%s", i + 1,
+                         level->m_nCurrentView + 1, level->m_nViewCount, KindSuffix(level->m_nType));
+            draw(COLUMNS[column] * wd->m_wVirtualWidth, y[column], FONT_SHADOW, INFO_SCALE);
+            y[column] += gd.m_vGameFontSize.y * INFO_SCALE;
+        }
+        return;
+    }
+    const CLevel* level = LevelAt(m_nCurrentLevel);
+    if (!level || level->m_nCurrentView < 0)
+        return;
+    if (level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS)
+        FormatString(text, u"lvl:%d / param:%d / %s", m_nCurrentLevel + 1, level->m_nCurrentView + 1,
+                     ObjectTypeName(level->m_nPhase));
+    else
+        FormatString(text, u"lvl:%d / param:%d", m_nCurrentLevel + 1, level->m_nCurrentView + 1);
+    draw(0.0f, 0.0f, FONT_SHADOW | FONT_CENTER_SCREEN_X, 1.0f);
 }

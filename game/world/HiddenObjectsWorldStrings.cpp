@@ -1,5 +1,6 @@
 // The game world's languages and strings: the language choice, the merged string table, the
-// symbol table and no-break lists, the title, and the credits, legal and more-games texts.
+// symbol table and no-break lists, the title, and the credits, legal and more-games texts, the
+// last with the more-games screen that shows them.
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/LegalLine.h"
+#include "ui/screens/MoreGamesScreen.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/LanguageDescriptor.h"
 #include "ui/text/StringTable.h"
@@ -361,4 +363,32 @@ void CHiddenObjectsWorld::Unload_MoreGames()
     gd.m_pMoreGamesText = nullptr;
     gd.m_pMoreGamesOffsets = nullptr;
     gd.m_nMoreGamesCount = 0;
+}
+
+RESULT CHiddenObjectsWorld::OpenMoreGames(int32_t language)
+{
+    if (Load_MoreGames(language) < 0)
+        return ERR_FAILED;
+    ReleaseMoreGamesScreen();
+    m_pMoreGames = new (std::nothrow) CMoreGamesScreen(m_pWorldData);
+    if (!m_pMoreGames || m_pMoreGames->Load() < 0) {
+        CloseMoreGames();
+        return ERR_FAILED;
+    }
+    return 0;
+}
+
+void CHiddenObjectsWorld::CloseMoreGames()
+{
+    ReleaseMoreGamesScreen();
+    Unload_MoreGames();
+}
+
+void CHiddenObjectsWorld::ReleaseMoreGamesScreen()
+{
+    if (!m_pMoreGames)
+        return;
+    m_pMoreGames->Unload();
+    delete m_pMoreGames;
+    m_pMoreGames = nullptr;
 }

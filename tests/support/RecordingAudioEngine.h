@@ -70,11 +70,14 @@ public:
 
 class CRecordingAudioEngine : public CAudioEngine {
 public:
-    explicit CRecordingAudioEngine(WorldData* worldData) : CAudioEngine(worldData) {}
+    explicit CRecordingAudioEngine(WorldData* worldData) : CAudioEngine(worldData), m_files(s_startFiles) {}
 
     // Null when m_bFailCreate is set.
     CSound* CreateSound(uint32_t flags, uint32_t options) override;
     RESULT DestroySound(CSound* sound) override;
+
+    // The paths that load in a module made from now on, for worlds that make it in their Load.
+    static inline std::set<std::u16string> s_startFiles;
 
     std::set<std::u16string> m_files; // the paths that load
     bool m_bFailCreate = false;

@@ -1,5 +1,7 @@
 // Stand-in of the menu dialog until it is built: a dialog that cannot be read from its file or
-// loaded, and shows nothing.
+// loaded, shows nothing and gives no result; its navigation and credits draw nothing and report
+// nothing, and the operations that read the player's input are virtual, so that tests can script
+// it.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +10,50 @@
 #include "core/Stream.h"
 #include "core/WorldModule.h"
 
+// The number of item templates; as a result, no result.
+inline constexpr int32_t DIALOG_ITEM_COUNT = 107;
+
+// Ids of the navigation elements.
+inline constexpr int32_t NAV_CLOSE = 24;
+inline constexpr int32_t NAV_NEXT = 25;
+inline constexpr int32_t NAV_NEXT_WITH_CLOSE = 55; // next, where close is shown too
+inline constexpr int32_t NAV_PREVIOUS = 26;
+inline constexpr int32_t NAV_TIMER = 28;
+
 class CMenuDialog : public CWorldModule {
 public:
     explicit CMenuDialog(WorldData* worldData) : CWorldModule(worldData) {}
 
     // Nothing to build: ERR_FAILED.
     RESULT Load() override;
+    // Draws the dialog and handles its input, leaving m_nResult for the world.
+    void Render() override;
+    // Registers the click sound for the screen.
+    virtual void LoadSound();
     // The body of the dialog's file: ERR_FAILED.
     virtual RESULT LoadFromRaw(CStream* stream);
     // Builds and shows a dialog of the catalogue.
     void ShowDialog(int32_t dialog);
+    void PlayClickSound();
+
+    // Navigation, once per frame in this order: hide, show, update, read, render.
+    void HideNavButtons();
+    void ShowNavButtons(bool previous, bool next, bool close);
+    void ShowTimerButton(int32_t alpha);
+    void ShowCollectionButton(bool centred);
+    void ShowSocialButtons();
+    void UpdateNavButtons();
+    // The element the left button was pressed and released on this frame, or 0.
+    virtual int32_t GetNavInput();
+    void RenderNavButtons();
+
+    // The credits' logos: loaded (ERR_FAILED), the one clicked this frame (DIALOG_ITEM_COUNT for
+    // none), drawn and released.
+    RESULT LoadCredits();
+    virtual int32_t UpdateCredits();
+    void RenderCredits();
+    void UnloadCredits();
+
+    int32_t m_nDialog = 0; // the dialog shown
+    int32_t m_nResult = DIALOG_ITEM_COUNT;
 };

@@ -1,6 +1,7 @@
 #include "ui/screens/PopupText.h"
 
 #include "core/WideString.h"
+#include "ui/screens/MenuDialog.h"
 #include "ui/text/StringTable.h"
 
 RESULT CPopupText::Init(const CVector2& size)
@@ -44,3 +45,26 @@ void CPopupText::Clear()
     m_wszText[0] = 0;
     m_wszPage[0] = 0;
 }
+
+int32_t CPopupText::Update(int32_t id, float /*y*/)
+{
+    switch (id) {
+    case NAV_CLOSE:
+        Clear();
+        return NAV_CLOSE;
+    case NAV_NEXT:
+    case NAV_NEXT_WITH_CLOSE:
+        if (m_pNextPage) {
+            OnTextNext();
+            return 0;
+        }
+        Clear();
+        return NAV_NEXT;
+    default:
+        return id;
+    }
+}
+
+void CPopupText::RenderBackdrop(bool /*screenshot*/, bool /*black*/, bool /*background*/) {}
+
+void CPopupText::RenderText() {}

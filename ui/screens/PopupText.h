@@ -1,5 +1,6 @@
 // Stand-in of the popup texts until they are built: a popup that holds one string and hands out
-// its pages, but neither wraps, reads markup nor draws.
+// its pages (the whole string is one), but neither wraps, reads markup, turns pages back, plays
+// the click sound nor draws.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,12 @@ public:
     int32_t OnTextNext();
     // Idle again: no page, no next page, no text.
     void Clear();
+    // The navigation input of the frame: close (24) empties the popup, next (25 or 55) shows the
+    // next page (0) or, past the last, empties it (25); any other id comes back as it came.
+    int32_t Update(int32_t id, float y);
+    // What lies behind the page (the capture, black or the view's background), and the page.
+    void RenderBackdrop(bool screenshot, bool black, bool background);
+    void RenderText();
 
     const char16_t* m_pPage = nullptr;     // the page shown, inside m_wszText
     const char16_t* m_pNextPage = nullptr; // null when none is left

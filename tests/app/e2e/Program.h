@@ -74,6 +74,12 @@ public:
         if (m_pid > 0)
             kill(m_pid, SIGTERM);
     }
+    // For a program that cannot take its end, waiting for an answer.
+    void Kill()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGKILL);
+    }
     // Waits for the end and reads what the program wrote to its standard error: its exit status,
     // -1 when it did not exit.
     int Wait()

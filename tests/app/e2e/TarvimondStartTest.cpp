@@ -1,11 +1,18 @@
-// The built program, started without a display in a folder of the test's making: the start-up
-// error goes to standard error and the exit status is that of -1.
+// The built program, started in a folder of the test's making without what it needs: the start-up
+// error goes to standard error and the exit status is that of -1. Without a display the data is
+// missing; on the display, the demo without its music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/app/e2e/Program.h"
+#include "tests/app/e2e/XScreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
 
@@ -62,6 +69,38 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
     }
+}
+
+// The box stands on the display until it is answered; its text is the shell's, whose tests read
+// it, and the world's last error, which the sound tests read.
+TEST(TarvimondStartTest, WithoutItsMusicTheDemoShowsTheBoxAndExitsWithMinusOne)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    XScreen screen;
+    ASSERT_TRUE(screen.Open());
+    TempFolder folder;
+    ASSERT_TRUE(BuildDemo(folder.Path()));
+    ASSERT_TRUE(std::filesystem::remove(folder.Path() / "Data_full_Win32" / "sounds" / "music.wav"));
+    Program program(folder.Path(), {{"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "APPDATA"},
+                                    {"SDL_AUDIODRIVER=dummy", "APPDATA=" + (folder.Path() / "appdata").string()}});
+    ASSERT_TRUE(program.Started());
+    const std::string caption = "Error (v1,203)";
+    const bool shown = screen.WaitForTitle(caption, std::chrono::seconds(20));
+    EXPECT_TRUE(shown) << "no box captioned \"" << caption << "\"";
+    // Answered, the box goes and the program with it; a box that stays is killed with it.
+    bool answered = shown && screen.PressReturnIn(caption);
+    for (int tries = 0; answered && tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<std::string> titles = screen.Titles();
+        if (std::find(titles.begin(), titles.end(), caption) == titles.end())
+            break;
+        answered = tries < 99;
+    }
+    EXPECT_TRUE(answered) << "the box took no answer";
+    if (!answered)
+        program.Kill();
+    EXPECT_EQ(program.Wait(), answered ? 255 : -1) << program.StandardError();
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 struct XScreen::Connection {
     Display* display = nullptr;
 
-    void Collect(Window window, std::vector<std::string>& titles) const
+    void Collect(Window window, std::vector<std::string>& titles, std::vector<Window>* windows = nullptr) const
     {
         const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -24,14 +24,22 @@ struct XScreen::Connection {
                 Success &&
             data) {
             titles.emplace_back(reinterpret_cast<const char*>(data), count);
+            if (windows)
+                windows->push_back(window);
             XFree(data);
+        } else if (char* plain = nullptr; XFetchName(display, window, &plain) && plain) {
+            // A window without the desktop's name, as a message box may be.
+            titles.emplace_back(plain);
+            if (windows)
+                windows->push_back(window);
+            XFree(plain);
         }
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int childCount = 0;
         if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
             for (unsigned int i = 0; i < childCount; ++i)
-                Collect(children[i], titles);
+                Collect(children[i], titles, windows);
             if (children)
                 XFree(children);
         }
@@ -122,4 +130,26 @@ bool XScreen::PressAltEnter()
     XTestFakeKeyEvent(display, alt, False, 0);
     XFlush(display);
     return true;
+}
+
+bool XScreen::PressReturnIn(const std::string& title)
+{
+    Display* display = m_connection->display;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    std::vector<std::string> titles;
+    std::vector<Window> windows;
+    m_connection->Collect(DefaultRootWindow(display), titles, &windows);
+    for (size_t i = 0; i < titles.size(); ++i) {
+        if (titles[i] != title)
+            continue;
+        XSetInputFocus(display, windows[i], RevertToPointerRoot, CurrentTime);
+        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+        XTestFakeKeyEvent(display, enter, True, 0);
+        XTestFakeKeyEvent(display, enter, False, 0);
+        XFlush(display);
+        return true;
+    }
+    return false;
 }

@@ -27,7 +27,7 @@ public:
     XScreen& operator=(const XScreen&) = delete;
 
     bool Open() const;
-    // The UTF-8 titles (_NET_WM_NAME) of every window.
+    // The UTF-8 titles (_NET_WM_NAME, else WM_NAME) of every window.
     std::vector<std::string> Titles();
     // Whether a window of that title comes within the time, looking every 100 ms.
     bool WaitForTitle(const std::string& title, std::chrono::milliseconds timeout);
@@ -35,6 +35,8 @@ public:
     Picture Capture();
     // Alt+Enter to the window that has the focus: false without the XTEST extension.
     bool PressAltEnter();
+    // Return to the window of that title, given the focus first: false without it or XTEST.
+    bool PressReturnIn(const std::string& title);
 
 private:
     struct Connection;

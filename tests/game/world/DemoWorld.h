@@ -1,5 +1,6 @@
 // The game world on the demo data: a TextWorld whose archive and loose files are the demo
-// builder's, which a test may change before the world is made.
+// builder's, which a test may change before the world is made. The demo is built once in a
+// process (it is the same on every build) and each world takes a copy.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,7 @@
 
 class DemoWorld : public TextWorld {
 public:
-    DemoWorld()
-    {
-        std::string error;
-        EXPECT_TRUE(m_demo.Build(m_work.Path() / "demodata-work", error)) << error;
-        WithoutGameData();
-    }
+    DemoWorld() : m_demo(Built()) { WithoutGameData(); }
 
     DemoData& Demo() { return m_demo; }
     PakWriter& DemoArchive() { return m_demo.Archive(); }
@@ -29,6 +25,17 @@ public:
     }
 
 private:
-    TempFolder m_work;
+    static const DemoData& Built()
+    {
+        static const DemoData built = [] {
+            DemoData demo;
+            TempFolder work;
+            std::string error;
+            EXPECT_TRUE(demo.Build(work.Path() / "demodata-work", error)) << error;
+            return demo;
+        }();
+        return built;
+    }
+
     DemoData m_demo;
 };

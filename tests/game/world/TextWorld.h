@@ -25,6 +25,7 @@
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
 #include "tests/game/world/ScreenData.h"
+#include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/RecordingModule.h"
 #include "tests/support/ScopedEnv.h"
@@ -37,6 +38,9 @@
 
 class TextWorld {
 public:
+    // Registers a renderer module with a world, as the shell does before ValidateModules.
+    using RendererRegistration = RESULT (*)(CWorld* world);
+
     TextWorld() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
     {
         m_game.Section("PATH");
@@ -45,6 +49,8 @@ public:
     virtual ~TextWorld()
     {
         Unload();
+        if (m_bRecordingAudio)
+            CRecordingAudioEngine::s_startFiles.clear();
         if (m_home)
             std::filesystem::current_path(*m_home);
     }
@@ -81,6 +87,21 @@ public:
     std::map<std::string, std::vector<uint8_t>>& LooseFiles() { return m_looseFiles; }
     // The audio module on SDL's silent driver beside the recording renderer.
     void UseAudio() { m_bAudio = true; }
+    // A renderer module of the catalogue's row in place of the recording renderer, drawing into a
+    // window of the test's.
+    void UseRenderer(RendererRegistration registration, uint32_t row, HWND window)
+    {
+        m_pfnRenderer = registration;
+        m_nRendererRow = row;
+        m_hWindow = window;
+    }
+    // The recording audio module instead, on which the compiled-in music loads.
+    void UseRecordingAudio()
+    {
+        m_bAudio = true;
+        m_bRecordingAudio = true;
+        CRecordingAudioEngine::s_startFiles = {u"Data_full_Win32\\sounds/music.wav"};
+    }
 
     // Without the game's tables (external settings, construction, tutorial table) and the screens'
     // pictures and menus in the main archive, for a test that brings its own.
@@ -130,11 +151,11 @@ public:
         EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, archive.c_str(), 0,
                                       &LookupEntry, LogPath().c_str()),
                   0);
-        EXPECT_EQ(RegisterRecordingModule(&world), 0);
+        EXPECT_EQ(m_pfnRenderer(&world), 0);
         if (m_bAudio) {
-            EXPECT_EQ(RegisterAudioModuleDX81(&world), 0);
+            EXPECT_EQ(m_bRecordingAudio ? RegisterRecordingAudioModule(&world) : RegisterAudioModuleDX81(&world), 0);
         }
-        EXPECT_EQ(ValidateModules(2, m_bAudio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
+        EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
         world.InitPaths();
         world.m_GameData.m_bForceCharset = 1; // as the shell sets it
         world.m_pfnAppCallback = &RecordEvent;
@@ -160,12 +181,12 @@ public:
         pak.Add(stem + (codes ? ".utf8.indexed.ucs2.raw" : ".utf8.ucs2.raw"), std::move(bytes));
     }
 
-    // Make, then the world's Load on a 1024 x 768 layout without a window; the audio module
-    // only asks for a handle.
+    // Make, then the world's Load on a 1024 x 768 layout, without a window unless the renderer
+    // has one; the audio module only asks for a handle.
     RESULT Load()
     {
         CHiddenObjectsWorld& world = m_world ? *m_world : Make();
-        const HWND window = m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
+        const HWND window = m_hWindow ? m_hWindow : m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
         return world.Load(window, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
     }
 
@@ -182,6 +203,7 @@ public:
     WorldData* Data() { return m_world->m_pWorldData; }
     GameData& Game() { return m_world->m_GameData; }
     CRecordingEngine& Engine() { return *static_cast<CRecordingEngine*>(m_world->m_p3DEngine); }
+    CRecordingAudioEngine& Audio() { return *static_cast<CRecordingAudioEngine*>(m_world->m_pAudioEngine); }
     std::u16string LastError() const { return m_world->m_pWorldData->m_szLastError; }
 
     std::u16string LogPath() const { return m_folder.WindowsPath("Tarvimond.log"); }
@@ -210,6 +232,10 @@ private:
     std::optional<std::filesystem::path> m_home; // the working folder before Make
     bool m_bGameData = true;
     bool m_bAudio = false;
+    bool m_bRecordingAudio = false;
+    RendererRegistration m_pfnRenderer = &RegisterRecordingModule;
+    uint32_t m_nRendererRow = 2;
+    HWND m_hWindow = nullptr;
     bool m_bUnloaded = false;
     std::map<std::string, std::vector<uint8_t>> m_looseFiles;
     PakWriter m_pak;

@@ -24,6 +24,7 @@
 #include "platform/d3d8/D3D8GLBackend.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/support/FramePixel.h"
 #include "tests/support/TestWindow.h"
 #include "tests/ui/screens/MenuData.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
@@ -40,9 +41,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr uint32_t kClear = 0xFF336699u;
 
-struct Pixel {
-    int r, g, b;
-};
+using Pixel = FramePixel;
 
 // Top left, top right, bottom left, bottom right: a picture that shows any flip or turn.
 constexpr Pixel kQuarters[4] = {{220, 40, 40}, {40, 200, 60}, {50, 70, 230}, {230, 210, 40}};
@@ -121,26 +120,9 @@ protected:
     // What the frame being drawn holds at (x, y), from the top.
     Pixel Read(int x, int y)
     {
-        if (GetParam() == Module::OpenGL) {
-            unsigned char rgba[4] = {};
-            glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-            return {rgba[0], rgba[1], rgba[2]};
-        }
-        auto& device = static_cast<C3DEngineDX81&>(*m_engine).m_Device;
-        IDirect3DSurface8* back = nullptr;
-        Pixel pixel{-1, -1, -1};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device.m_pDevice->GetRenderTarget(&back)) &&
-            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const UINT size = D3DXBytesPerTexel(back->Format());
-            const auto* at = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * int(size);
-            const D3DCOLOR c = D3DXReadTexel(back->Format(), at);
-            pixel = Pixel{int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
-            back->UnlockRect();
-        }
-        if (back)
-            back->Release();
-        return pixel;
+        if (GetParam() == Module::OpenGL)
+            return ReadGLPixel(x, y, kHeight);
+        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*m_engine), x, y);
     }
 
     void ExpectAt(int x, int y, const Pixel& expected, int tolerance = 3)

@@ -1,0 +1,3 @@
+#include "ui/screens/MoreGamesScreen.h"
+
+RESULT CMoreGamesScreen::Load() { return ERR_FAILED; }
