@@ -5,3 +5,5 @@ CHiddenObjectsLevel::CHiddenObjectsLevel(WorldData* worldData, int32_t index) : 
     m_nType = SCREEN_LEVEL_HIDDEN_OBJECTS;
     m_nKindIndex = 0;
 }
+
+void CHiddenObjectsLevel::AdvancePhase(bool /*enter*/, const CLevelPhase* /*phase*/) {}

@@ -20,4 +20,8 @@ struct CHiddenObjectsView : CLevelView {
 class CHiddenObjectsLevel : public CLevel {
 public:
     CHiddenObjectsLevel(WorldData* worldData, int32_t index);
+
+    // Leaves the current phase for what its record names (the first phase on entering): nothing
+    // happens yet.
+    virtual void AdvancePhase(bool enter, const CLevelPhase* phase);
 };

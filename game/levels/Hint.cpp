@@ -9,3 +9,7 @@ RESULT CHint::SaveState(CStream* /*stream*/) { return ERR_FAILED; }
 RESULT CHint::LoadState(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
 
 void CHint::ResetCharge() {}
+
+RESULT CHint::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+void CHint::FadeOutEffect() {}

@@ -1,5 +1,5 @@
-// Stand-in of the hint until it is built: a hint that cannot be loaded and keeps nothing in a
-// profile.
+// Stand-in of the hint until it is built: a hint that cannot be loaded, gives no hint and keeps
+// nothing in a profile.
 #pragma once
 
 #include <cstdint>
@@ -21,4 +21,8 @@ public:
     RESULT LoadState(CStream* stream, int32_t version);
     // A new game starts with no charge.
     void ResetCharge();
+    // A click on the hint button that takes a hint: 0; ERR_FAILED, there is none to take.
+    virtual RESULT OnClick(float x, float y);
+    // The hint sprite fades out: every click in play starts with it.
+    void FadeOutEffect();
 };

@@ -11,3 +11,11 @@ RESULT CScreenLayeredTooltip::LoadState(CStream* /*stream*/, int32_t /*version*/
 RESULT CScreenLayeredTooltip::LoadCurrent(CStream* /*stream*/, int32_t /*version*/) { return ERR_FAILED; }
 
 bool CScreenLayeredTooltip::RestoreFound(int32_t /*type*/, int32_t /*exceptIndex*/) { return false; }
+
+RESULT CScreenLayeredTooltip::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+bool CScreenLayeredTooltip::Trigger(int32_t /*key*/, int32_t /*key2*/) { return false; }
+
+bool CScreenLayeredTooltip::CheckDone() { return false; }
+
+void CScreenLayeredTooltip::PlayClickSound() {}

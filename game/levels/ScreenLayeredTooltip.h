@@ -1,5 +1,6 @@
 // Stand-in of the tooltip overlay until it is built: a tooltip that cannot be read from its file,
-// with the text it may hold for the in-game popup.
+// with the text it may hold for the in-game popup and the state of its slide; it has no entries
+// to click, trigger or complete.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
+#include "game/levels/ScreenLayeredTimer.h" // the fade states
 
 class CScreenLayeredTooltip : public CWorldModule {
 public:
@@ -21,8 +23,18 @@ public:
     virtual RESULT LoadCurrent(CStream* stream, int32_t version);
     // Puts found elements of a type back; false: nothing was found.
     virtual bool RestoreFound(int32_t type, int32_t exceptIndex);
+    // A click on an entry toggles the panel: 0; ERR_FAILED for a miss.
+    virtual RESULT OnClick(float x, float y);
+    // An object found in a level: true when an entry waited for it.
+    virtual bool Trigger(int32_t key, int32_t key2);
+    // Completes the tooltip once every entry is found: true when it did.
+    virtual bool CheckDone();
+    void PlayClickSound();
 
     int32_t m_nIndex; // the number in the tooltip's file names
     uint8_t m_bSaveState = 1;
+    uint8_t m_bClosed = 0;
+    uint8_t m_bCompleted = 0;
+    int32_t m_nFadeState = FADE_HIDDEN;
     int32_t m_nPendingText = -1; // waiting for the in-game popup
 };

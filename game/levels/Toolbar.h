@@ -1,5 +1,5 @@
-// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing and keeps
-// nothing in a profile.
+// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing, has no
+// buttons and keeps nothing in a profile.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,12 @@ public:
     // The toolbar's part of a profile: ERR_FAILED, there is none yet.
     RESULT SaveState(CStream* stream);
     RESULT LoadState(CStream* stream, int32_t version);
+    // A click on a menubar button: ERR_FAILED, there is none.
+    RESULT OnClick();
+    // 0 when the pointer is on the menubar (left) or the bar (bottom), ERR_FAILED in the scene.
+    RESULT HitTest();
 
+    float m_fBarHeight = 0.0f;
+    float m_fMenubarWidth = 0.0f;
     int32_t m_nItemCount = 0;
 };

@@ -1,5 +1,5 @@
 // Stand-in of the menu dialog until it is built: a dialog that cannot be read from its file or
-// loaded, and shows nothing.
+// loaded, shows nothing and has no click sound.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +18,7 @@ public:
     virtual RESULT LoadFromRaw(CStream* stream);
     // Builds and shows a dialog of the catalogue.
     void ShowDialog(int32_t dialog);
+    // The parent dialog of the current one, with the click sound when asked.
+    void GoBack(bool playSound);
+    virtual void PlayClickSound();
 };
