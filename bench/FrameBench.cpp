@@ -4,7 +4,8 @@
 // calls (the floor). Every frame is presented and then waited for with glFinish: the Direct3D 8
 // back buffer is blitted and swapped, the OpenGL module's and the floor's frames go through the
 // same SwapBuffers. No side asks for vsync. A software rasteriser draws on threads of its own, so
-// the figures are real time, not this thread's CPU time. Without an X display nothing is measured.
+// the figures are real time; the CPU time of this thread, which runs the modules and hands GL its
+// draws, is compared too. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"
@@ -40,6 +41,9 @@ constexpr DWORD kWindowedStyle = 0x06CA0000;
 // mesh flags.
 constexpr uint32_t kRenderFlags = RENDER_OBJECT_COLOR | RENDER_TEXTURE0 | RENDER_STATE_BLOCK | RENDER_MATERIAL |
                                   RENDER_ALPHA | RENDER_LIGHTS;
+// The same without the object colour: the game's compiled meshes. The OpenGL module never compiles
+// an object-colour mesh into display lists.
+constexpr uint32_t kCompiledFlags = kRenderFlags & ~RENDER_OBJECT_COLOR;
 constexpr uint32_t kTextureFlags = 0x52;
 
 struct Rect {
@@ -120,12 +124,12 @@ HWND OpenWindow()
 }
 
 // A window of the program's size with a renderer module loaded on it, the pictures as textures
-// and the scene as meshes; not ready when the display or the device is missing. buildState goes
-// to Finalize: the Direct3D 8 module records its state block, the OpenGL module compiles display
-// lists.
+// and the scene as meshes of these render flags; not ready when the display or the device is
+// missing. buildState goes to Finalize: the Direct3D 8 module records its state block, the OpenGL
+// module compiles display lists (of meshes without the object colour).
 template <class Engine> class ModuleFrame {
 public:
-    explicit ModuleFrame(bool buildState) : m_buildState(buildState)
+    ModuleFrame(bool buildState, uint32_t renderFlags) : m_buildState(buildState), m_renderFlags(renderFlags)
     {
         m_window = OpenWindow();
         if (!m_window)
@@ -205,7 +209,7 @@ private:
     C3DObject* Mesh(const std::vector<Rect>& rects, C3DTexture* texture)
     {
         const auto n = static_cast<uint32_t>(rects.size());
-        C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_SCREEN, kRenderFlags);
+        C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_SCREEN, m_renderFlags);
         if (!mesh || mesh->Create(n, 4 * n, 4 * n) < 0)
             return nullptr;
         m_meshes.push_back(mesh);
@@ -228,6 +232,7 @@ private:
     }
 
     bool m_buildState;
+    uint32_t m_renderFlags;
     HWND m_window = nullptr;
     CMathHelper m_math;
     std::unique_ptr<WorldData> m_wd;
@@ -239,9 +244,9 @@ private:
     bool m_ready = false;
 };
 
-template <class Engine> void FramesThroughModule(benchmark::State& state, bool buildState)
+template <class Engine> void FramesThroughModule(benchmark::State& state, bool buildState, uint32_t renderFlags)
 {
-    ModuleFrame<Engine> frame(buildState);
+    ModuleFrame<Engine> frame(buildState, renderFlags);
     if (!frame.Ready()) {
         state.SkipWithError("needs an X display with an OpenGL context");
         return;
@@ -250,11 +255,11 @@ template <class Engine> void FramesThroughModule(benchmark::State& state, bool b
         frame.Draw();
 }
 
-void BM_FrameThroughDX81(benchmark::State& state) { FramesThroughModule<C3DEngineDX81>(state, true); }
+void BM_FrameThroughDX81(benchmark::State& state) { FramesThroughModule<C3DEngineDX81>(state, true, kRenderFlags); }
 
 void BM_FrameThroughGLModule(benchmark::State& state, bool displayLists)
 {
-    FramesThroughModule<C3DEngineGL>(state, displayLists);
+    FramesThroughModule<C3DEngineGL>(state, displayLists, displayLists ? kCompiledFlags : kRenderFlags);
 }
 
 struct PlainVertex {
@@ -266,7 +271,7 @@ struct PlainVertex {
 // The same quads and textures with the same blend and alpha test, on the OpenGL module's context.
 void BM_FramePlainGL(benchmark::State& state)
 {
-    ModuleFrame<C3DEngineGL> frame(false);
+    ModuleFrame<C3DEngineGL> frame(false, kRenderFlags);
     if (!frame.Ready()) {
         state.SkipWithError("needs an X display with an OpenGL context");
         return;
@@ -331,13 +336,20 @@ BENCHMARK_CAPTURE(BM_FrameThroughGLModule, client_arrays, false)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_FrameThroughGLModule, display_lists, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Goals: the Direct3D 8 module within 1.2 of the floor, the OpenGL module within 1.1 either way.
+// Goals: in real time the Direct3D 8 module within 1.1 of the floor and the OpenGL module within
+// 1.05 either way; in this thread's CPU time both within 1.2.
 BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time",
             "BM_FramePlainGL/real_time");
 BENCH_RATIO("GL module / plain GL, typical frame, client arrays",
             "BM_FrameThroughGLModule/client_arrays/real_time", "BM_FramePlainGL/real_time");
 BENCH_RATIO("GL module / plain GL, typical frame, display lists",
             "BM_FrameThroughGLModule/display_lists/real_time", "BM_FramePlainGL/real_time");
+BENCH_CPU_RATIO("DX81 module / plain GL, typical frame, main-thread CPU", "BM_FrameThroughDX81/real_time",
+                "BM_FramePlainGL/real_time");
+BENCH_CPU_RATIO("GL module / plain GL, typical frame, client arrays, main-thread CPU",
+                "BM_FrameThroughGLModule/client_arrays/real_time", "BM_FramePlainGL/real_time");
+BENCH_CPU_RATIO("GL module / plain GL, typical frame, display lists, main-thread CPU",
+                "BM_FrameThroughGLModule/display_lists/real_time", "BM_FramePlainGL/real_time");
 // Both modules finalized alike, as the game does.
 BENCH_RATIO("DX81 module / GL module, typical frame, display lists", "BM_FrameThroughDX81/real_time",
             "BM_FrameThroughGLModule/display_lists/real_time");

@@ -1,14 +1,17 @@
-// LookupEntry of the last entry against the floor of any linear scan: reading each entry header
-// and name and seeking over the data, with nothing else done.
+// LookupEntry of the last entry against the floor of any linear scan: the same headers walked and
+// the same names compared in an archive already in memory.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/LittleEndian.h"
 #include "core/PackerFile.h"
@@ -91,38 +94,39 @@ void BM_LookupLastEntry(benchmark::State& state)
     SetCounters(state);
 }
 
-void BM_ScanFloor(benchmark::State& state)
+void BM_ScanInMemory(benchmark::State& state)
 {
     const int entries = static_cast<int>(state.range(0));
-    FILE* file = _wfopen(g_archives.Get(entries).c_str(), u"rb");
-    if (!file) {
+    std::ifstream in(std::filesystem::path(Utf16ToUtf8(g_archives.Get(entries))), std::ios::binary);
+    const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (archive.empty()) {
         state.SkipWithError("cannot make the archive");
         return;
     }
-    uint8_t header[8];
-    uint8_t name[PACKER_MAX_NAME];
+    const std::string last = EntryName(entries - 1);
+    const auto* wanted = reinterpret_cast<const uint8_t*>(last.data());
     for (auto _ : state) {
-        fseeko(file, 0, SEEK_SET);
-        for (int i = 0; i < entries; ++i) {
-            if (fread(header, 1, 8, file) != 8)
+        size_t found = 0;
+        for (size_t at = 0; at + 8 <= archive.size();) {
+            const uint32_t nameLength = ReadLE32(archive.data() + at + 4);
+            if (nameLength > PACKER_MAX_NAME || at + 8 + nameLength > archive.size())
                 break;
-            const uint32_t nameLength = ReadLE32(header + 4);
-            if (nameLength > PACKER_MAX_NAME || fread(name, 1, nameLength, file) != nameLength)
+            if (PackerNameMatches(archive.data() + at + 8, nameLength, wanted, last.size())) {
+                found = at;
                 break;
-            benchmark::DoNotOptimize(name);
-            if (i + 1 < entries)
-                fseeko(file, ReadLE32(header), SEEK_CUR);
+            }
+            at += 8 + uint64_t{nameLength} + ReadLE32(archive.data() + at);
         }
+        benchmark::DoNotOptimize(found);
     }
-    fclose(file);
     SetCounters(state);
 }
 
 BENCHMARK(BM_LookupLastEntry)->Arg(100)->Arg(2000)->Arg(20000);
-BENCHMARK(BM_ScanFloor)->Arg(100)->Arg(2000)->Arg(20000);
+BENCHMARK(BM_ScanInMemory)->Arg(100)->Arg(2000)->Arg(20000);
 
 } // namespace
 
-BENCH_RATIO("LookupEntry/scan floor, 100 entries", "BM_LookupLastEntry/100", "BM_ScanFloor/100");
-BENCH_RATIO("LookupEntry/scan floor, 2000 entries", "BM_LookupLastEntry/2000", "BM_ScanFloor/2000");
-BENCH_RATIO("LookupEntry/scan floor, 20000 entries", "BM_LookupLastEntry/20000", "BM_ScanFloor/20000");
+BENCH_RATIO("LookupEntry/in-memory scan, 100 entries", "BM_LookupLastEntry/100", "BM_ScanInMemory/100");
+BENCH_RATIO("LookupEntry/in-memory scan, 2000 entries", "BM_LookupLastEntry/2000", "BM_ScanInMemory/2000");
+BENCH_RATIO("LookupEntry/in-memory scan, 20000 entries", "BM_LookupLastEntry/20000", "BM_ScanInMemory/20000");

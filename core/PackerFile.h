@@ -34,3 +34,8 @@ using PackerLookupFunc = RESULT (*)(const char16_t* name, PackerFile* packer);
 
 // Positions the archive at the data of the named entry: 0, or ERR_FAILED when it is not there.
 RESULT LookupEntry(const char16_t* name, PackerFile* packer);
+
+// Whether a stored entry name, still scrambled, answers a request of length bytes with its ASCII
+// letters in lower case: only the request's length is compared, ASCII letters without case, and
+// a shorter stored name never answers.
+bool PackerNameMatches(const uint8_t* stored, uint32_t storedLength, const uint8_t* request, size_t length);

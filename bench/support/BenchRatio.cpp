@@ -13,6 +13,7 @@ namespace {
 
 struct Ratio {
     std::string label, numerator, denominator;
+    BenchTime time;
 };
 
 std::vector<Ratio>& Ratios()
@@ -21,16 +22,22 @@ std::vector<Ratio>& Ratios()
     return ratios;
 }
 
-// The console table as usual, keeping each benchmark's real time per iteration.
+// The console table as usual, keeping each benchmark's times per iteration: the median over the
+// repetitions when there are several, else the one run's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0)) {
+                Times& times = m_times[run.run_name.str()];
+                if (median || !times.median)
+                    times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -40,22 +47,27 @@ public:
         for (const Ratio& r : Ratios()) {
             const auto num = m_times.find(r.numerator);
             const auto den = m_times.find(r.denominator);
-            if (num != m_times.end() && den != m_times.end() && den->second > 0)
+            if (num != m_times.end() && den != m_times.end() && den->second.Of(r.time) > 0)
                 out << "ratio " << r.label << ": " << std::fixed << std::setprecision(3)
-                    << num->second / den->second << '\n';
+                    << num->second.Of(r.time) / den->second.Of(r.time) << '\n';
         }
         out.flush();
     }
 
 private:
-    std::map<std::string, double> m_times;
+    struct Times {
+        double real, cpu;
+        bool median;
+        double Of(BenchTime time) const { return time == BenchTime::Cpu ? cpu : real; }
+    };
+    std::map<std::string, Times> m_times;
 };
 
 } // namespace
 
-int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator)
+int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator, BenchTime time)
 {
-    Ratios().push_back({label, numerator, denominator});
+    Ratios().push_back({label, numerator, denominator, time});
     return static_cast<int>(Ratios().size());
 }
 

@@ -1,11 +1,19 @@
 // Ratios between two benchmarks of the same run: each program names its pairs, and its main
-// prints "ratio LABEL: X" (numerator time / denominator time) after the usual table.
+// prints "ratio LABEL: X" (numerator time / denominator time) after the usual table. With
+// --benchmark_repetitions each side is the median of its repetitions.
 #pragma once
 
-int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator);
+// Which time of the benchmark thread a ratio compares: the wall clock, or its own CPU time.
+enum class BenchTime { Real, Cpu };
+
+int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator,
+                       BenchTime time = BenchTime::Real);
 
 #define BENCH_RATIO_JOIN2(a, b) a##b
 #define BENCH_RATIO_JOIN(a, b) BENCH_RATIO_JOIN2(a, b)
 #define BENCH_RATIO(label, numerator, denominator)                                                        \
     [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                       \
         RegisterBenchRatio(label, numerator, denominator)
+#define BENCH_CPU_RATIO(label, numerator, denominator)                                                    \
+    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                       \
+        RegisterBenchRatio(label, numerator, denominator, BenchTime::Cpu)

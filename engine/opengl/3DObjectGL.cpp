@@ -13,12 +13,6 @@
 
 namespace {
 
-void Color4(uint32_t argb)
-{
-    glColor4f(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-              static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
-}
-
 const C3DDeviceGL* DeviceOf(const WorldData* wd)
 {
     return wd ? static_cast<const C3DDeviceGL*>(wd->m_p3DDevice) : nullptr;
@@ -226,25 +220,30 @@ void C3DObjectGL::SetColorArray(int32_t firstVertex)
 void C3DObjectGL::SetArrays(const C3DGroupRecord& record)
 {
     SetVertexArray(record.m_nBaseVertex);
-    SetColorArray(record.m_nBaseVertex);
+    // An object-colour mesh draws in glColor: its colour array stays off instead of going on and
+    // off again at every group, which would make GL set up its vertex fetch anew for each draw.
+    if (!(m_dwRenderFlags & RENDER_OBJECT_COLOR))
+        SetColorArray(record.m_nBaseVertex);
     SetNormalArray(record.m_nBaseVertex);
     SetTexCoordArray(record.m_nBaseVertex);
 }
 
-// Draws one record: its list, else its arrays. A record whose vertices lie outside the mesh is
-// skipped, because the arrays are read from its base vertex on.
-void C3DObjectGL::DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, bool withArrays)
+// Draws one record of the mesh's index buffer: its list, else its arrays. A record whose vertices
+// lie outside the mesh is skipped, because the arrays are read from its base vertex on.
+void C3DObjectGL::DrawRecord(C3DObjectIndexGL* indices, int32_t recordIndex, const C3DGroupRecord& record,
+                             bool withArrays)
 {
-    C3DObjectIndexGL* indices = Indices();
     if (!indices)
         return;
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     const uint32_t list =
         recordIndex >= 0 && static_cast<size_t>(recordIndex) < indices->m_pListIds.size()
             ? indices->m_pListIds[static_cast<size_t>(recordIndex)]
             : 0;
     if (list) {
-        StateCacheGL(m_pWorldData).Flush();
+        state.Flush();
         glCallList(list);
+        state.ColorChanged();
         return;
     }
     if (record.m_nBaseVertex < 0 || static_cast<uint32_t>(record.m_nBaseVertex) >= m_nVertices)
@@ -252,15 +251,16 @@ void C3DObjectGL::DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, 
     if (withArrays)
         SetArrays(record);
     if (m_dwRenderFlags & RENDER_OBJECT_COLOR) {
-        StateCacheGL(m_pWorldData).DisableArray(C3DStateCacheGL::COLORS);
-        Color4(m_color);
+        state.DisableArray(C3DStateCacheGL::COLORS);
+        state.Color(m_color);
     }
     indices->DrawGroup(&record);
 }
 
 void C3DObjectGL::Render()
 {
-    if (!m_pCurrentObjectIndex)
+    C3DObjectIndexGL* indices = Indices();
+    if (!indices)
         return;
     if (m_dwRenderFlags & RENDER_STATE_BLOCK)
         ApplyRenderState();
@@ -273,7 +273,7 @@ void C3DObjectGL::Render()
             continue;
         ApplyCull(*record);
         ApplyTextures(at->m_nDrawOrder);
-        DrawRecord(at->m_nDrawOrder, *record, true);
+        DrawRecord(indices, at->m_nDrawOrder, *record, true);
     }
     if (m_dwRenderFlags & RENDER_STATE_BLOCK)
         RestoreState();
@@ -292,7 +292,7 @@ void C3DObjectGL::RenderGroup(int32_t group)
     ApplyCull(*record);
     ResetTextureUnits();
     ApplyTextures(at->m_nDrawOrder);
-    DrawRecord(at->m_nDrawOrder, *record, true);
+    DrawRecord(Indices(), at->m_nDrawOrder, *record, true);
     if (m_dwRenderFlags & RENDER_STATE_BLOCK)
         RestoreState();
     PopTransform();
@@ -300,14 +300,15 @@ void C3DObjectGL::RenderGroup(int32_t group)
 
 void C3DObjectGL::Draw()
 {
-    if (!m_pCurrentObjectIndex)
+    C3DObjectIndexGL* indices = Indices();
+    if (!indices)
         return;
     ApplyTransform();
     for (uint32_t i = 0; i < m_nGroups; ++i) {
         const C3DGroupRecord* at = m_pCurrentObjectIndex->GetGroupRecord(static_cast<int32_t>(i));
         const C3DGroupRecord* record = OrderedRecord(static_cast<int32_t>(i));
         if (at && record)
-            DrawRecord(at->m_nDrawOrder, *record, true);
+            DrawRecord(indices, at->m_nDrawOrder, *record, true);
     }
     PopTransform();
 }
@@ -319,7 +320,7 @@ void C3DObjectGL::DrawGroup(int32_t group)
     if (!at || !record)
         return;
     ApplyTransform();
-    DrawRecord(at->m_nDrawOrder, *record, true);
+    DrawRecord(Indices(), at->m_nDrawOrder, *record, true);
     PopTransform();
 }
 
@@ -354,13 +355,15 @@ void C3DObjectGL::DrawPrimitives(int32_t group, int32_t, int32_t, int32_t, int32
         return;
     const uint32_t list =
         static_cast<size_t>(group) < indices->m_pListIds.size() ? indices->m_pListIds[static_cast<size_t>(group)] : 0;
+    C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
     if (list) {
-        StateCacheGL(m_pWorldData).Flush();
+        state.Flush();
         glCallList(list);
+        state.ColorChanged();
         return;
     }
     if (m_dwRenderFlags & RENDER_OBJECT_COLOR)
-        Color4(m_color);
+        state.Color(m_color);
     indices->DrawGroup(record);
 }
 

@@ -62,7 +62,7 @@ private:
     void ApplyCull(const C3DGroupRecord& record);
     void ResetTextureUnits();
     void ApplyTextures(int32_t recordIndex);
-    void DrawRecord(int32_t recordIndex, const C3DGroupRecord& record, bool withArrays);
+    void DrawRecord(C3DObjectIndexGL* indices, int32_t recordIndex, const C3DGroupRecord& record, bool withArrays);
     void SetArrays(const C3DGroupRecord& record);
 
     bool m_bPushed = false; // whether the open transform pushed the modelview

@@ -32,15 +32,20 @@ void C3DStateCacheGL::Invalidate()
     for (Unit& unit : m_units) {
         for (int8_t& cap : unit.caps)
             cap = UNKNOWN;
+        for (int8_t& cap : unit.wanted)
+            cap = UNKNOWN;
         unit.texture = NONE;
         for (int64_t& value : unit.env)
             value = NONE;
     }
     m_nActiveUnit = m_nWantedUnit = m_bMultitexture ? UNKNOWN : 0;
+    m_bUnitCapsPending = false;
     m_blendSource = m_blendDestination = m_depthFunction = m_depthMask = m_polygonMode = m_frontFace = m_cullFace =
         m_colorControl = m_matrixMode = NONE;
     m_bPointSizeKnown = false;
     m_fPointSize = 0.0f;
+    m_bColorKnown = false;
+    m_color = 0;
     for (ArrayState& array : m_arrays)
         array = ArrayState{UNKNOWN, 0, nullptr, false};
     m_bProjectionKnown = false;
@@ -61,6 +66,7 @@ C3DStateCacheGL::Unit* C3DStateCacheGL::ActiveUnit()
 
 void C3DStateCacheGL::Enable(uint32_t cap, bool on)
 {
+    const int8_t wanted = on ? 1 : 0;
     int8_t* known = nullptr;
     switch (cap) {
     case GL_FOG: known = &m_caps[CAP_FOG]; break;
@@ -82,18 +88,18 @@ void C3DStateCacheGL::Enable(uint32_t cap, bool on)
         if (Unit* unit = ActiveUnit()) {
             const int slot = cap == GL_TEXTURE_2D ? UNIT_TEXTURE_2D
                                                   : UNIT_GEN_S + static_cast<int>(cap - GL_TEXTURE_GEN_S);
-            known = &unit->caps[slot];
+            unit->wanted[slot] = wanted;
+            m_bUnitCapsPending |= unit->caps[slot] != wanted;
+            return;
         }
+        CommitActiveUnit();
         break;
     default: break;
     }
     if (cap == GL_DEPTH_TEST)
         m_pendingDepthTest = UNKNOWN;
-    const int8_t wanted = on ? 1 : 0;
     if (known && *known == wanted)
         return;
-    if (cap == GL_TEXTURE_2D || (cap >= GL_TEXTURE_GEN_S && cap <= GL_TEXTURE_GEN_Q))
-        CommitActiveUnit();
     Send(cap, on);
     if (known)
         *known = wanted;
@@ -153,7 +159,35 @@ void C3DStateCacheGL::Flush()
         DepthMask(m_pendingDepthMask == 1);
     if (m_pendingColorControl != NONE)
         LightModelColorControl(static_cast<int32_t>(m_pendingColorControl));
+    FlushUnitCaps();
     CommitActiveUnit();
+}
+
+void C3DStateCacheGL::FlushUnitCaps()
+{
+    static constexpr GLenum CAPS_OF_UNIT[UNIT_CAPS] = {GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+                                                      GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+    if (!m_bUnitCapsPending)
+        return;
+    m_bUnitCapsPending = false;
+    for (int32_t u = 0; u < UNITS; ++u) {
+        Unit& unit = m_units[u];
+        for (int slot = 0; slot < UNIT_CAPS; ++slot) {
+            if (unit.wanted[slot] == UNKNOWN || unit.wanted[slot] == unit.caps[slot])
+                continue;
+            SelectUnit(u);
+            Send(CAPS_OF_UNIT[slot], unit.wanted[slot] == 1);
+            unit.caps[slot] = unit.wanted[slot];
+        }
+    }
+}
+
+void C3DStateCacheGL::SelectUnit(int32_t unit)
+{
+    if (unit == m_nActiveUnit || !glActiveTextureARB)
+        return;
+    glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(unit));
+    m_nActiveUnit = unit;
 }
 
 void C3DStateCacheGL::PolygonMode(uint32_t mode)
@@ -210,10 +244,8 @@ void C3DStateCacheGL::ActiveTexture(int32_t unit)
 
 void C3DStateCacheGL::CommitActiveUnit()
 {
-    if (m_nWantedUnit < 0 || m_nWantedUnit == m_nActiveUnit || !glActiveTextureARB)
-        return;
-    glActiveTextureARB(GL_TEXTURE0_ARB + static_cast<GLenum>(m_nWantedUnit));
-    m_nActiveUnit = m_nWantedUnit;
+    if (m_nWantedUnit >= 0)
+        SelectUnit(m_nWantedUnit);
 }
 
 void C3DStateCacheGL::BindTexture(uint32_t name)
@@ -257,6 +289,16 @@ void C3DStateCacheGL::TexEnv(uint32_t name, int32_t value)
         unit->env[slot] = value;
 }
 
+void C3DStateCacheGL::Color(uint32_t argb)
+{
+    if (m_bColorKnown && m_color == argb)
+        return;
+    glColor4f(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+              static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
+    m_color = argb;
+    m_bColorKnown = true;
+}
+
 void C3DStateCacheGL::DisableArray(Array array)
 {
     static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
@@ -277,6 +319,8 @@ void C3DStateCacheGL::EnableArray(Array array, int32_t stride, const void* point
         glEnableClientState(NAMES[array]);
         state.enabled = 1;
     }
+    if (array == COLORS)
+        m_bColorKnown = false;
     if (state.pointerKnown && state.stride == stride && state.pointer == pointer)
         return;
     switch (array) {

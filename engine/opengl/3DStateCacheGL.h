@@ -1,6 +1,7 @@
 // What the module last sent to GL, so that each draw sends only the state that changes: the
 // enables, blend, depth, cull and polygon modes, per texture unit the enables, the bound texture
-// and the environment, the client arrays, the matrix mode, the projection and the modelview.
+// and the environment, the current colour, the client arrays, the matrix mode, the projection and
+// the modelview.
 //
 // The cache must be told the truth. Module code sends these states only through it; code that
 // changes them behind its back calls Invalidate afterwards, and a context that may hold foreign
@@ -28,8 +29,9 @@ public:
     // Without multitexture every stage lands on unit 0 and the active unit never changes.
     void SetMultitexture(bool available) { m_bMultitexture = available; }
 
-    // Capabilities; per-unit ones (GL_TEXTURE_2D, GL_TEXTURE_GEN_*) apply to the active unit. A
-    // capability the cache does not track is sent every time.
+    // Capabilities; per-unit ones (GL_TEXTURE_2D, GL_TEXTURE_GEN_*) apply to the active unit and
+    // reach GL at the next Flush, so that a unit reset and the texture that turns the unit back on
+    // before the draw cost GL nothing. A capability the cache does not track is sent every time.
     void Enable(uint32_t cap, bool on);
     void BlendFunc(uint32_t source, uint32_t destination);
     void DepthFunc(uint32_t function);
@@ -44,8 +46,8 @@ public:
     // The depth state and colour control a draw leaves behind. They are sent at the next Flush
     // unless a setter asks for something else first, as the next mesh's render state does at once.
     void RestoreLater(bool depthTest, uint32_t depthFunction, bool depthMask, int32_t colorControl);
-    // Sends what RestoreLater asked for and selects the unit last asked for; every draw, clear and
-    // swap of the module comes after one.
+    // Sends what RestoreLater asked for and the unit enables, and selects the unit last asked for;
+    // every draw, clear and swap of the module comes after one.
     void Flush();
 
     // Texture units. ActiveTexture is only used with multitexture. The unit is selected in GL only
@@ -58,6 +60,12 @@ public:
     void TexEnv(uint32_t name, int32_t value); // GL_TEXTURE_ENV of the active unit
     // GL unbinds a deleted texture from the units that hold it.
     void TextureDeleted(uint32_t name);
+
+    // The current colour, which object-colour meshes draw in, as ARGB. A compiled list sets it behind
+    // the cache: ColorChanged follows every glCallList. A draw with the colour array on leaves it
+    // undefined, so enabling that array forgets it too.
+    void Color(uint32_t argb);
+    void ColorChanged() { m_bColorKnown = false; }
 
     // Client arrays; the pointer is sent with an enabled array only.
     enum Array { VERTICES, NORMALS, COLORS, TEXCOORDS, ARRAYS };
@@ -106,7 +114,8 @@ private:
     static constexpr int64_t NONE = -1;
 
     struct Unit {
-        int8_t caps[UNIT_CAPS];
+        int8_t caps[UNIT_CAPS];   // what GL holds
+        int8_t wanted[UNIT_CAPS]; // what the next Flush sends
         int64_t texture;
         int64_t env[ENVS];
     };
@@ -118,18 +127,23 @@ private:
     };
 
     Unit* ActiveUnit();
+    void SelectUnit(int32_t unit);
+    void FlushUnitCaps();
     void LoadModelview(const float* matrix);
 
     int8_t m_caps[CAPS];
     Unit m_units[UNITS];
     int32_t m_nActiveUnit; // what GL has selected
     int32_t m_nWantedUnit; // what the module asked for last
+    bool m_bUnitCapsPending; // some unit's wanted enables differ from what GL holds
     bool m_bMultitexture = true;
     bool m_bInitialised = false;
     int64_t m_blendSource, m_blendDestination, m_depthFunction, m_depthMask, m_polygonMode, m_frontFace,
         m_cullFace, m_colorControl, m_matrixMode;
     float m_fPointSize;
     bool m_bPointSizeKnown;
+    uint32_t m_color;
+    bool m_bColorKnown;
     ArrayState m_arrays[ARRAYS];
 
     int8_t m_pendingDepthTest;

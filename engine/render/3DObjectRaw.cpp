@@ -1,10 +1,14 @@
 #include "engine/render/3DObjectRaw.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/LittleEndian.h"
 #include "core/PakEntryStream.h"
@@ -103,61 +107,250 @@ struct ByteCursor {
     }
 };
 
-// Reads count vertices into the arrays from first on. The whole block is checked once, so that
-// the fields themselves are read without a check each.
-bool ReadVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t first, size_t count)
+// A file field as the array element it becomes.
+template <class T> T FieldAt(const uint8_t* p);
+template <> CVector3 FieldAt<CVector3>(const uint8_t* p)
+{
+    return CVector3(ReadLEFloat(p), ReadLEFloat(p + 4), ReadLEFloat(p + 8));
+}
+template <> CVector2 FieldAt<CVector2>(const uint8_t* p) { return CVector2(ReadLEFloat(p), ReadLEFloat(p + 4)); }
+template <> uint32_t FieldAt<uint32_t>(const uint8_t* p) { return ReadLE32(p); }
+uint32_t NarrowIndexAt(const uint8_t* p) { return ReadLE16(p); }
+
+// One field of a run of file records as a range of array elements: the field at p, then one every
+// stride bytes, each decoded when read. Random access, so that vector::insert sizes its array at
+// once and fills it without clearing it first.
+template <class T, T (*Decode)(const uint8_t*) = &FieldAt<T>> class FieldIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+
+    FieldIterator(const uint8_t* p, size_t stride) : m_p(p), m_stride(static_cast<difference_type>(stride)) {}
+
+    T operator*() const { return Decode(m_p); }
+    T operator[](difference_type n) const { return Decode(m_p + n * m_stride); }
+    FieldIterator& operator++() { return *this += 1; }
+    FieldIterator operator++(int)
+    {
+        FieldIterator old = *this;
+        *this += 1;
+        return old;
+    }
+    FieldIterator& operator--() { return *this += -1; }
+    FieldIterator operator--(int)
+    {
+        FieldIterator old = *this;
+        *this += -1;
+        return old;
+    }
+    FieldIterator& operator+=(difference_type n)
+    {
+        m_p += n * m_stride;
+        return *this;
+    }
+    FieldIterator& operator-=(difference_type n) { return *this += -n; }
+    friend FieldIterator operator+(FieldIterator i, difference_type n) { return i += n; }
+    friend FieldIterator operator+(difference_type n, FieldIterator i) { return i += n; }
+    friend FieldIterator operator-(FieldIterator i, difference_type n) { return i += -n; }
+    friend difference_type operator-(const FieldIterator& a, const FieldIterator& b)
+    {
+        return (a.m_p - b.m_p) / a.m_stride;
+    }
+    friend bool operator==(const FieldIterator& a, const FieldIterator& b) { return a.m_p == b.m_p; }
+    friend auto operator<=>(const FieldIterator& a, const FieldIterator& b) { return a.m_p <=> b.m_p; }
+
+private:
+    const uint8_t* m_p;
+    difference_type m_stride;
+};
+
+// One field of count file records of stride bytes from p on.
+template <class T, T (*Decode)(const uint8_t*) = &FieldAt<T>> struct Fields {
+    const uint8_t* p;
+    size_t stride;
+    size_t count;
+
+    FieldIterator<T, Decode> begin() const { return {p, stride}; }
+    FieldIterator<T, Decode> end() const { return begin() + static_cast<std::ptrdiff_t>(count); }
+};
+
+// 32-bit words go out two at a time: GCC 12 vectorises the plain loop over such gathered words by
+// assembling each vector through the stack, which stalls on every load and takes three times as
+// long.
+void CopyWords(const Fields<uint32_t>& words, uint32_t* out)
+{
+    size_t k = 0;
+    for (; k + 1 < words.count; k += 2) {
+        const uint32_t pair[2] = {ReadLE32(words.p + k * words.stride), ReadLE32(words.p + (k + 1) * words.stride)};
+        std::memcpy(out + k, pair, sizeof pair);
+    }
+    if (k < words.count)
+        out[k] = ReadLE32(words.p + k * words.stride);
+}
+
+// The fields written over the array's elements from out on.
+template <class T> void PutFields(const Fields<T>& fields, T* out) { std::copy(fields.begin(), fields.end(), out); }
+void PutFields(const Fields<uint32_t>& fields, uint32_t* out) { CopyWords(fields, out); }
+
+// The fields appended to the array, whose new elements are not cleared first; words are, which
+// costs little, so that CopyWords can write them.
+template <class T> void AppendFields(std::vector<T>& array, const Fields<T>& fields)
+{
+    array.insert(array.end(), fields.begin(), fields.end());
+}
+void AppendFields(std::vector<uint32_t>& array, const Fields<uint32_t>& fields)
+{
+    const size_t at = array.size();
+    array.resize(at + fields.count);
+    CopyWords(fields, array.data() + at);
+}
+
+// Hands each vertex array with its component of count vertices at p to take(array, fields), or to
+// skip(array) when the file has no such component.
+template <class Take, class Skip>
+void ForEachVertexArray(const uint8_t* p, uint32_t flags, size_t count, C3DObjectRawData& d, Take take, Skip skip)
+{
+    const size_t stride = VertexBytes(flags);
+    auto component = [&](uint32_t flag, size_t bytes, auto& array) {
+        using Element = typename std::remove_reference_t<decltype(array)>::value_type;
+        if (flags & flag) {
+            take(array, Fields<Element>{p, stride, count});
+            p += bytes;
+        } else {
+            skip(array);
+        }
+    };
+    // In the order of the fields in a vertex.
+    component(RAW_POSITION, 12, d.m_avPositions);
+    component(RAW_NORMAL, 12, d.m_avNormals);
+    component(RAW_DIFFUSE, 4, d.m_adwDiffuse);
+    component(RAW_SPECULAR, 4, d.m_adwSpecular);
+    component(RAW_UV, 8, d.m_avUV);
+}
+
+// The vertex arrays made from count vertices: each is filled with its component straight from the
+// file, with zeros for the components the file leaves out. The arrays grow a run of vertices at a
+// time, small enough (at most 20 KiB of file) to stay in the first-level cache while each of its
+// components is taken from it. The block is checked once, so that the fields themselves are read
+// without a check each. Throws when memory runs out.
+bool AssignVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t count)
+{
+    constexpr size_t RUN = 512;
+    const uint64_t bytes = uint64_t{count} * VertexBytes(flags);
+    if (bytes > c.left)
+        return false;
+    ForEachVertexArray(
+        c.p, flags, count, d,
+        [count](auto& array, const auto&) {
+            array.clear();
+            array.reserve(count);
+        },
+        [count](auto& array) { array.assign(count, {}); });
+    for (size_t first = 0; first < count; first += RUN)
+        ForEachVertexArray(
+            c.p + first * VertexBytes(flags), flags, std::min(RUN, count - first), d,
+            [](auto& array, const auto& fields) { AppendFields(array, fields); }, [](auto&) {});
+    return c.Skip(bytes);
+}
+
+// Reads count vertices into the arrays from first on, checked as one block.
+bool PlaceVertices(ByteCursor& c, uint32_t flags, C3DObjectRawData& d, size_t first, size_t count)
 {
     const uint64_t bytes = uint64_t{count} * VertexBytes(flags);
     if (bytes > c.left)
         return false;
-    const bool position = flags & RAW_POSITION, normal = flags & RAW_NORMAL, diffuse = flags & RAW_DIFFUSE,
-               specular = flags & RAW_SPECULAR, uv = flags & RAW_UV;
-    // Local pointers: the stores would otherwise make the compiler reload each array's start.
-    CVector3* positions = d.m_avPositions.data();
-    CVector3* normals = d.m_avNormals.data();
-    uint32_t* diffuses = d.m_adwDiffuse.data();
-    uint32_t* speculars = d.m_adwSpecular.data();
-    CVector2* uvs = d.m_avUV.data();
-    const uint8_t* p = c.p;
-    for (size_t v = first; v < first + count; ++v) {
-        if (position) {
-            positions[v] = CVector3(ReadLEFloat(p), ReadLEFloat(p + 4), ReadLEFloat(p + 8));
-            p += 12;
-        }
-        if (normal) {
-            normals[v] = CVector3(ReadLEFloat(p), ReadLEFloat(p + 4), ReadLEFloat(p + 8));
-            p += 12;
-        }
-        if (diffuse) {
-            diffuses[v] = ReadLE32(p);
-            p += 4;
-        }
-        if (specular) {
-            speculars[v] = ReadLE32(p);
-            p += 4;
-        }
-        if (uv) {
-            uvs[v] = CVector2(ReadLEFloat(p), ReadLEFloat(p + 4));
-            p += 8;
-        }
-    }
+    ForEachVertexArray(
+        c.p, flags, count, d, [first](auto& array, const auto& fields) { PutFields(fields, array.data() + first); },
+        [](auto&) {});
     return c.Skip(bytes);
 }
 
-// Reads count indices of width bytes (2 or 4) into the index array from first on, checked as one
-// block.
-bool ReadIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t first, size_t count)
+// The groups in the order of their index ranges when those lie end to end over count indices, as
+// writers lay them out; empty when they leave gaps, overlap or reach past them.
+std::vector<const C3DGroupRecord*> GroupsEndToEnd(const C3DObjectRawData& d, size_t count)
+{
+    std::vector<const C3DGroupRecord*> order;
+    for (const C3DGroupRecord& r : d.m_aGroups)
+        order.push_back(&r);
+    std::sort(order.begin(), order.end(), [](const C3DGroupRecord* a, const C3DGroupRecord* b) {
+        return a->m_nStartIndex < b->m_nStartIndex;
+    });
+    int64_t end = 0;
+    for (const C3DGroupRecord* r : order) {
+        if (r->m_nStartIndex != end || r->m_nIndexCount < 0)
+            return {};
+        end += r->m_nIndexCount;
+    }
+    if (end != static_cast<int64_t>(count))
+        return {};
+    return order;
+}
+
+// Copies count indices of Width bytes into out; whether one of them is vertices or more. No early
+// exit, so that the loop is vectorised.
+template <size_t Width> bool CopyIndicesBeyond(const uint8_t* p, size_t count, uint32_t vertices, uint32_t* out)
+{
+    uint32_t beyond = 0;
+    for (size_t k = 0; k < count; ++k) {
+        out[k] = Width == 2 ? ReadLE16(p + 2 * k) : ReadLE32(p + 4 * k);
+        beyond |= out[k] >= vertices;
+    }
+    return beyond != 0;
+}
+
+// The index array from count indices of width bytes (2 or 4), checked as one block. When the
+// groups lie end to end over the indices, each group's indices are compared with its vertices as
+// they are copied, which spares the check its own pass over the array: inside then tells whether
+// all of them lie inside. Throws when memory runs out.
+bool AssignIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t count, std::optional<bool>* inside)
 {
     const uint64_t bytes = uint64_t{count} * width;
     if (bytes > c.left)
         return false;
-    uint32_t* out = d.m_anIndices.data() + first;
-    if (width == 2)
-        for (size_t i = 0; i < count; ++i)
-            out[i] = ReadLE16(c.p + 2 * i);
-    else
-        for (size_t i = 0; i < count; ++i)
-            out[i] = ReadLE32(c.p + 4 * i);
+    const std::vector<const C3DGroupRecord*> order = GroupsEndToEnd(d, count);
+    if (order.empty()) {
+        if (width == 2) {
+            const Fields<uint32_t, &NarrowIndexAt> indices{c.p, 2, count};
+            d.m_anIndices.assign(indices.begin(), indices.end());
+        } else {
+            const Fields<uint32_t> indices{c.p, 4, count};
+            d.m_anIndices.assign(indices.begin(), indices.end());
+        }
+        return c.Skip(bytes);
+    }
+    // The array grows a run at a time, so that its zeros are written in the cache just before the
+    // indices go over them.
+    constexpr size_t RUN = 4096;
+    d.m_anIndices.clear();
+    d.m_anIndices.reserve(count);
+    bool beyond = false;
+    for (const C3DGroupRecord* r : order) {
+        const auto vertices = static_cast<uint32_t>(r->m_nVertexCount);
+        const size_t end = static_cast<size_t>(r->m_nStartIndex) + static_cast<size_t>(r->m_nIndexCount);
+        for (size_t first = static_cast<size_t>(r->m_nStartIndex); first < end; first += RUN) {
+            const size_t run = std::min(RUN, end - first);
+            d.m_anIndices.resize(first + run);
+            const uint8_t* p = c.p + width * first;
+            uint32_t* out = d.m_anIndices.data() + first;
+            beyond |= width == 2 ? CopyIndicesBeyond<2>(p, run, vertices, out)
+                                 : CopyIndicesBeyond<4>(p, run, vertices, out);
+        }
+    }
+    *inside = !beyond;
+    return c.Skip(bytes);
+}
+
+// Reads count 32-bit indices into the index array from first on, checked as one block.
+bool PlaceIndices(ByteCursor& c, C3DObjectRawData& d, size_t first, size_t count)
+{
+    const uint64_t bytes = uint64_t{count} * 4;
+    if (bytes > c.left)
+        return false;
+    const Fields<uint32_t> indices{c.p, 4, count};
+    std::copy(indices.begin(), indices.end(), d.m_anIndices.data() + first);
     return c.Skip(bytes);
 }
 
@@ -256,9 +449,8 @@ int32_t PrimitivesOf(const C3DGroupRecord& r)
     }
 }
 
-} // namespace
-
-const char16_t* CheckRawData(const C3DObjectRawData& d, int32_t* badGroup)
+// Why the arrays or a group's ranges cannot make a mesh, for CheckRawData; null when they can.
+const char16_t* CheckRawRanges(const C3DObjectRawData& d, int32_t* badGroup)
 {
     *badGroup = -1;
     if (d.m_anIndices.size() < d.m_nIndices || d.m_avPositions.size() < d.m_nVertices ||
@@ -268,20 +460,42 @@ const char16_t* CheckRawData(const C3DObjectRawData& d, int32_t* badGroup)
         d.m_adwTextureKinds.size() < d.m_nGroups || d.m_adwTextureFlags.size() < d.m_nGroups)
         return u"arrays shorter than their counts";
     for (uint32_t g = 0; g < d.m_nGroups; ++g) {
-        const C3DGroupRecord& r = d.m_aGroups[g];
-        *badGroup = static_cast<int32_t>(g);
-        if (!IsGroupRecordValid(r, d.m_nGroups, d.m_nIndices, d.m_nVertices))
+        if (!IsGroupRecordValid(d.m_aGroups[g], d.m_nGroups, d.m_nIndices, d.m_nVertices)) {
+            *badGroup = static_cast<int32_t>(g);
             return u"group record out of range";
-        // The record lies inside the totals, so an index inside its group's vertices is too. The
-        // largest index is found without an early exit, which lets the loop be vectorised.
-        const uint32_t* first = d.m_anIndices.data() + r.m_nStartIndex;
-        uint32_t largest = 0;
-        for (int32_t k = 0; k < r.m_nIndexCount; ++k)
-            largest = std::max(largest, first[k]);
-        if (r.m_nIndexCount > 0 && largest >= static_cast<uint32_t>(r.m_nVertexCount))
-            return u"index beyond its group's vertices";
+        }
     }
-    *badGroup = -1;
+    return nullptr;
+}
+
+// A failed allocation, also in the world's last error.
+RESULT OutOfMemory(WorldData* wd)
+{
+    if (wd)
+        wd->m_nLastError = ERR_OUT_OF_MEMORY;
+    return ERR_OUT_OF_MEMORY;
+}
+
+} // namespace
+
+const char16_t* CheckRawData(const C3DObjectRawData& d, int32_t* badGroup)
+{
+    if (const char16_t* why = CheckRawRanges(d, badGroup))
+        return why;
+    for (uint32_t g = 0; g < d.m_nGroups; ++g) {
+        const C3DGroupRecord& r = d.m_aGroups[g];
+        // The record lies inside the totals, so an index inside its group's vertices is too. No
+        // early exit, so that the loop is vectorised.
+        const uint32_t* first = d.m_anIndices.data() + r.m_nStartIndex;
+        const auto vertices = static_cast<uint32_t>(r.m_nVertexCount);
+        uint32_t beyond = 0;
+        for (size_t k = 0; k < static_cast<size_t>(r.m_nIndexCount); ++k)
+            beyond |= first[k] >= vertices;
+        if (beyond) {
+            *badGroup = static_cast<int32_t>(g);
+            return u"index beyond its group's vertices";
+        }
+    }
     return nullptr;
 }
 
@@ -310,13 +524,9 @@ RESULT C3DObjectRaw::Create(uint32_t groupCount, uint32_t vertexCount, uint32_t 
         data->m_adwTextureFlags.assign(groupCount, 0);
         m_pData = data.release();
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     } catch (const std::length_error&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     return 0;
 }
@@ -366,12 +576,17 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
     if (least > c.left || !VertexCountFits(vertices, flags))
         return ERR_FAILED;
 
-    const RESULT created = Create(groups, vertices, indices);
+    // Versions 16 and 8 store the vertices and indices as whole arrays, which are made straight
+    // from the file rather than cleared first and then overwritten.
+    const bool wholeArrays = version == 16 || version == 8;
+    const RESULT created = Create(groups, wholeArrays ? 0 : vertices, wholeArrays ? 0 : indices);
     if (created < 0)
         return created;
     C3DObjectRawData& d = *m_pData;
 
-    if (version == 16 || version == 8) {
+    // Whether every group's indices lie inside its vertices, when that is found on the way in.
+    std::optional<bool> indicesInside;
+    if (wholeArrays) {
         for (uint32_t g = 0; g < groups; ++g) {
             if (!c.Record(&d.m_aGroups[g]))
                 return ERR_FAILED;
@@ -394,15 +609,23 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
             if ((flags & RAW_MATERIAL) && !c.Material(&d.m_aMaterials[g]))
                 return ERR_FAILED;
         }
-        if (!ReadVertices(c, flags, d, 0, vertices))
-            return ERR_FAILED;
-        if (indices > 0) {
-            uint32_t indexSize = 0;
-            if (version == 16 && !c.U32(&indexSize))
+        try {
+            if (!AssignVertices(c, flags, d, vertices))
                 return ERR_FAILED;
-            d.m_nIndexSize = indexSize;
-            if (!ReadIndices(c, indexSize == 1 ? 2 : 4, d, 0, indices))
-                return ERR_FAILED;
+            d.m_nVertices = vertices;
+            if (indices > 0) {
+                uint32_t indexSize = 0;
+                if (version == 16 && !c.U32(&indexSize))
+                    return ERR_FAILED;
+                d.m_nIndexSize = indexSize;
+                if (!AssignIndices(c, indexSize == 1 ? 2 : 4, d, indices, &indicesInside))
+                    return ERR_FAILED;
+                d.m_nIndices = indices;
+            }
+        } catch (const std::bad_alloc&) {
+            return OutOfMemory(m_pWorldData);
+        } catch (const std::length_error&) {
+            return OutOfMemory(m_pWorldData);
         }
     } else if (version == 4) {
         for (uint32_t g = 0; g < groups; ++g) {
@@ -415,8 +638,8 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
             if ((flags & RAW_MATERIAL) && !c.Material(&d.m_aMaterials[g]))
                 return ERR_FAILED;
             const auto base = static_cast<size_t>(r.m_nBaseVertex), start = static_cast<size_t>(r.m_nStartIndex);
-            if (!ReadVertices(c, flags, d, base, static_cast<size_t>(r.m_nVertexCount)) ||
-                !ReadIndices(c, 4, d, start, static_cast<size_t>(r.m_nIndexCount)))
+            if (!PlaceVertices(c, flags, d, base, static_cast<size_t>(r.m_nVertexCount)) ||
+                !PlaceIndices(c, d, start, static_cast<size_t>(r.m_nIndexCount)))
                 return ERR_FAILED;
         }
     } else {
@@ -466,7 +689,9 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
     }
 
     int32_t badGroup = -1;
-    if (CheckRawData(d, &badGroup))
+    if (CheckRawRanges(d, &badGroup))
+        return ERR_FAILED;
+    if (indicesInside ? !*indicesInside : CheckRawData(d, &badGroup) != nullptr)
         return ERR_FAILED;
     return 0;
 }
@@ -493,9 +718,7 @@ RESULT C3DObjectRaw::Read3DX(CStream* stream, uint64_t limit)
             held = capacity;
         }
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     return Read3DX(bytes.get(), held);
 }
@@ -567,9 +790,7 @@ RESULT C3DObjectRaw::Write3DX(CStream* stream, uint32_t componentFlags)
             }
         }
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     return stream->Write(out.data(), 1, out.size()) ? 0 : ERR_FAILED;
 }
@@ -657,9 +878,7 @@ RESULT C3DObjectRaw::AppendGroup(int32_t group, const C3DObjectRaw* other)
     try {
         MakeVertexRoom(*m_pData, count);
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     const RESULT added = AddGroups(1, r.m_nPrimitiveType, r.m_nCullMode, nullptr);
     if (added < 0)
@@ -692,9 +911,7 @@ RESULT C3DObjectRaw::AddGroups(uint32_t count, int32_t primitiveType, int32_t cu
     try {
         MakeGroupRoom(d, count);
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     RawName groupName;
     CopyName(name, &groupName);
@@ -733,9 +950,7 @@ RESULT C3DObjectRaw::AddVertex(int32_t group, float x, float y, float z, uint32_
     try {
         MakeVertexRoom(d, 1);
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     d.m_avPositions.insert(d.m_avPositions.begin() + where, CVector3(x, y, z));
     d.m_adwDiffuse.insert(d.m_adwDiffuse.begin() + where, diffuse);
@@ -779,9 +994,7 @@ RESULT C3DObjectRaw::Finalize()
     try {
         d.m_anIndices.resize(static_cast<size_t>(indexTotal));
     } catch (const std::bad_alloc&) {
-        if (m_pWorldData)
-            m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
-        return ERR_OUT_OF_MEMORY;
+        return OutOfMemory(m_pWorldData);
     }
     int32_t firstIndex = 0, firstVertex = 0;
     for (uint32_t g = 0; g < d.m_nGroups; ++g) {

@@ -27,6 +27,19 @@ std::optional<D3DPRESENT_PARAMETERS>& LastParameters()
     return last;
 }
 
+// A state set while recording: a slot set again keeps its place and takes the new value.
+template <class Key, class Value>
+void Record(std::vector<std::pair<Key, Value>>& recorded, const Key& key, const Value& value)
+{
+    for (auto& entry : recorded) {
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    recorded.emplace_back(key, value);
+}
+
 D3DMATRIX Identity()
 {
     D3DMATRIX m{};
@@ -213,14 +226,14 @@ void IDirect3DDevice8::ForgetTexture(IDirect3DTexture8* texture)
         }
     }
     auto forget = [texture](StateBlock& block) {
-        for (auto& entry : block.textures) {
-            if (entry.second == texture) {
-                entry.second = nullptr;
+        for (std::optional<IDirect3DTexture8*>& recorded : block.textures) {
+            if (recorded == texture) {
+                recorded = nullptr;
             }
         }
     };
-    for (auto& entry : m_blocks) {
-        forget(entry.second);
+    for (BlockSlot& slot : m_blocks) {
+        forget(slot.block);
     }
     if (m_recording != nullptr) {
         forget(*m_recording);
@@ -435,7 +448,19 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
 
 // ---- State cache ----
 
+// A mesh sets some forty states at every draw: the usual value of a known state goes straight in,
+// and only the rest takes the checked way with its logging and recording.
 HRESULT IDirect3DDevice8::SetRenderState(DWORD state, DWORD value)
+{
+    if (state < kD3D8RenderStateCount && m_recording == nullptr &&
+        D3D8StoresAsIs(kD3D8RenderStatesStoredAsIs[state], value)) {
+        m_state.renderStates[state] = value;
+        return D3D_OK;
+    }
+    return CheckAndSetRenderState(state, value);
+}
+
+HRESULT IDirect3DDevice8::CheckAndSetRenderState(DWORD state, DWORD value)
 {
     DWORD stored = 0;
     const D3D8StateCheck check = CheckRenderState(state, value, &stored);
@@ -447,7 +472,7 @@ HRESULT IDirect3DDevice8::SetRenderState(DWORD state, DWORD value)
         D3D8LogOnce("unknown render state value", state, value);
     }
     if (m_recording != nullptr) {
-        m_recording->renderStates[state] = stored;
+        Record(m_recording->states, state, stored);
     } else {
         m_state.renderStates[state] = stored;
     }
@@ -465,6 +490,16 @@ HRESULT IDirect3DDevice8::GetRenderState(DWORD state, DWORD* value) const
 
 HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, DWORD type, DWORD value)
 {
+    if (stage < kD3D8StageCount && type < kD3D8StageStateCount && m_recording == nullptr &&
+        D3D8StoresAsIs(kD3D8StageStatesStoredAsIs[type], value)) {
+        m_state.stageStates[stage][type] = value;
+        return D3D_OK;
+    }
+    return CheckAndSetStageState(stage, type, value);
+}
+
+HRESULT IDirect3DDevice8::CheckAndSetStageState(DWORD stage, DWORD type, DWORD value)
+{
     if (stage >= kD3D8StageCount) {
         return D3DERR_INVALIDCALL;
     }
@@ -478,7 +513,7 @@ HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, DWORD type, DWORD va
         D3D8LogOnce("unknown texture stage state value", type, value);
     }
     if (m_recording != nullptr) {
-        m_recording->stageStates[{stage, type}] = stored;
+        Record(m_recording->states, kD3D8RenderStateCount + stage * kD3D8StageStateCount + type, stored);
     } else {
         m_state.stageStates[stage][type] = stored;
     }
@@ -556,7 +591,7 @@ HRESULT IDirect3DDevice8::SetTransform(DWORD type, const D3DMATRIX* matrix)
         return D3DERR_INVALIDCALL;
     }
     if (m_recording != nullptr) {
-        m_recording->transforms[type] = *matrix;
+        Record(m_recording->transforms, type, *matrix);
     } else {
         *slot = *matrix;
     }
@@ -602,7 +637,7 @@ HRESULT IDirect3DDevice8::SetLight(DWORD index, const D3DLIGHT8* light)
         return D3DERR_INVALIDCALL;
     }
     if (m_recording != nullptr) {
-        m_recording->lights[index] = *light;
+        Record(m_recording->lights, index, *light);
     } else {
         m_state.lights[index].light = *light;
         m_state.lights[index].defined = true;
@@ -710,103 +745,134 @@ HRESULT IDirect3DDevice8::EndStateBlock(DWORD* token)
     if (token == nullptr || m_recording == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    while (m_nextBlock == 0 || m_blocks.count(m_nextBlock) != 0) {
-        ++m_nextBlock;
+    if (m_freeBlocks.empty()) {
+        if (m_blocks.size() >= 0xFFFF) {
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
+        m_freeBlocks.push_back(static_cast<uint16_t>(m_blocks.size()));
+        m_blocks.emplace_back();
     }
-    *token = m_nextBlock++;
-    m_blocks.emplace(*token, std::move(*m_recording));
+    const uint16_t index = m_freeBlocks.back();
+    m_freeBlocks.pop_back();
+    BlockSlot& slot = m_blocks[index];
+    slot.block = std::move(*m_recording);
+    slot.live = true;
     m_recording.reset();
+    *token = static_cast<DWORD>(slot.generation) << 16 | (index + 1u);
     return D3D_OK;
+}
+
+IDirect3DDevice8::StateBlock* IDirect3DDevice8::FindBlock(DWORD token)
+{
+    const DWORD index = (token & 0xFFFF) - 1;
+    if (index >= m_blocks.size() || !m_blocks[index].live || m_blocks[index].generation != token >> 16) {
+        return nullptr;
+    }
+    return &m_blocks[index].block;
 }
 
 HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
 {
-    auto found = m_blocks.find(token);
-    if (found == m_blocks.end() || m_recording != nullptr) {
+    const StateBlock* block = FindBlock(token);
+    if (block == nullptr || m_recording != nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    const StateBlock& block = found->second;
-    for (const auto& [state, value] : block.renderStates) {
-        m_state.renderStates[state] = value;
+    for (const auto& [slot, value] : block->states) {
+        if (slot < kD3D8RenderStateCount) {
+            m_state.renderStates[slot] = value;
+        } else {
+            const DWORD stage = slot - kD3D8RenderStateCount;
+            m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount] = value;
+        }
     }
-    for (const auto& [key, value] : block.stageStates) {
-        m_state.stageStates[key.first][key.second] = value;
+    for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
+        if (block->textures[stage].has_value()) {
+            ApplyTexture(stage, *block->textures[stage]);
+        }
     }
-    for (const auto& [stage, texture] : block.textures) {
-        ApplyTexture(stage, texture);
-    }
-    for (const auto& [type, matrix] : block.transforms) {
+    for (const auto& [type, matrix] : block->transforms) {
         *TransformSlot(type) = matrix;
     }
-    if (block.material.has_value()) {
-        m_state.material = *block.material;
+    if (block->material.has_value()) {
+        m_state.material = *block->material;
     }
-    for (const auto& [index, light] : block.lights) {
+    for (const auto& [index, light] : block->lights) {
         m_state.lights[index].light = light;
         m_state.lights[index].defined = true;
     }
-    for (const auto& [index, enable] : block.lightEnables) {
-        ApplyLightEnable(index, enable);
+    for (DWORD index = 0; index < kD3D8LightCount; ++index) {
+        if (block->lightEnables[index].has_value()) {
+            ApplyLightEnable(index, *block->lightEnables[index]);
+        }
     }
-    if (block.viewport.has_value()) {
-        m_state.viewport = *block.viewport;
+    if (block->viewport.has_value()) {
+        m_state.viewport = *block->viewport;
     }
-    if (block.vertexShader.has_value()) {
-        m_state.vertexShader = *block.vertexShader;
+    if (block->vertexShader.has_value()) {
+        m_state.vertexShader = *block->vertexShader;
     }
-    if (block.pixelShader.has_value()) {
-        m_state.pixelShader = m_pixelShaders.count(*block.pixelShader) != 0 ? *block.pixelShader : 0;
+    if (block->pixelShader.has_value()) {
+        m_state.pixelShader = m_pixelShaders.count(*block->pixelShader) != 0 ? *block->pixelShader : 0;
     }
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::CaptureStateBlock(DWORD token)
 {
-    auto found = m_blocks.find(token);
-    if (found == m_blocks.end() || m_recording != nullptr) {
+    StateBlock* block = FindBlock(token);
+    if (block == nullptr || m_recording != nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    StateBlock& block = found->second;
-    for (auto& [state, value] : block.renderStates) {
-        value = m_state.renderStates[state];
+    for (auto& [slot, value] : block->states) {
+        if (slot < kD3D8RenderStateCount) {
+            value = m_state.renderStates[slot];
+        } else {
+            const DWORD stage = slot - kD3D8RenderStateCount;
+            value = m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount];
+        }
     }
-    for (auto& [key, value] : block.stageStates) {
-        value = m_state.stageStates[key.first][key.second];
+    for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
+        if (block->textures[stage].has_value()) {
+            block->textures[stage] = m_textures[stage];
+        }
     }
-    for (auto& [stage, texture] : block.textures) {
-        texture = m_textures[stage];
-    }
-    for (auto& [type, matrix] : block.transforms) {
+    for (auto& [type, matrix] : block->transforms) {
         matrix = *TransformSlot(type);
     }
-    if (block.material.has_value()) {
-        block.material = m_state.material;
+    if (block->material.has_value()) {
+        block->material = m_state.material;
     }
-    for (auto& [index, light] : block.lights) {
+    for (auto& [index, light] : block->lights) {
         light = m_state.lights[index].light;
     }
-    for (auto& [index, enable] : block.lightEnables) {
-        enable = m_state.lights[index].enabled;
+    for (DWORD index = 0; index < kD3D8LightCount; ++index) {
+        if (block->lightEnables[index].has_value()) {
+            block->lightEnables[index] = m_state.lights[index].enabled;
+        }
     }
-    if (block.viewport.has_value()) {
-        block.viewport = m_state.viewport;
+    if (block->viewport.has_value()) {
+        block->viewport = m_state.viewport;
     }
-    if (block.vertexShader.has_value()) {
-        block.vertexShader = m_state.vertexShader;
+    if (block->vertexShader.has_value()) {
+        block->vertexShader = m_state.vertexShader;
     }
-    if (block.pixelShader.has_value()) {
-        block.pixelShader = m_state.pixelShader;
+    if (block->pixelShader.has_value()) {
+        block->pixelShader = m_state.pixelShader;
     }
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::DeleteStateBlock(DWORD token)
 {
-    auto found = m_blocks.find(token);
-    if (found == m_blocks.end() || m_recording != nullptr) {
+    if (FindBlock(token) == nullptr || m_recording != nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    m_blocks.erase(found);
+    const auto index = static_cast<uint16_t>((token & 0xFFFF) - 1);
+    BlockSlot& slot = m_blocks[index];
+    slot.block = StateBlock{};
+    slot.live = false;
+    ++slot.generation;
+    m_freeBlocks.push_back(index);
     return D3D_OK;
 }
 
@@ -978,11 +1044,9 @@ HRESULT IDirect3DDevice8::DeletePixelShader(DWORD handle)
 
 HRESULT IDirect3DDevice8::CheckDraw() const
 {
-    if (!m_inScene || m_recording != nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    D3D8VertexLayout layout{};
-    if (!DescribeVertexFormat(m_state.vertexShader, &layout)) {
+    // SetVertexShader takes only formats the layer draws, so a format is set when it is not the
+    // 0 that creation and Reset leave.
+    if (!m_inScene || m_recording != nullptr || m_state.vertexShader == 0) {
         return D3DERR_INVALIDCALL;
     }
     return D3D_OK;

@@ -126,19 +126,35 @@ protected:
 private:
     enum class Cooperation { Operational, Lost, NotReset };
 
+    // The states set while recording. Render and stage states, the bulk of every mesh's block, share
+    // one flat list of (slot, value) in the order first set, a render state at its own number and a
+    // stage state after all of them; textures and light enables have a place for every stage and
+    // light. A mesh applies its block at every draw, and a walk over a few dozen adjacent entries is
+    // what keeps that cheap.
+    template <class Key, class Value> using Recorded = std::vector<std::pair<Key, Value>>;
     struct StateBlock {
-        std::map<DWORD, DWORD> renderStates;
-        std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;
-        std::map<DWORD, IDirect3DTexture8*> textures;
-        std::map<DWORD, D3DMATRIX> transforms;
+        Recorded<DWORD, DWORD> states;
+        std::array<std::optional<IDirect3DTexture8*>, kD3D8StageCount> textures;
+        std::array<std::optional<bool>, kD3D8LightCount> lightEnables;
+        Recorded<DWORD, D3DMATRIX> transforms;
         std::optional<D3DMATERIAL8> material;
-        std::map<DWORD, D3DLIGHT8> lights;
-        std::map<DWORD, bool> lightEnables;
+        Recorded<DWORD, D3DLIGHT8> lights;
         std::optional<D3DVIEWPORT8> viewport;
         std::optional<DWORD> vertexShader;
         std::optional<DWORD> pixelShader;
     };
+    // Blocks live in slots; a handle is the slot's number plus one in its low 16 bits and the slot's
+    // generation above them, so that a deleted block's handle stays refused when its slot is reused.
+    struct BlockSlot {
+        StateBlock block;
+        uint16_t generation = 0;
+        bool live = false;
+    };
 
+    // The setters' way for what is not stored as it comes: unknown states and values, recording.
+    // Rare, and kept out of the setters so that theirs stays a few instructions.
+    [[gnu::cold]] HRESULT CheckAndSetRenderState(DWORD state, DWORD value);
+    [[gnu::cold]] HRESULT CheckAndSetStageState(DWORD stage, DWORD type, DWORD value);
     void UpdateCooperation();
     void ResetState();
     void UnbindAll();
@@ -146,6 +162,7 @@ private:
     void ApplyTexture(DWORD stage, IDirect3DTexture8* texture);
     void ApplyLightEnable(DWORD index, bool enable);
     HRESULT CheckDraw() const;
+    StateBlock* FindBlock(DWORD token);
     HRESULT DrawChecked(DWORD type, UINT primitiveCount, const uint8_t* vertices, UINT stride, uint64_t vertexCount,
                         const uint8_t* indices, UINT indexSize, INT baseVertex);
 
@@ -165,9 +182,9 @@ private:
     bool m_inScene = false;
     Cooperation m_cooperation = Cooperation::Operational;
     std::optional<Cooperation> m_forced;
-    std::map<DWORD, StateBlock> m_blocks;
+    std::vector<BlockSlot> m_blocks;
+    std::vector<uint16_t> m_freeBlocks; // slots of deleted blocks
     std::unique_ptr<StateBlock> m_recording;
-    DWORD m_nextBlock = 1;
     std::map<DWORD, std::vector<DWORD>> m_pixelShaders;
     DWORD m_nextPixelShader = 1;
     uint32_t m_nextTextureId = 1;

@@ -261,6 +261,7 @@ void D3D8GLBackend::DestroyTarget()
     }
     m_frameBuffer = m_colorTexture = m_depthStencil = 0;
     m_cache.frameBuffer = ~0ull;
+    m_drawn.known = false;
 }
 
 bool D3D8GLBackend::CreateTarget(UINT width, UINT height)
@@ -428,6 +429,7 @@ void D3D8GLBackend::Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, c
     if (!MakeCurrent() || m_frameBuffer == 0) {
         return;
     }
+    m_drawn.known = false;
     BindTarget();
     const auto rect = D3D8GLFlipRect(area.X, area.Y, area.Width, area.Height, m_height);
     if (Differs(m_cache.scissor[0], rect[0]) | Differs(m_cache.scissor[1], rect[1]) |
@@ -777,6 +779,7 @@ void D3D8GLBackend::UploadTexture(const D3D8TextureView& texture)
     if (!format.supported || texture.width == 0 || texture.height == 0 || texture.pitch % format.bytesPerTexel != 0) {
         return;
     }
+    m_drawn.known = false;
     TextureEntry& entry = m_textures[texture.id];
     const bool fresh = entry.name == 0;
     if (fresh) {
@@ -807,6 +810,7 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
     if (found == m_textures.end()) {
         return;
     }
+    m_drawn.known = false;
     if (MakeCurrent()) {
         for (uint64_t& bound : m_cache.boundTexture) {
             if (bound == found->second.name) {
@@ -827,7 +831,7 @@ void D3D8GLBackend::ForgetTexture(uint32_t id)
 }
 
 void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
-                                  const D3D8VertexLayout& layout, const uint8_t* vertices, UINT stride)
+                                  const D3D8VertexLayout& layout)
 {
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
         const bool sampled = (sampledStages & (1u << unit)) != 0;
@@ -880,10 +884,8 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampled
             SetClientUnit(unit);
             coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (coords) {
-            SetClientUnit(unit);
-            glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), vertices + layout.texCoord[set]);
-        } else if (fed) {
+        m_drawn.texCoords[unit] = coords ? layout.texCoord[set] : -1;
+        if (!coords && fed) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
@@ -896,44 +898,29 @@ void D3D8GLBackend::ApplyDepthClamp(bool clamp)
     }
 }
 
-void D3D8GLBackend::ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout,
-                                        const uint8_t* vertices, UINT stride, UINT used)
+void D3D8GLBackend::ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout)
 {
     const bool fromSpecular = source == D3D8GLFogSource::SpecularAlpha;
     if ((fromSpecular || source == D3D8GLFogSource::EyeDistance) &&
         Differs(m_cache.fogCoordSource, fromSpecular ? GL_FOG_COORD : GL_FRAGMENT_DEPTH)) {
         glFogi(GL_FOG_COORD_SRC, static_cast<GLint>(m_cache.fogCoordSource));
     }
-    const bool array = fromSpecular && layout.specular >= 0;
-    if (Differs(m_cache.fogCoordArray, array)) {
-        array ? glEnableClientState(GL_FOG_COORD_ARRAY) : glDisableClientState(GL_FOG_COORD_ARRAY);
+    m_drawn.fogFromSpecular = fromSpecular && layout.specular >= 0;
+    if (Differs(m_cache.fogCoordArray, m_drawn.fogFromSpecular)) {
+        m_drawn.fogFromSpecular ? glEnableClientState(GL_FOG_COORD_ARRAY) : glDisableClientState(GL_FOG_COORD_ARRAY);
     }
-    if (array) {
-        const uint8_t* alpha = vertices + layout.specular + 3; // D3DCOLOR lies in memory as B, G, R, A
-        m_fogCoords.resize(used);
-        for (UINT v = 0; v < used; ++v) {
-            m_fogCoords[v] = static_cast<float>(alpha[static_cast<size_t>(v) * stride]) / 255.0f;
-        }
-        glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
-    } else if (fromSpecular) {
+    if (fromSpecular && !m_drawn.fogFromSpecular) {
         glFogCoordf(0.0f); // a vertex without a specular colour has a black one, alpha 0 included
     }
 }
 
-void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
+bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceState& state)
 {
-    if (!MakeCurrent() || m_frameBuffer == 0) {
-        return;
-    }
-    D3D8VertexLayout layout{};
+    m_drawn.known = false;
+    D3D8VertexLayout& layout = m_drawn.layout;
     if (!DescribeVertexFormat(state.vertexShader, &layout)) {
-        return;
+        return false;
     }
-    const D3D8GLPrimitive primitive = D3D8GLPrimitiveOf(call.primitiveType, call.primitiveCount);
-    if (primitive.vertexCount == 0) {
-        return;
-    }
-    BindTarget();
     const D3D8RenderStates& rs = state.renderStates;
     const bool pretransformed = layout.rhw >= 0;
     const bool lit = !pretransformed && rs[D3DRS_LIGHTING] != 0;
@@ -975,40 +962,12 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
         sampledStages = coordinateSets = D3D8GLSampledStages(key);
     }
 
-    // Indices are relative to the base vertex: the arrays start there.
-    const uint8_t* vertices = call.vertices;
-    UINT available = call.vertexCount;
-    if (call.indices != nullptr && call.baseVertexIndex > 0) {
-        vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
-        available -= static_cast<UINT>(call.baseVertexIndex);
+    m_drawn.pretransformed = pretransformed;
+    m_drawn.normals = layout.normal >= 0 && lit;
+    if (Differs(m_cache.normalArray, m_drawn.normals)) {
+        m_drawn.normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
     }
-    // Vertex data converted here covers the vertices the draw reads.
-    const bool converts = pretransformed || fog == D3D8GLFogSource::SpecularAlpha;
-    const UINT used = converts ? UsedVertexCount(call, primitive.vertexCount, available) : 0;
-    if (pretransformed) {
-        m_positions.resize(static_cast<size_t>(used) * 4);
-        for (UINT v = 0; v < used; ++v) {
-            float p[4];
-            std::memcpy(p, vertices + static_cast<size_t>(v) * call.stride, sizeof p);
-            const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
-            float* out = &m_positions[static_cast<size_t>(v) * 4];
-            out[0] = p[0] * w;
-            out[1] = p[1] * w;
-            out[2] = p[2] * w;
-            out[3] = w;
-        }
-        glVertexPointer(4, GL_FLOAT, 0, m_positions.data());
-    } else {
-        glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(call.stride), vertices);
-    }
-
-    const bool hasNormal = layout.normal >= 0 && lit;
-    if (Differs(m_cache.normalArray, hasNormal)) {
-        hasNormal ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
-    }
-    if (hasNormal) {
-        glNormalPointer(GL_FLOAT, static_cast<GLsizei>(call.stride), vertices + layout.normal);
-    } else if (lit) {
+    if (!m_drawn.normals && lit) {
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
 
@@ -1027,6 +986,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     } else {
         colorOffset = layout.diffuse;
     }
+    m_drawn.colorOffset = colorOffset;
     if (Differs(m_cache.colorMaterial, colorMaterial)) {
         if (colorMaterial != 0) {
             glColorMaterial(GL_FRONT_AND_BACK, colorMaterial);
@@ -1038,46 +998,126 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     if (Differs(m_cache.colorArray, colorOffset >= 0)) {
         colorOffset >= 0 ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY);
     }
-    if (colorOffset >= 0) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(call.stride), vertices + colorOffset);
-    } else {
+    if (colorOffset < 0) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // DIFFUSE without a vertex colour is white
     }
-    const bool secondary = !lit && layout.specular >= 0;
-    if (Differs(m_cache.secondaryArray, secondary)) {
-        secondary ? glEnableClientState(GL_SECONDARY_COLOR_ARRAY) : glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    m_drawn.secondary = !lit && layout.specular >= 0;
+    if (Differs(m_cache.secondaryArray, m_drawn.secondary)) {
+        m_drawn.secondary ? glEnableClientState(GL_SECONDARY_COLOR_ARRAY)
+                          : glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
-    if (secondary) {
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(call.stride),
-                                vertices + layout.specular);
-    } else if (!lit) {
+    if (!m_drawn.secondary && !lit) {
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     }
 
-    ApplyFogCoordinates(fog, layout, vertices, call.stride, used);
-    ApplyTextures(state, sampledStages, coordinateSets, layout, vertices, call.stride);
+    ApplyFogCoordinates(fog, layout);
+    ApplyTextures(state, sampledStages, coordinateSets, layout);
 
-    if (primitive.mode == GL_POINTS) {
-        const float size =
-            std::clamp(StateBitsToFloat(rs[D3DRS_POINTSIZE]), std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MIN])),
-                       std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MAX])));
-        if (Differs(m_cache.pointSize, FloatBits(size))) {
-            glPointSize(size);
-        }
-        const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
-        if (Differs(m_cache.pointSprite, sprite)) {
-            if (sprite) {
-                glEnable(GL_POINT_SPRITE);
-                for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
-                    SetActiveUnit(unit);
-                    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
-                }
-            } else {
-                glDisable(GL_POINT_SPRITE);
+    m_drawn.state = state;
+    m_drawn.pixelShader = call.pixelShader;
+    m_drawn.known = true;
+    return true;
+}
+
+void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
+{
+    const float size =
+        std::clamp(StateBitsToFloat(rs[D3DRS_POINTSIZE]), std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MIN])),
+                   std::max(1.0f, StateBitsToFloat(rs[D3DRS_POINTSIZE_MAX])));
+    if (Differs(m_cache.pointSize, FloatBits(size))) {
+        glPointSize(size);
+    }
+    const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+    if (Differs(m_cache.pointSprite, sprite)) {
+        if (sprite) {
+            glEnable(GL_POINT_SPRITE);
+            for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+                SetActiveUnit(unit);
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
             }
+        } else {
+            glDisable(GL_POINT_SPRITE);
         }
     }
+}
 
+void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
+{
+    const D3D8VertexLayout& layout = m_drawn.layout;
+    const GLsizei stride = static_cast<GLsizei>(call.stride);
+    // Indices are relative to the base vertex: the arrays start there.
+    const uint8_t* vertices = call.vertices;
+    UINT available = call.vertexCount;
+    if (call.indices != nullptr && call.baseVertexIndex > 0) {
+        vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
+        available -= static_cast<UINT>(call.baseVertexIndex);
+    }
+    // Vertex data converted here covers the vertices the draw reads.
+    const UINT used = m_drawn.pretransformed || m_drawn.fogFromSpecular
+                          ? UsedVertexCount(call, primitive.vertexCount, available)
+                          : 0;
+    if (m_drawn.pretransformed) {
+        m_positions.resize(static_cast<size_t>(used) * 4);
+        for (UINT v = 0; v < used; ++v) {
+            float p[4];
+            std::memcpy(p, vertices + static_cast<size_t>(v) * call.stride, sizeof p);
+            const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+            float* out = &m_positions[static_cast<size_t>(v) * 4];
+            out[0] = p[0] * w;
+            out[1] = p[1] * w;
+            out[2] = p[2] * w;
+            out[3] = w;
+        }
+        glVertexPointer(4, GL_FLOAT, 0, m_positions.data());
+    } else {
+        glVertexPointer(3, GL_FLOAT, stride, vertices);
+    }
+    if (m_drawn.normals) {
+        glNormalPointer(GL_FLOAT, stride, vertices + layout.normal);
+    }
+    if (m_drawn.colorOffset >= 0) {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + m_drawn.colorOffset);
+    }
+    if (m_drawn.secondary) {
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
+    }
+    for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        if (m_drawn.texCoords[unit] >= 0) {
+            SetClientUnit(unit);
+            glTexCoordPointer(2, GL_FLOAT, stride, vertices + m_drawn.texCoords[unit]);
+        }
+    }
+    if (m_drawn.fogFromSpecular) {
+        const uint8_t* alpha = vertices + layout.specular + 3; // D3DCOLOR lies in memory as B, G, R, A
+        m_fogCoords.resize(used);
+        for (UINT v = 0; v < used; ++v) {
+            m_fogCoords[v] = static_cast<float>(alpha[static_cast<size_t>(v) * call.stride]) / 255.0f;
+        }
+        glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
+    }
+}
+
+void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
+{
+    if (!MakeCurrent() || m_frameBuffer == 0) {
+        return;
+    }
+    const D3D8GLPrimitive primitive = D3D8GLPrimitiveOf(call.primitiveType, call.primitiveCount);
+    if (primitive.vertexCount == 0) {
+        return;
+    }
+    BindTarget();
+    // A run of draws in one state (the sprites of a screen, the glyphs of a text) sends GL that
+    // state once; the draws after the first set only their arrays.
+    if (!m_drawn.known || m_drawn.pixelShader != call.pixelShader || !SameBytes(&state, &m_drawn.state, sizeof state)) {
+        if (!ApplyDrawState(call, state)) {
+            return;
+        }
+    }
+    if (primitive.mode == GL_POINTS) {
+        ApplyPointState(state.renderStates);
+    }
+    SetDrawArrays(call, primitive);
     if (call.indices != nullptr) {
         glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount),
                        call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
@@ -1158,6 +1198,7 @@ bool D3D8GLBackend::CopyBackBufferToTexture(const RECT& source, const D3D8Textur
     m_cache.scissor[0] = m_cache.scissor[1] = m_cache.scissor[2] = m_cache.scissor[3] = ~0ull;
     m_cache.colorMask = ~0ull;
     m_cache.frameBuffer = ~0ull;
+    m_drawn.known = false;
     BindTarget();
     return complete;
 }
@@ -1172,6 +1213,7 @@ bool D3D8GLBackend::ReadTexture(const D3D8TextureView& texture, uint8_t* bits)
     SetActiveUnit(0);
     glBindTexture(GL_TEXTURE_2D, found->second.name);
     m_cache.boundTexture[0] = found->second.name;
+    m_drawn.known = false;
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(texture.pitch / format.bytesPerTexel));
     glGetTexImage(GL_TEXTURE_2D, 0, format.format, format.type, bits);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -1209,6 +1251,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
     if (!MakeCurrent() || native == nullptr || m_frameBuffer == 0) {
         return D3DERR_INVALIDCALL;
     }
+    m_drawn.known = false;
     int x = 0, y = 0, width = 0, height = 0;
     GetPresentRect(m_window, &x, &y, &width, &height);
     int drawableWidth = 0, drawableHeight = 0;

@@ -138,6 +138,21 @@ private:
         D3DMATRIX textureMatrix[kD3D8StageCount]{};
     };
 
+    // The state the last draw sent and what it made of the vertex arrays. A draw in the same state
+    // sets only its arrays; anything else that touches GL forgets it.
+    struct Drawn {
+        bool known = false;
+        D3D8DeviceState state{};
+        D3D8VertexLayout layout{};
+        bool pretransformed = false;
+        bool normals = false;
+        bool secondary = false;
+        int32_t colorOffset = -1;
+        int32_t texCoords[kD3D8StageCount] = {}; // offset of each unit's coordinates, -1 for none
+        bool fogFromSpecular = false;                // the fog coordinates are the specular alphas
+        const std::vector<DWORD>* pixelShader = nullptr;
+    };
+
     bool MakeCurrent();
     void DestroyTarget();
     bool CreateTarget(UINT width, UINT height);
@@ -151,13 +166,17 @@ private:
     void ApplyTransforms(const D3D8DeviceState& state, bool pretransformed);
     void ApplyLighting(const D3D8DeviceState& state, bool lit);
     void ApplyDepthClamp(bool clamp);
-    void ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout, const uint8_t* vertices,
-                             UINT stride, UINT used);
+    // The fog coordinate's source and array; SetDrawArrays fills the array.
+    void ApplyFogCoordinates(D3D8GLFogSource source, const D3D8VertexLayout& layout);
     Program& ProgramFor(const D3D8GLCombinerKey& key);
     const PixelProgram& PixelProgramFor(const std::vector<DWORD>& tokens, D3D8GLFogSource fog);
     TextureEntry* TextureFor(const D3D8TextureView& view);
+    // The state of a draw, all but its arrays; false for a vertex format the layer does not draw.
+    bool ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceState& state);
     void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
-                       const D3D8VertexLayout& layout, const uint8_t* vertices, UINT stride);
+                       const D3D8VertexLayout& layout);
+    void ApplyPointState(const D3D8RenderStates& renderStates);
+    void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 
     void* m_context = nullptr;
@@ -186,6 +205,7 @@ private:
     bool m_direct = false;
     WglFramePacer m_pacer;
     Cache m_cache;
+    Drawn m_drawn;
     std::unordered_map<uint32_t, TextureEntry> m_textures;
     std::unordered_map<D3D8GLCombinerKey, Program, KeyHash> m_programs;
     std::map<std::pair<std::vector<DWORD>, D3D8GLFogSource>, PixelProgram> m_pixelPrograms; // by tokens and fog

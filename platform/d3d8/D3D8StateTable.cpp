@@ -1,5 +1,6 @@
 #include "platform/d3d8/D3D8StateTable.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -84,11 +85,7 @@ constexpr Rule kRenderRules[] = {
 };
 
 // Arguments: a selector of 0..5 with the COMPLEMENT and ALPHAREPLICATE modifiers.
-bool IsStageArgument(DWORD value)
-{
-    return (value & D3DTA_SELECTMASK) <= D3DTA_TEMP &&
-           (value & ~(D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) == 0;
-}
+bool IsStageArgument(DWORD value) { return D3D8IsStageArgument(value); }
 
 struct StageRule {
     DWORD type;
@@ -119,24 +116,45 @@ constexpr StageRule kStageRules[] = {
     {D3DTSS_RESULTARG, Kind::Any, 0, 0, true},
 };
 
+// Each rule's position by its state, -1 for unknown states: every state set of every draw looks
+// its rule up.
+template <size_t Slots, class RuleType, size_t Count, class Key>
+constexpr std::array<int16_t, Slots> PositionsOf(const RuleType (&rules)[Count], Key key)
+{
+    std::array<int16_t, Slots> positions{};
+    positions.fill(-1);
+    for (size_t i = 0; i < Count; ++i) {
+        positions[key(rules[i])] = static_cast<int16_t>(i);
+    }
+    return positions;
+}
+
+constexpr auto kRenderRulePositions =
+    PositionsOf<kD3D8RenderStateCount>(kRenderRules, [](const Rule& rule) { return rule.state; });
+constexpr auto kStageRulePositions =
+    PositionsOf<kD3D8StageStateCount>(kStageRules, [](const StageRule& rule) { return rule.type; });
+
+constexpr D3D8StoredAsIs kUnknown{1, 0, false};
+
+constexpr D3D8StoredAsIs StoredAsIs(Kind kind, DWORD low, DWORD high)
+{
+    return kind == Kind::Any ? D3D8StoredAsIs{0, 0xFFFFFFFFu, false} : D3D8StoredAsIs{low, high, false};
+}
+
 const Rule* FindRenderRule(DWORD state)
 {
-    for (const Rule& rule : kRenderRules) {
-        if (rule.state == state) {
-            return &rule;
-        }
+    if (state >= kD3D8RenderStateCount || kRenderRulePositions[state] < 0) {
+        return nullptr;
     }
-    return nullptr;
+    return &kRenderRules[kRenderRulePositions[state]];
 }
 
 const StageRule* FindStageRule(DWORD type)
 {
-    for (const StageRule& rule : kStageRules) {
-        if (rule.type == type) {
-            return &rule;
-        }
+    if (type >= kD3D8StageStateCount || kStageRulePositions[type] < 0) {
+        return nullptr;
     }
-    return nullptr;
+    return &kStageRules[kStageRulePositions[type]];
 }
 
 bool InRange(Kind kind, DWORD low, DWORD high, DWORD value)
@@ -157,6 +175,25 @@ void PassCurrentIfTextureRead(DWORD* op, DWORD args[3])
 }
 
 } // namespace
+
+const std::array<D3D8StoredAsIs, kD3D8RenderStateCount> kD3D8RenderStatesStoredAsIs = [] {
+    std::array<D3D8StoredAsIs, kD3D8RenderStateCount> table{};
+    table.fill(kUnknown);
+    for (const Rule& rule : kRenderRules) {
+        table[rule.state] = StoredAsIs(rule.kind, rule.low, rule.high);
+    }
+    table[D3DRS_CULLMODE].low = D3DCULL_NONE; // 0 is stored as NONE
+    return table;
+}();
+
+const std::array<D3D8StoredAsIs, kD3D8StageStateCount> kD3D8StageStatesStoredAsIs = [] {
+    std::array<D3D8StoredAsIs, kD3D8StageStateCount> table{};
+    table.fill(kUnknown);
+    for (const StageRule& rule : kStageRules) {
+        table[rule.type] = rule.argument ? D3D8StoredAsIs{0, 0, true} : StoredAsIs(rule.kind, rule.low, rule.high);
+    }
+    return table;
+}();
 
 bool IsKnownRenderState(DWORD state) { return FindRenderRule(state) != nullptr; }
 

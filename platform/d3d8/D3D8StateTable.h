@@ -31,6 +31,29 @@ D3D8StageStates DefaultStageStates();
 D3D8StateCheck CheckRenderState(DWORD state, DWORD value, DWORD* stored);
 D3D8StateCheck CheckStageState(DWORD stage, DWORD type, DWORD value, DWORD* stored);
 
+// The values each state stores as they come, for the setters, which see a few dozen states at every
+// draw: a known state and a value of its range that is not rewritten. A state outside the tables,
+// or any other value, goes through the Check functions above.
+struct D3D8StoredAsIs {
+    DWORD low;     // range; low > high for an unknown state
+    DWORD high;
+    bool argument; // a stage argument: a selector with its modifiers, whatever the range says
+};
+extern const std::array<D3D8StoredAsIs, kD3D8RenderStateCount> kD3D8RenderStatesStoredAsIs;
+extern const std::array<D3D8StoredAsIs, kD3D8StageStateCount> kD3D8StageStatesStoredAsIs;
+
+inline bool D3D8IsStageArgument(DWORD value)
+{
+    return (value & D3DTA_SELECTMASK) <= D3DTA_TEMP &&
+           (value & ~(D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) == 0;
+}
+
+inline bool D3D8StoresAsIs(const D3D8StoredAsIs& rule, DWORD value)
+{
+    return rule.argument ? D3D8IsStageArgument(value)
+                         : rule.low <= rule.high && value - rule.low <= rule.high - rule.low;
+}
+
 // Float states travel as their bit pattern.
 DWORD FloatToStateBits(float value);
 float StateBitsToFloat(DWORD bits);

@@ -54,12 +54,52 @@ template <int Channels, int Bits> void MixVoice(DSoundVoice& voice, float* acc, 
     }
 }
 
+// MixVoice for a voice at the output rate standing on a whole frame: every output frame is one
+// stored frame as it is, so the frames up to the end of the data go in one run without
+// interpolation (which would add nothing at a fraction of 0).
+template <int Channels, int Bits> void MixVoiceUnscaled(DSoundVoice& voice, float* acc, size_t frames)
+{
+    constexpr size_t kFrameBytes = static_cast<size_t>(Channels) * (Bits / 8);
+    constexpr size_t kSampleBytes = Bits / 8;
+    const float gainLeft = voice.fGainLeft, gainRight = voice.fGainRight;
+    size_t i = 0;
+    while (i < frames) {
+        if (voice.nPosition >> 32 >= voice.nFrames) {
+            if (!voice.bLooping) {
+                voice.bPlaying = false;
+                voice.nPosition = 0;
+                return;
+            }
+            voice.nPosition %= static_cast<uint64_t>(voice.nFrames) << 32;
+        }
+        const auto index = static_cast<uint32_t>(voice.nPosition >> 32);
+        const size_t run = std::min<size_t>(frames - i, voice.nFrames - index);
+        const uint8_t* frame = voice.pData + static_cast<size_t>(index) * kFrameBytes;
+        float* out = acc + 2 * i;
+        for (size_t k = 0; k < run; ++k) {
+            const float left = Sample<Bits>(frame + k * kFrameBytes);
+            const float right = Channels == 2 ? Sample<Bits>(frame + k * kFrameBytes + kSampleBytes) : left;
+            out[2 * k] += left * gainLeft;
+            out[2 * k + 1] += right * gainRight;
+        }
+        i += run;
+        voice.nPosition += static_cast<uint64_t>(run) << 32;
+    }
+}
+
 void MixOne(DSoundVoice& voice, float* acc, size_t frames, uint32_t outputRate)
 {
     if (!voice.bPlaying || voice.bLocked || !voice.pData || voice.nFrames == 0 || outputRate == 0)
         return;
     const uint64_t step = (static_cast<uint64_t>(voice.nFrequency) << 32) / outputRate;
     const bool stereo = voice.nChannels == 2;
+    if (step == uint64_t{1} << 32 && static_cast<uint32_t>(voice.nPosition) == 0) {
+        if (voice.nBitsPerSample == 8)
+            stereo ? MixVoiceUnscaled<2, 8>(voice, acc, frames) : MixVoiceUnscaled<1, 8>(voice, acc, frames);
+        else
+            stereo ? MixVoiceUnscaled<2, 16>(voice, acc, frames) : MixVoiceUnscaled<1, 16>(voice, acc, frames);
+        return;
+    }
     if (voice.nBitsPerSample == 8)
         stereo ? MixVoice<2, 8>(voice, acc, frames, step) : MixVoice<1, 8>(voice, acc, frames, step);
     else

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -158,6 +160,61 @@ TEST(PackerFile, DamagedArchivesEndTheScan)
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(LookupEntry(kStoredNames[i], archive.Packer()), i < c.firstBroken ? ERR_OK : ERR_FAILED)
                 << "entry " << i;
+        EXPECT_EQ(LookupEntry(u"missing", archive.Packer()), ERR_FAILED);
+    }
+}
+
+TEST(PackerFile, ScansAcrossManyReadsFindEveryEntryAndStopAtACut)
+{
+    // Thousands of small entries of every name length, with a few too large for one read among
+    // them, so that headers, names and data fall across the ends of the scan's reads.
+    struct Stored {
+        std::string name;
+        uint64_t dataAt;
+        uint32_t size;
+    };
+    std::vector<uint8_t> bytes;
+    std::vector<Stored> stored;
+    for (int i = 0; i < 3000; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "e%04d", i);
+        const std::string name = number + std::string(static_cast<size_t>(i % 250), 'x');
+        const size_t size = i % 500 == 250 ? 300000 : static_cast<size_t>(i * 37 % 301);
+        const std::vector<uint8_t> data(size, static_cast<uint8_t>(i));
+        stored.push_back({name, bytes.size() + 8 + name.size(), static_cast<uint32_t>(size)});
+        PakWriter::AppendRawEntry(bytes, name, data.data(), static_cast<uint32_t>(size));
+    }
+    auto request = [](std::string name, bool upper) {
+        if (upper)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return std::u16string(name.begin(), name.end());
+    };
+
+    ArchiveFile whole(bytes);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(stored[i].name.substr(0, 5));
+        ASSERT_EQ(LookupEntry(request(stored[i].name, i % 2).c_str(), whole.Packer()), ERR_OK);
+        EXPECT_EQ(whole.Packer()->m_dwEntrySize, stored[i].size);
+        ASSERT_EQ(ftello(whole.Packer()->m_pFile), static_cast<off_t>(stored[i].dataAt));
+        if (stored[i].size > 0) {
+            EXPECT_EQ(whole.ReadHere(1), std::vector<uint8_t>{static_cast<uint8_t>(i)});
+        }
+    }
+    EXPECT_EQ(LookupEntry(u"e3000", whole.Packer()), ERR_FAILED);
+
+    // Cut anywhere, the archive keeps exactly the entries whose data lie wholly before the cut.
+    for (size_t cut : {size_t{4095}, size_t{4100}, size_t{65536}, size_t{65541}, bytes.size() / 3,
+                       static_cast<size_t>(stored[250].dataAt + 1000), bytes.size() / 2 + 7, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        ArchiveFile archive(kept);
+        size_t first = 0;
+        while (stored[first].dataAt + stored[first].size <= cut)
+            ++first;
+        ASSERT_GT(first, 0u);
+        EXPECT_EQ(LookupEntry(request(stored[first - 1].name, false).c_str(), archive.Packer()), ERR_OK);
+        EXPECT_EQ(LookupEntry(request(stored[first].name, false).c_str(), archive.Packer()), ERR_FAILED);
         EXPECT_EQ(LookupEntry(u"missing", archive.Packer()), ERR_FAILED);
     }
 }

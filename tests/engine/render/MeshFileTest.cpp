@@ -338,6 +338,53 @@ TEST_F(MeshFileTest, IndexSizeDecidesTheStoredWidth)
     EXPECT_EQ(m_raw.m_pData->m_anIndices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
+TEST_F(MeshFileTest, IndicesAreCheckedAgainstTheirOwnGroupInBothWidths)
+{
+    // The two groups' indices are the file's last nine, 0 1 2 | 0 1 2 0 2 3, for groups of 3 and 4
+    // vertices: lying end to end, as written, they are checked while they are read. With the second
+    // group's indices starting at 0 as well, the groups overlap over the first six and the last
+    // three belong to no group; then they are checked after reading.
+    struct Case {
+        size_t index; // of the nine
+        uint32_t value;
+        bool readEndToEnd, readOverlapping;
+    } cases[] = {{0, 2, true, true},   {2, 3, false, false}, {8, 3, true, true},
+                 {8, 4, false, true},  {3, 0xFFFF, false, false}};
+    for (uint32_t indexSize : {1u, 0u}) {
+        for (bool overlapping : {false, true}) {
+            Mesh mesh = TwoGroupMesh();
+            mesh.indexSize = indexSize;
+            if (overlapping)
+                mesh.groups[1].record[3] = 0;
+            const size_t width = indexSize == 1 ? 2 : 4;
+            const std::vector<uint8_t> good = Build(mesh, 16);
+            ASSERT_EQ(Load(good), 0) << "width " << width << (overlapping ? " overlapping" : "");
+            for (const Case& c : cases) {
+                std::vector<uint8_t> bytes = good;
+                uint8_t* at = bytes.data() + bytes.size() - width * (9 - c.index);
+                if (width == 2)
+                    WriteLE16(at, static_cast<uint16_t>(c.value));
+                else
+                    WriteLE32(at, c.value);
+                EXPECT_EQ(Load(bytes) == 0, overlapping ? c.readOverlapping : c.readEndToEnd)
+                    << "width " << width << (overlapping ? " overlapping" : "") << ", index " << c.index << " = "
+                    << c.value;
+            }
+        }
+    }
+
+    // A group of more vertices than 16 bits count takes any 16-bit index.
+    Mesh wide;
+    wide.components = RAW_POSITION;
+    wide.indexSize = 1;
+    wide.vertices.resize(0x10002);
+    MeshGroup g;
+    g.record = {0, 0, 0x10002, 0, 3, 1, 1, 0};
+    wide.groups = {g};
+    wide.indices = {0, 0xFFFF, 1};
+    EXPECT_EQ(Load(Build(wide, 16)), 0);
+}
+
 TEST_F(MeshFileTest, SixteenBitSaveRefusesLargerIndicesAndKeepsTheOldFile)
 {
     const uint32_t vertices = 0x10001;

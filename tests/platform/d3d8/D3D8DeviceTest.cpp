@@ -148,8 +148,12 @@ TEST_F(D3D8DeviceTest, StateBlocksRecordApplyAndCapture)
     ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
     EXPECT_EQ(device->BeginStateBlock(), D3DERR_INVALIDCALL);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    // Set twice while recording: the block keeps the later value.
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTexture(0, nullptr);
     device->SetTexture(0, texture);
     const D3DMATRIX world = Scale(2.0f);
     device->SetTransform(D3DTS_WORLD, &world);
@@ -202,6 +206,18 @@ TEST_F(D3D8DeviceTest, StateBlocksRecordApplyAndCapture)
     ASSERT_EQ(device->DeleteStateBlock(block), D3D_OK);
     EXPECT_EQ(device->ApplyStateBlock(block), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->DeleteStateBlock(block), D3DERR_INVALIDCALL);
+    // A block made after the deletion gets a handle of its own: the old one stays refused.
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    DWORD next = 0;
+    ASSERT_EQ(device->EndStateBlock(&next), D3D_OK);
+    EXPECT_NE(next, block);
+    EXPECT_EQ(device->ApplyStateBlock(block), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CaptureStateBlock(block), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->ApplyStateBlock(next), D3D_OK);
+    device->GetRenderState(D3DRS_ZFUNC, &value);
+    EXPECT_EQ(value, D3DCMP_GREATER);
+    EXPECT_EQ(device->DeleteStateBlock(next), D3D_OK);
     EXPECT_EQ(texture->Release(), 0u); // neither the block nor a binding kept it
 }
 

@@ -166,4 +166,23 @@ TEST(D3D8StateTableTest, ValueChecks)
     EXPECT_EQ(CheckStageState(8, D3DTSS_COLOROP, 1, &stored), D3D8StateCheck::UnknownState);
 }
 
+TEST(D3D8StateTableTest, TheSettersFastPathStoresExactlyWhatTheChecksAcceptUnchanged)
+{
+    // Around every bound of every rule, and the argument modifiers.
+    const DWORD values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 25, 26, 27, 0x30,
+                            0x35, 0x36, 0x40, 255, 256, 0x3F800000u, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (DWORD state = 0; state < kD3D8RenderStateCount; ++state)
+        for (DWORD value : values) {
+            DWORD stored = 0;
+            const bool asIs = CheckRenderState(state, value, &stored) == D3D8StateCheck::Accepted && stored == value;
+            EXPECT_EQ(D3D8StoresAsIs(kD3D8RenderStatesStoredAsIs[state], value), asIs) << state << " " << value;
+        }
+    for (DWORD type = 0; type < kD3D8StageStateCount; ++type)
+        for (DWORD value : values) {
+            DWORD stored = 0;
+            const bool asIs = CheckStageState(1, type, value, &stored) == D3D8StateCheck::Accepted && stored == value;
+            EXPECT_EQ(D3D8StoresAsIs(kD3D8StageStatesStoredAsIs[type], value), asIs) << type << " " << value;
+        }
+}
+
 } // namespace

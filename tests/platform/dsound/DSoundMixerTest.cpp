@@ -176,6 +176,20 @@ TEST(MixVoices, LongRunsCrossTheInnerBlocksWithoutLosingTheCursor)
     EXPECT_EQ(voices.voices[0].nPosition >> 32, 1000u % 300u);
 }
 
+TEST(MixVoices, AtTheOutputRateACursorBetweenFramesStillInterpolates)
+{
+    // Whole frames at the output rate are copied as they are; half a frame in, each output frame
+    // lies halfway between two stored ones, across the loop's wrap too.
+    VoiceSpec spec = Mono({0, 1000, 3000});
+    spec.looping = true;
+    Voices voices({spec});
+    voices.voices[0].nPosition = uint64_t{1} << 31;
+    std::vector<int16_t> out(4 * 2);
+    MixVoices(voices.pointers, out.data(), 4, DSOUND_OUTPUT_RATE, 1.0f);
+    EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{500, 500, 2000, 2000, 1500, 1500, 500, 500}));
+    EXPECT_EQ(voices.voices[0].nPosition, (uint64_t{1} << 32) + (uint64_t{1} << 31));
+}
+
 TEST(MixVoices, GainsFollowHundredthsOfADecibel)
 {
     EXPECT_FLOAT_EQ(GainFromMillibels(0), 1.0f);
