@@ -12,6 +12,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/levels/Toolbar.h"
+#include "game/world/ClickAbuse.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinInput.h"
@@ -307,23 +308,18 @@ void CHiddenObjectsWorld::RouteClick(float x, float y)
 void CHiddenObjectsWorld::CountClick(CLevel& level, bool hit)
 {
     const GameData& gd = m_GameData;
-    const float window = gd.m_fAbuseUnderSeconds * 30.0f;
-    if (hit || level.m_nPhase == PHASE_QUIZ || level.IsAbuseCheckDisabled()) {
-        // The next miss starts a count of its own.
-        m_nAbuseClicks = 1;
-        m_fAbuseTimer = window;
-    } else if (level.m_nPhase == PHASE_ARROWS) {
-        m_nAbuseClicks = 1;
-        m_fAbuseTimer = 0.0f;
-    } else if (m_fAbuseTimer < window) {
-        // Within the window of the miss that started the count.
-        if (++m_nAbuseClicks >= gd.m_nAbuseOverClick) {
-            m_fAbusePenalty = gd.m_fAbuseSecondsShowed * 30.0f;
-            SetNextState(STATE_ABUSE, true);
-        }
-    } else {
-        m_nAbuseClicks = 1;
-        m_fAbuseTimer = 0.0f;
+    AbuseClick click = AbuseClick::Miss;
+    if (hit || level.m_nPhase == PHASE_QUIZ || level.IsAbuseCheckDisabled())
+        click = AbuseClick::Hit;
+    else if (level.m_nPhase == PHASE_ARROWS)
+        click = AbuseClick::ExitsMiss;
+    ClickAbuse abuse{m_nAbuseClicks, m_fAbuseTimer};
+    const bool penalty = abuse.Count(click, gd.m_fAbuseUnderSeconds * 30.0f, gd.m_nAbuseOverClick);
+    m_nAbuseClicks = abuse.m_nClicks;
+    m_fAbuseTimer = abuse.m_fTimer;
+    if (penalty) {
+        m_fAbusePenalty = gd.m_fAbuseSecondsShowed * 30.0f;
+        SetNextState(STATE_ABUSE, true);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/ClickScoreLevel.h"
 #include "minigames/SlidingBlockLevel.h"
+#include "minigames/TilePuzzleLevel.h"
 #include "platform/win32/WinInput.h"
 #include "tests/game/world/LoadedWorld.h"
 #include "ui/screens/PopupText.h"
@@ -579,17 +580,19 @@ TEST_F(InputTest, TheSolveClosesAPopupUnlessShiftIsHeldAndFinishesAMiniGame)
 
     auto* sliding = new CSlidingBlockLevel(wd, 1);
     auto* score = new CClickScoreLevel(wd, 2);
-    CLevel** levels = new CLevel*[3]{world.m_ppLevels[0], sliding, score};
+    auto* tiles = new CTilePuzzleLevel(wd, 3);
+    CLevel** levels = new CLevel*[4]{world.m_ppLevels[0], sliding, score, tiles};
     delete[] world.m_ppLevels;
     world.m_ppLevels = levels;
-    world.m_nLevelCount = 3;
+    world.m_nLevelCount = 4;
     world.m_nState = STATE_PLAY;
-    world.m_nCurrentLevel = 1;
-    world.SolveCurrentPhase();
-    world.m_nCurrentLevel = 2;
-    world.SolveCurrentPhase();
+    for (const int32_t level : {1, 2, 3}) {
+        world.m_nCurrentLevel = level;
+        world.SolveCurrentPhase();
+    }
     EXPECT_EQ(sliding->m_bFinished, 1);
     EXPECT_EQ(score->m_bWon, 1);
+    EXPECT_EQ(tiles->m_bSolved, 1);
 }
 
 } // namespace
