@@ -428,7 +428,7 @@ private:
     void ReleaseTextState();
     // A mouse message's position in layout units, turned with the view's orientation and held
     // inside the layout.
-    CVector2 LayoutPosition(LPARAM lParam) const;
+    POINT LayoutPosition(LPARAM lParam) const;
     RESULT OnActivate(HWND hWnd, bool active);
     void OnPointerMessage(const WorldMessage& message);
     void OnDeveloperKey(int key);

@@ -51,8 +51,17 @@ bool IsDirectX(const WorldData* wd)
     return module && (module->m_dwFlags & MODULE_FLAG_3D) && (module->m_dwFlags & kinds);
 }
 
-// Within [0, size - 1].
-float InsideLayout(float value, uint16_t size) { return std::max(0.0f, std::min(value, size - 1.0f)); }
+// Within [0, size - 1]; 0 without a layout.
+int InsideLayout(int value, int size) { return std::max(0, std::min(value, size - 1)); }
+
+// A window position in layout units. Held within the words' range before it becomes whole, so that
+// a scale of 0 (a window without a size) stays defined.
+int ScaledDown(int value, float scale)
+{
+    const float scaled = std::floor(static_cast<float>(value) / scale);
+    constexpr float limit = 65536.0f;
+    return scaled < limit ? (scaled > -limit ? static_cast<int>(scaled) : -65536) : 65536;
+}
 
 } // namespace
 
@@ -147,33 +156,33 @@ RESULT CHiddenObjectsWorld::OnActivate(HWND hWnd, bool active)
     return 0;
 }
 
-CVector2 CHiddenObjectsWorld::LayoutPosition(LPARAM lParam) const
+POINT CHiddenObjectsWorld::LayoutPosition(LPARAM lParam) const
 {
     const WorldData* wd = m_pWorldData;
     // Read signed: a drag captured past the left or top edge then stays at that edge. The real
-    // size is the layout's, so the scale is 1 and the division is left out.
-    float x = static_cast<float>(GET_X_LPARAM(lParam));
-    float y = static_cast<float>(GET_Y_LPARAM(lParam));
+    // size is the layout's, so the scale is 1 and whole units stay whole.
+    int x = GET_X_LPARAM(lParam);
+    int y = GET_Y_LPARAM(lParam);
     if (wd->m_vScale.x != 1.0f || wd->m_vScale.y != 1.0f) {
-        x = std::floor(x / wd->m_vScale.x);
-        y = std::floor(y / wd->m_vScale.y);
+        x = ScaledDown(x, wd->m_vScale.x);
+        y = ScaledDown(y, wd->m_vScale.y);
     }
-    const float width = wd->m_wVirtualWidth, height = wd->m_wVirtualHeight;
-    CVector2 at(x, y);
+    const int width = wd->m_wVirtualWidth, height = wd->m_wVirtualHeight;
+    POINT at{x, y};
     switch (m_p3DEngine && m_p3DEngine->m_pView ? m_p3DEngine->m_pView->m_nOrientation : ORIENTATION_0) {
     case ORIENTATION_180:
-        at = CVector2(width - x, height - y);
+        at = POINT{width - x, height - y};
         break;
     case ORIENTATION_270:
-        at = CVector2(y, width - x);
+        at = POINT{y, width - x};
         break;
     case ORIENTATION_90:
-        at = CVector2(height - y, x);
+        at = POINT{height - y, x};
         break;
     default:
         break;
     }
-    return CVector2(InsideLayout(at.x, wd->m_wVirtualWidth), InsideLayout(at.y, wd->m_wVirtualHeight));
+    return POINT{InsideLayout(at.x, width), InsideLayout(at.y, height)};
 }
 
 void CHiddenObjectsWorld::OnPointerMessage(const WorldMessage& message)
@@ -183,7 +192,7 @@ void CHiddenObjectsWorld::OnPointerMessage(const WorldMessage& message)
     const bool release = message.message == WM_LBUTTONUP;
     if (m_bInputLocked && !release)
         return;
-    const CVector2 at = LayoutPosition(message.lParam);
+    const POINT at = LayoutPosition(message.lParam);
     WorldMessage converted = message;
     converted.lParam = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
     CWorld::OnMessage(converted);
@@ -191,15 +200,16 @@ void CHiddenObjectsWorld::OnPointerMessage(const WorldMessage& message)
         m_pWorldData->m_abMouseReleased[0] = 0;
         return;
     }
+    const float x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     switch (message.message) {
     case WM_MOUSEMOVE:
-        OnMouseMove(at.x, at.y, 0.0f);
+        OnMouseMove(x, y, 0.0f);
         break;
     case WM_LBUTTONDOWN:
-        OnMouseDown(at.x, at.y, 0.0f);
+        OnMouseDown(x, y, 0.0f);
         break;
     default:
-        OnMouseUp(at.x, at.y, 0.0f);
+        OnMouseUp(x, y, 0.0f);
         break;
     }
 }

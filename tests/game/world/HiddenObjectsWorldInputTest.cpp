@@ -201,6 +201,7 @@ TEST_F(InputTest, PositionsComeInLayoutUnitsTurnedWithTheViewAndHeldInsideTheLay
         {"left of and above the window", 1.0f, ORIENTATION_0, 0xFFFF, 0xFFF0, 0, 0},
         {"right of and below the window", 1.0f, ORIENTATION_0, 5000, 3000, 1023, 767},
         {"a corner turned out of the layout", 1.0f, ORIENTATION_180, 0, 0, 1023, 767},
+        {"a window without a size", 0.0f, ORIENTATION_0, 100, 50, 1023, 767},
     };
     C3DView* view = World().m_p3DEngine->m_pView;
     for (const Case& c : cases) {
