@@ -207,7 +207,7 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithTheDeveloperSwitch)
          }},
     };
     // Every code the developer has, beyond those above.
-    std::vector<int> others;
+    std::vector<int> others = {VK_NUMPAD1};
     for (int key = VK_NUMPAD4; key <= VK_NUMPAD9; ++key)
         others.push_back(key);
 
