@@ -5,3 +5,5 @@ CClickScoreLevel::CClickScoreLevel(WorldData* worldData, int32_t index) : CLevel
     m_nType = SCREEN_LEVEL_CLICK_SCORE;
     m_nKindIndex = 2;
 }
+
+void CClickScoreLevel::Solve() { m_bWon = 1; }

@@ -5,3 +5,5 @@ CSlidingBlockLevel::CSlidingBlockLevel(WorldData* worldData, int32_t index) : CL
     m_nType = SCREEN_LEVEL_SLIDING_BLOCK;
     m_nKindIndex = 3;
 }
+
+void CSlidingBlockLevel::Solve() { m_bFinished = 1; }

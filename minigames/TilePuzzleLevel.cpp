@@ -5,3 +5,5 @@ CTilePuzzleLevel::CTilePuzzleLevel(WorldData* worldData, int32_t index) : CLevel
     m_nType = SCREEN_LEVEL_TILE_PUZZLE;
     m_nKindIndex = 1;
 }
+
+void CTilePuzzleLevel::Solve() { m_bSolved = 1; }

@@ -6,6 +6,6 @@ CHiddenObjectsLevel::CHiddenObjectsLevel(WorldData* worldData, int32_t index) : 
     m_nKindIndex = 0;
 }
 
-RESULT CHiddenObjectsLevel::AdvancePhase(bool /*enter*/, const CLevelPhase* /*record*/) { return 0; }
+RESULT CHiddenObjectsLevel::AdvancePhase(bool /*enter*/, const CLevelPhase* /*phase*/) { return 0; }
 
 RESULT CHiddenObjectsLevel::RenderQuiz() { return 0; }

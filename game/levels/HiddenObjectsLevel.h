@@ -21,8 +21,9 @@ class CHiddenObjectsLevel : public CLevel {
 public:
     CHiddenObjectsLevel(WorldData* worldData, int32_t index);
 
-    // The next phase of the view, the first one when entering: 0.
-    RESULT AdvancePhase(bool enter, const CLevelPhase* record);
+    // Leaves the current phase for what its record names (the first phase on entering): nothing
+    // happens yet, 0.
+    virtual RESULT AdvancePhase(bool enter, const CLevelPhase* phase);
     // The quiz and its clicks: 0.
     RESULT RenderQuiz();
 };

@@ -21,3 +21,6 @@ void CHint::StopEffect() {}
 void CHint::RenderEffect() {}
 
 void CHint::RenderTimer(float /*y*/) {}
+RESULT CHint::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+void CHint::FadeOutEffect() {}

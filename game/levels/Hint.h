@@ -1,5 +1,5 @@
-// Stand-in of the hint until it is built: a hint that cannot be loaded, keeps nothing in a
-// profile, never charges and draws nothing.
+// Stand-in of the hint until it is built: a hint that cannot be loaded, gives no hint, keeps
+// nothing in a profile, never charges and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +30,8 @@ public:
     void RenderEffect();
     // The charge's timer at height y, or at its own place for 0.
     void RenderTimer(float y);
+    // A click on the hint button that takes a hint: 0; ERR_FAILED, there is none to take.
+    virtual RESULT OnClick(float x, float y);
+    // The hint sprite fades out: every click in play starts with it.
+    void FadeOutEffect();
 };

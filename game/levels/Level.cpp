@@ -25,6 +25,15 @@ RESULT CLevel::Close()
     m_bObjectsLoaded = 0;
     return 0;
 }
+int32_t CLevel::GetZoomMode() { return 0; }
+
+float CLevel::GetMaxZoom() { return 0.0f; }
+
+bool CLevel::IsQuiz() { return false; }
+
+bool CLevel::IsDragInput() { return false; }
+
+bool CLevel::IsPanInverted() { return false; }
 
 bool CLevel::IsMenubarHidden() { return false; }
 
@@ -53,6 +62,23 @@ RESULT CLevel::NextTutorialStep() { return ERR_FAILED; }
 void CLevel::RenderTutorial() {}
 
 void CLevel::RenderSolution() {}
+bool CLevel::IsHintDisabled() { return false; }
+
+bool CLevel::IsAbuseCheckDisabled() { return false; }
+
+RESULT CLevel::OnMouseDown(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+RESULT CLevel::OnMouseMove(float /*x*/, float /*y*/, const CVector3& /*delta*/) { return ERR_FAILED; }
+
+RESULT CLevel::OnMouseUp(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+RESULT CLevel::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+void CLevel::UseHint() {}
+
+void CLevel::OnGameEnd() {}
+
+void CLevel::Solve() {}
 
 int32_t CLevel::FrontMessage() const { return m_nMessageCount ? m_pMessages[0] : -1; }
 

@@ -1,16 +1,18 @@
 // Stand-in of the level base until the levels are built: the interface the game world calls, a
-// level that holds no views, cannot be read from its file or opened, animates nothing and draws
-// nothing, and the queue of its texts.
+// level that holds no views, elements or exits, cannot be read from its file or opened, animates
+// nothing and draws nothing, answers every question of the camera and the pointer with the neutral
+// value, and keeps the queue of its texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "core/MathHelper.h"
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
-#include "ui/screens/Screen.h" // the screen type codes of the level base and its kinds
+#include "ui/screens/ScreenLayered.h" // the elements, and the screen type codes of the kinds
 
 // Phases besides the object types 0 to 3 that the hidden-object level searches.
 inline constexpr int32_t PHASE_ARROWS = 6;
@@ -18,6 +20,15 @@ inline constexpr int32_t PHASE_QUIZ = 7;
 inline constexpr int32_t PHASE_ENTER = 14;
 
 inline constexpr size_t VIEW_BACKGROUND_CHARS = 260;
+
+// The object type of the arrows that lead to other levels.
+inline constexpr int32_t OBJECT_TYPE_AO = 6;
+
+// An exit: an arrow element and the level it leads to (the level count: the end of the game).
+struct CLevelExit {
+    int32_t m_nElement;
+    int32_t m_nTarget;
+};
 
 // A text of a view: the string id (-1 none), whether it is used every time, and whether it was.
 struct CViewText {
@@ -80,6 +91,30 @@ public:
     virtual void RenderTutorial();
     virtual void RenderSolution();
 
+    // What the camera and the pointer routing ask of the current view: the free zoom, the
+    // world's maximum (0), no quiz, and nothing hidden, disabled or taken over.
+    virtual int32_t GetZoomMode();
+    virtual float GetMaxZoom();
+    virtual bool IsQuiz();
+    virtual bool IsDragInput();
+    virtual bool IsPanInverted();
+    virtual bool IsHintDisabled();
+    virtual bool IsAbuseCheckDisabled();
+    // The pointer at layout positions; a drag-input level takes the press, each move with its step
+    // and the release that ends a drag. ERR_FAILED: not handled.
+    virtual RESULT OnMouseDown(float x, float y);
+    virtual RESULT OnMouseMove(float x, float y, const CVector3& delta);
+    virtual RESULT OnMouseUp(float x, float y);
+    // A click: 0 when something was hit, ERR_FAILED for a miss.
+    virtual RESULT OnClick(float x, float y);
+    // The hint button gave a hint.
+    virtual void UseHint();
+    // An exit to the level count was taken.
+    virtual void OnGameEnd();
+    // The developer's solve key on a mini-game: its board is finished, and its Move leaves the
+    // view. The hidden-object phases are solved by the world.
+    virtual void Solve();
+
     // The texts waiting for the in-game popup, first in first out; -1 when none waits.
     int32_t FrontMessage() const;
     void PopMessage();
@@ -103,4 +138,11 @@ public:
     int32_t m_nIntroText = -1;
     std::unique_ptr<int32_t[]> m_pMessages;
     uint32_t m_nMessageCount = 0;
+    // The layered screen's reference size and elements.
+    float m_fRefWidth = 1024.0f;
+    float m_fRefHeight = 768.0f;
+    std::unique_ptr<CScreenElement[]> m_pElements;
+    uint32_t m_nElements = 0;
+    std::unique_ptr<CLevelExit[]> m_pExits;
+    uint32_t m_nExitCount = 0;
 };

@@ -19,3 +19,10 @@ void CScreenLayeredTooltip::SnapshotFlags() {}
 int32_t CScreenLayeredTooltip::Move() { return 0; }
 
 void CScreenLayeredTooltip::Hide() { m_nFadeState = FADE_HIDDEN; }
+RESULT CScreenLayeredTooltip::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
+
+bool CScreenLayeredTooltip::Trigger(int32_t /*key*/, int32_t /*key2*/) { return false; }
+
+bool CScreenLayeredTooltip::CheckDone() { return false; }
+
+void CScreenLayeredTooltip::PlayClickSound() {}

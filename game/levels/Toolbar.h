@@ -1,5 +1,5 @@
-// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing, keeps
-// nothing in a profile and draws nothing.
+// Stand-in of the toolbar and menubar until they are built: a bar that lists nothing, has no
+// buttons, keeps nothing in a profile and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,12 @@ public:
     void RenderMenubar();
     // The zoom button shown or the locked one, as the level's view allows.
     void UpdateMenubarButtons();
+    // A click on a menubar button: ERR_FAILED, there is none.
+    RESULT OnClick();
+    // 0 when the pointer is on the menubar (left) or the bar (bottom), ERR_FAILED in the scene.
+    RESULT HitTest();
 
+    float m_fBarHeight = 0.0f;
+    float m_fMenubarWidth = 0.0f;
     int32_t m_nItemCount = 0;
 };

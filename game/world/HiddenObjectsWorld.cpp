@@ -1,7 +1,6 @@
 #include "game/world/HiddenObjectsWorld.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "core/Log.h"
@@ -9,7 +8,6 @@
 #include "core/TimerFactor.h"
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
-#include "engine/render/3DView.h"
 #include "game/world/TpxMusicManager.h"
 #include "platform/wgl/WinGL.h"
 #include "platform/win32/WinDisplay.h"
@@ -34,9 +32,6 @@ constexpr bool LOG_WINDOW = false;
 constexpr bool LOG_LOAD = false;
 
 constexpr size_t TITLE_CHARS = 260;
-
-// One full-screen switch per Alt+Enter press: set by the key-down, cleared by any system key-up.
-bool g_bAltEnterLatch = false;
 
 int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
@@ -311,55 +306,4 @@ RESULT CHiddenObjectsWorld::SetFullscreen(bool fullscreen)
     wd->m_bSwitchingDisplay = 0;
     PostMessageW(m_pWindow->hWnd, WM_SETCURSOR, 0, 0);
     return 0;
-}
-
-CVector2 CHiddenObjectsWorld::LayoutPosition(LPARAM lParam) const
-{
-    const WorldData* wd = m_pWorldData;
-    const auto bits = static_cast<uintptr_t>(lParam);
-    const float x = std::floor(static_cast<float>(static_cast<uint16_t>(bits)) / wd->m_vScale.x);
-    const float y = std::floor(static_cast<float>(static_cast<uint16_t>(bits >> 16)) / wd->m_vScale.y);
-    const float width = wd->m_wVirtualWidth, height = wd->m_wVirtualHeight;
-    switch (m_p3DEngine && m_p3DEngine->m_pView ? m_p3DEngine->m_pView->m_nOrientation : ORIENTATION_0) {
-    case ORIENTATION_180:
-        return CVector2(width - x, height - y);
-    case ORIENTATION_270:
-        return CVector2(y, width - x);
-    case ORIENTATION_90:
-        return CVector2(height - y, x);
-    default:
-        return CVector2(x, y);
-    }
-}
-
-RESULT CHiddenObjectsWorld::OnMessage(const WorldMessage& message)
-{
-    switch (message.message) {
-    case WM_SYSKEYDOWN:
-        if (message.wParam == static_cast<WPARAM>(VK_RETURN) && (message.lParam & 1)) {
-            if (!g_bAltEnterLatch && SetFullscreen(m_pWorldData->m_bFullscreen == 0) < 0)
-                PostQuitMessage(0);
-            g_bAltEnterLatch = true;
-        }
-        return 0;
-    case WM_SYSKEYUP:
-        g_bAltEnterLatch = false;
-        return 0;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: {
-        // Pointer messages queued during a long load are stale.
-        if (m_bInputLocked)
-            return 0;
-        const CVector2 at = LayoutPosition(message.lParam);
-        WorldMessage converted = message;
-        converted.lParam = static_cast<LPARAM>(static_cast<uint16_t>(at.x) | static_cast<uint32_t>(at.y) << 16);
-        CWorld::OnMessage(converted);
-        if (message.message == WM_LBUTTONDOWN)
-            OnMouseDown(at.x, at.y, 0.0f);
-        return 0;
-    }
-    default:
-        return CWorld::OnMessage(message);
-    }
 }

@@ -155,8 +155,6 @@ public:
     // opens. QuitAndOpenURL opens it and ends the program.
     void OpenURL(const char16_t* url);
     void QuitAndOpenURL();
-    // The developer's solve of the current phase.
-    void SolveCurrentPhase();
     // The more-games screen with its strings of a language, and its release.
     RESULT OpenMoreGames(int32_t language);
     void CloseMoreGames();
@@ -203,8 +201,6 @@ public:
     void UpdatePointerOffset(bool slide);
     // Opens the intro menu from its start, closing whatever screen it replaces: the intro menu.
     CScreenLayeredMenu* OpenIntroMenu();
-    // A press at (x, y) in layout units.
-    RESULT OnMouseDown(float x, float y, float z);
 
     // The sound table. AddAudio registers entry index for the current screen (its file is read
     // on the first registration, with looping as asked); the caller then plays the entry's sound.
@@ -259,8 +255,9 @@ public:
     // cross-fade over), then the clamp with the pending wheel step and toggle, which it clears.
     void MoveCamera(bool canEase);
 
-    // Seams to the current level and the toolbar, connected where those live: the level's
-    // answers (false without a current level), and the menubar width (x) and toolbar height (y).
+    // What the camera reads from the current level and the toolbar: the level's reference size
+    // and answers (false without a current level), and the menubar width (x) and toolbar height
+    // (y), 0 without a toolbar. Virtual, so that tests give their own.
     virtual bool GetCameraLevel(CameraLevel* level);
     virtual CVector2 GetBarSizes();
 
@@ -334,11 +331,33 @@ public:
     // ERR_FAILED (the switch flag is cleared either way, and quit is posted when no window is left).
     RESULT SetFullscreen(bool fullscreen);
 
-    // Alt+Enter switches between full screen and a window, once per press; system keys go no
-    // further. Pointer moves, presses and releases go to the framework at their place in the
-    // layout, a press to OnMouseDown as well, unless pointer input waits for the next Move. Every
-    // other message goes to the framework.
+    // What the game does with a window message before, or instead of, the framework. The end of
+    // the window quits, unless the display is being switched; a full-screen window takes the
+    // display mode when activated and gives it back minimised when not, and confines the cursor.
+    // Alt+Enter switches between full screen and a window, once per press; system keys and
+    // key-downs go no further, key-downs acting only as the developer's keys. Pointer messages
+    // go to the framework at their place in the layout, then to the pointer handlers, unless
+    // pointer input waits for the next Move: a release then still lets go of the button, but
+    // clicks nothing. Every other message goes to the framework. 0, or ERR_FAILED when the
+    // renderer cannot give up its video mode on deactivation.
     RESULT OnMessage(const WorldMessage& message) override;
+    // The pointer at (x, y) in layout units (z is 0): a press starts a drag, which pans the scene
+    // in play and scrolls the credits; a release near its press is a click in play, one farther
+    // away ends the drag. ERR_FAILED always.
+    RESULT OnMouseDown(float x, float y, float z);
+    RESULT OnMouseMove(float x, float y, float z);
+    RESULT OnMouseUp(float x, float y, float z);
+    // A wheel step (+0.05 or -0.05) of the zoom, for the next clamp; nothing in the menus, during
+    // the penalty, while a change waits or when the zoom is locked.
+    void OnMouseWheel(float step);
+    // The first shown tooltip closes, wherever the click is; else the tooltip whose entry the
+    // click hits toggles. 0 when a tooltip took the click.
+    RESULT ClickTooltips(float x, float y);
+    // Upright (1) or upside down (2); the other orientations are refused.
+    void SetOrientation(int32_t type);
+    // The developer's solve: a popup is closed, a hidden-object phase is found whole (and, with
+    // CTRL, a level's one exit taken), a mini-game's board is finished.
+    void SolveCurrentPhase();
 
     GameData m_GameData{};
 
@@ -445,8 +464,18 @@ private:
     void ReleaseMainFont();
     // Frees the font, the string tables and the long texts.
     void ReleaseTextState();
-    // A mouse message's position in layout units, turned with the view's orientation.
-    CVector2 LayoutPosition(LPARAM lParam) const;
+    // A mouse message's position in layout units, turned with the view's orientation and held
+    // inside the layout.
+    POINT LayoutPosition(LPARAM lParam) const;
+    RESULT OnActivate(HWND hWnd, bool active);
+    void OnPointerMessage(const WorldMessage& message);
+    void OnDeveloperKey(int key);
+    void ReloadProfile(bool save);
+    // The road of a click in play, and the count of quick misses on a hidden-object level.
+    void RouteClick(float x, float y);
+    void CountClick(CLevel& level, bool hit);
+    bool IsTooltipOpen() const;
+    void SolveHiddenObjectsPhase(CLevel& level);
     // Load's full-screen companions and menus, and Unload's two groups of them, in their places
     // of the unload order.
     RESULT LoadScreens();

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/MathHelper.h"
+#include "game/levels/Level.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/CameraClamp.h"
 #include "game/world/HiddenObjectsWorld.h"
 
@@ -17,9 +19,26 @@ constexpr float CAMERA_FAR = 65535.0f;
 
 } // namespace
 
-bool CHiddenObjectsWorld::GetCameraLevel(CameraLevel* /*level*/) { return false; }
+bool CHiddenObjectsWorld::GetCameraLevel(CameraLevel* out)
+{
+    CLevel* level = LevelAt(m_nCurrentLevel);
+    if (!level)
+        return false;
+    *out = CameraLevel{level->m_fRefWidth,
+                       level->m_fRefHeight,
+                       level->GetZoomMode(),
+                       level->GetMaxZoom(),
+                       level->IsQuiz(),
+                       level->IsDragInput(),
+                       level->IsMenubarHidden(),
+                       level->IsToolbarHidden()};
+    return true;
+}
 
-CVector2 CHiddenObjectsWorld::GetBarSizes() { return CVector2(0.0f, 0.0f); }
+CVector2 CHiddenObjectsWorld::GetBarSizes()
+{
+    return m_pToolbar ? CVector2(m_pToolbar->m_fMenubarWidth, m_pToolbar->m_fBarHeight) : CVector2(0.0f, 0.0f);
+}
 
 float CHiddenObjectsWorld::MaxZoom(const CameraLevel& level) const
 {

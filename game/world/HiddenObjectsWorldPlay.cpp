@@ -368,6 +368,3 @@ void CHiddenObjectsWorld::ShowTutorial(bool force)
 void CHiddenObjectsWorld::ShowPause() { SetNextState(STATE_PAUSE, true); }
 
 void CHiddenObjectsWorld::ShowPicturePreview() { SetNextState(STATE_PREVIEW, true); }
-
-// The developer keys' solve comes with the input routing.
-void CHiddenObjectsWorld::SolveCurrentPhase() {}

@@ -111,14 +111,6 @@ CScreenLayeredMenu* CHiddenObjectsWorld::OpenLayeredMenu(CScreenLayeredMenu* men
     return menu;
 }
 
-RESULT CHiddenObjectsWorld::OnMouseDown(float x, float y, float /*z*/)
-{
-    m_vPointerDown = m_vPointerLast = CVector3(x, y, 0.0f);
-    if (m_nNextState == STATE_NONE && m_nState >= STATE_LOGO_1 && m_nState <= STATE_LOGO_4 && m_pBackground)
-        m_pBackground->SkipLogo();
-    return ERR_FAILED;
-}
-
 void CHiddenObjectsWorld::TickAfterLoad()
 {
     if (m_pTimerFactor)

@@ -343,8 +343,8 @@ TEST_F(WndProcTest, WorldSeesEveryMessageAndDecidesOnTheDefault)
         SCOPED_TRACE(c.worldAnswer);
         g_run.messageResult = c.worldAnswer;
         WorldData* wd = m_world->m_pWorldData;
-        EXPECT_EQ(WndProc(m_info.hWnd, WM_KEYDOWN, 'A', 0), c.result);
-        EXPECT_EQ(wd->m_abKeyDown[KeyIndex('A')], 1);
+        EXPECT_EQ(WndProc(m_info.hWnd, WM_CHAR, 'A', 0), c.result);
+        EXPECT_EQ(wd->m_wLastChar, u'A');
         EXPECT_EQ(WndProc(m_info.hWnd, WM_CLOSE, 0, 0), c.result);
         EXPECT_EQ(IsWindow(m_info.hWnd) == 0, c.closes);
         if (c.closes)

@@ -39,3 +39,5 @@ int32_t CMenuDialog::UpdateCredits() { return DIALOG_ITEM_COUNT; }
 void CMenuDialog::RenderCredits() {}
 
 void CMenuDialog::UnloadCredits() {}
+
+void CMenuDialog::GoBack(bool /*playSound*/) {}

@@ -1,7 +1,7 @@
 // Stand-in of the menu dialog until it is built: a dialog that cannot be read from its file or
 // loaded, shows nothing and gives no result; its navigation and credits draw nothing and report
 // nothing, and the operations that read the player's input are virtual, so that tests can script
-// it.
+// it; it has no click sound.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,9 @@ public:
     virtual RESULT LoadFromRaw(CStream* stream);
     // Builds and shows a dialog of the catalogue.
     void ShowDialog(int32_t dialog);
-    void PlayClickSound();
+    // The parent dialog of the current one, with the click sound when asked.
+    void GoBack(bool playSound);
+    virtual void PlayClickSound();
 
     // Navigation, once per frame in this order: hide, show, update, read, render.
     void HideNavButtons();

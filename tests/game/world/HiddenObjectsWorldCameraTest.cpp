@@ -1,9 +1,13 @@
 // The game world's camera over a stand-in level and toolbar: what it reads from them, the zoom
-// lock, the three matrices, the reset on entering a level, the eased moves and the zoom toggle.
+// lock, the three matrices, the reset on entering a level, the eased moves and the zoom toggle;
+// and what the plain world reads from its current level and its toolbar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "game/levels/Level.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/CameraClamp.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "tests/game/world/LoadedWorld.h"
@@ -298,6 +302,61 @@ TEST_F(HiddenObjectsWorldCamera, WithoutALevelTheCameraStaysPut)
     EXPECT_EQ(zoom, -1.0f);
     m_world->SetCameraTarget(CVector3(1, 2, 3), 2);
     EXPECT_EQ(m_world->m_bCameraEasing, 0);
+}
+
+// A level whose every camera answer differs from the plain level's.
+class AnsweringLevel : public CLevel {
+public:
+    using CLevel::CLevel;
+    int32_t GetZoomMode() override { return ZOOM_MODE_MAX; }
+    float GetMaxZoom() override { return 1.5f; }
+    bool IsQuiz() override { return true; }
+    bool IsDragInput() override { return true; }
+    bool IsMenubarHidden() override { return true; }
+    bool IsToolbarHidden() override { return true; }
+};
+
+TEST(HiddenObjectsWorldCameraSources, TheCurrentLevelAndTheToolbarAnswer)
+{
+    LoadedWorld<> world(LoadedWorld<>::Options{.audio = false});
+    CameraLevel level{};
+    EXPECT_FALSE(world->GetCameraLevel(&level)) << "no level";
+    EXPECT_EQ(world->GetBarSizes().x, 0.0f) << "no toolbar";
+    EXPECT_EQ(world->GetBarSizes().y, 0.0f);
+
+    WorldData* wd = world->m_pWorldData;
+    auto* answering = new AnsweringLevel(wd, 1);
+    answering->m_fRefWidth = 1600.0f;
+    answering->m_fRefHeight = 1200.0f;
+    world->m_ppLevels = new CLevel*[2]{new CLevel(wd, 0), answering};
+    world->m_nLevelCount = 2;
+    world->m_pToolbar = new CToolbar(wd);
+    world->m_pToolbar->m_fMenubarWidth = 96.0f;
+    world->m_pToolbar->m_fBarHeight = 112.0f;
+
+    world->m_nCurrentLevel = 1;
+    ASSERT_TRUE(world->GetCameraLevel(&level));
+    EXPECT_EQ(level.m_fWidth, 1600.0f);
+    EXPECT_EQ(level.m_fHeight, 1200.0f);
+    EXPECT_EQ(level.m_nZoomMode, ZOOM_MODE_MAX);
+    EXPECT_EQ(level.m_fMaxZoom, 1.5f);
+    EXPECT_TRUE(level.m_bQuiz && level.m_bDragInput && level.m_bMenubarHidden && level.m_bToolbarHidden);
+    EXPECT_EQ(world->GetBarSizes().x, 96.0f);
+    EXPECT_EQ(world->GetBarSizes().y, 112.0f);
+
+    // The plain level: the layout's size, the free zoom up to the world's maximum, nothing hidden.
+    world->m_nCurrentLevel = 0;
+    ASSERT_TRUE(world->GetCameraLevel(&level));
+    EXPECT_EQ(level.m_fWidth, 1024.0f);
+    EXPECT_EQ(level.m_fHeight, 768.0f);
+    EXPECT_EQ(level.m_nZoomMode, ZOOM_MODE_FREE);
+    EXPECT_EQ(level.m_fMaxZoom, 0.0f);
+    EXPECT_FALSE(level.m_bQuiz || level.m_bDragInput || level.m_bMenubarHidden || level.m_bToolbarHidden);
+    // The fit zoom leaves out both bars, and takes the larger of the two ratios.
+    EXPECT_FLOAT_EQ(world->GetFitZoom(1024.0f, 768.0f, false, false), std::max(928 / 1024.0f, 656 / 768.0f));
+
+    world->m_nCurrentLevel = 2;
+    EXPECT_FALSE(world->GetCameraLevel(&level)) << "an index past the levels";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The game world's main window: its rectangle, creation, placement, destruction and the switch
-// between a window and full screen, on headless windows.
+// The game world's main window: its rectangle, creation, placement, destruction, the switch
+// between a window and full screen, and the window messages of the end, activation, the cursor
+// and Alt+Enter, on headless windows.
 #include "game/world/HiddenObjectsWorld.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "core/WideString.h"
+#include "platform/win32/WinDisplay.h"
+#include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/game/world/FakeRenderer.h"
@@ -345,6 +348,22 @@ TEST_F(HiddenObjectsWorldTest, AltEnterSwitchesOncePerPress)
     EXPECT_EQ(send(WM_SYSKEYUP, VK_RETURN, kAltUp), 0);
 }
 
+TEST_F(HiddenObjectsWorldTest, MessagesTheWorldDoesNotKeepLeaveTheWindowItsDefault)
+{
+    Start(false);
+    // The window's default turns Alt+F4 into a close and a close into the end: the world must
+    // answer 0 for them, or the shell skips the default.
+    constexpr LPARAM kAltDown = 1 | (LPARAM{1} << 29);
+    const WorldMessage messages[] = {{m_info.hWnd, WM_SYSKEYDOWN, VK_F4, kAltDown},
+                                     {m_info.hWnd, WM_SYSKEYUP, VK_F4, kAltDown | (LPARAM{3} << 30)},
+                                     {m_info.hWnd, WM_CLOSE, 0, 0},
+                                     {m_info.hWnd, WM_CHAR, 'a', 1}};
+    for (const WorldMessage& message : messages) {
+        SCOPED_TRACE(message.message);
+        EXPECT_EQ(m_world->OnMessage(message), 0);
+    }
+}
+
 TEST_F(HiddenObjectsWorldTest, AFailedAltEnterSwitchQuits)
 {
     Start(false);
@@ -356,6 +375,137 @@ TEST_F(HiddenObjectsWorldTest, AFailedAltEnterSwitchQuits)
     for (const MSG& message : Drain())
         quit = quit || message.message == WM_QUIT;
     EXPECT_TRUE(quit);
+}
+
+// The display mode the layer reports: the recorded one, else the desktop's at 32 bits.
+DEVMODEW CurrentMode()
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(DEVMODEW);
+    EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    return mode;
+}
+
+TEST_F(HiddenObjectsWorldTest, AFullScreenWindowTakesTheModeWhenActivatedAndGivesItBackMinimised)
+{
+    Start(true);
+    Drain();
+    m_wd->m_nColorDepth = 16; // a depth of its own, so that the recorded mode shows
+    const HWND hwnd = m_info.hWnd;
+    const auto activate = [&](WORD state) {
+        return m_world->OnMessage(WorldMessage{hwnd, WM_ACTIVATE, MAKEWPARAM(state, 0), 0});
+    };
+    const auto cursorPosted = [&] {
+        bool posted = false;
+        for (const MSG& message : Drain())
+            posted = posted || (message.message == WM_SETCURSOR && message.hwnd == hwnd);
+        return posted;
+    };
+
+    EXPECT_EQ(activate(WA_INACTIVE), 0);
+    EXPECT_EQ(g_renderer.calls, std::vector<std::string>{"ReleaseVideoMode reset"}) << "a DirectX device lets go first";
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(CurrentMode().dmBitsPerPel, 32u) << "the desktop's mode is back";
+    EXPECT_TRUE(cursorPosted());
+
+    // A click on the minimised window activates it as WA_CLICKACTIVE: that too restores it.
+    for (const WORD state : {WA_CLICKACTIVE, WA_ACTIVE}) {
+        SCOPED_TRACE(state);
+        ShowWindow(hwnd, SW_MINIMIZE);
+        Drain();
+        g_renderer.calls.clear();
+        EXPECT_EQ(activate(state), 0);
+        EXPECT_TRUE(g_renderer.calls.empty());
+        EXPECT_FALSE(IsIconic(hwnd));
+        const DEVMODEW mode = CurrentMode();
+        EXPECT_EQ(mode.dmPelsWidth, 1024u);
+        EXPECT_EQ(mode.dmPelsHeight, 768u);
+        EXPECT_EQ(mode.dmBitsPerPel, 16u);
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        EXPECT_TRUE(SameRect(rect, RECT{0, 0, 1024, 768})) << Describe(rect);
+        EXPECT_TRUE(cursorPosted());
+    }
+
+    // A device that cannot let go of its mode fails the message, and the window stays.
+    g_renderer.failReleaseVideoMode = true;
+    EXPECT_EQ(activate(WA_INACTIVE), ERR_FAILED);
+    EXPECT_FALSE(IsIconic(hwnd));
+    g_renderer.failReleaseVideoMode = false;
+}
+
+TEST_F(HiddenObjectsWorldTest, ActivationLeavesAWindowAndASwitchAlone)
+{
+    Start(false);
+    struct Case {
+        const char* name;
+        bool fullscreen;
+        bool switching;
+    };
+    for (const Case& c : {Case{"a window", false, false}, Case{"a switch under way", true, true}}) {
+        SCOPED_TRACE(c.name);
+        m_wd->m_bFullscreen = c.fullscreen;
+        m_wd->m_bSwitchingDisplay = c.switching;
+        Drain();
+        EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_ACTIVATE, WA_INACTIVE, 0}), 0);
+        EXPECT_TRUE(g_renderer.calls.empty());
+        EXPECT_FALSE(IsIconic(m_info.hWnd));
+        EXPECT_TRUE(Drain().empty());
+    }
+    m_wd->m_bFullscreen = 0;
+    m_wd->m_bSwitchingDisplay = 0;
+}
+
+TEST_F(HiddenObjectsWorldTest, OnlyAnOpenGLDeviceKeepsItsModeWhenDeactivated)
+{
+    m_world = std::make_unique<CHiddenObjectsWorld>();
+    m_wd = g_worldData = m_world->m_pWorldData;
+    ASSERT_EQ(RegisterFakeRenderer<4>(m_world.get()), 0);
+    ASSERT_EQ(ValidateModules(4, 0, 0, 0, m_wd), 0);
+    Start(true);
+    EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_ACTIVATE, WA_INACTIVE, 0}), 0);
+    EXPECT_TRUE(g_renderer.calls.empty());
+    EXPECT_TRUE(IsIconic(m_info.hWnd));
+}
+
+TEST_F(HiddenObjectsWorldTest, FullScreenConfinesTheCursorAndMinimisesOnCancel)
+{
+    // A window in the middle of the desktop, taken for a full-screen one by the flag alone, so
+    // that its rectangle is not the screen's. Last, the full-screen one is minimised.
+    Start(false);
+    for (const bool fullscreen : {false, true}) {
+        SCOPED_TRACE(fullscreen);
+        m_wd->m_bFullscreen = fullscreen;
+        ClipCursor(nullptr);
+        EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_SETCURSOR, 0, 0}), 0);
+        RECT clip{};
+        ASSERT_TRUE(GetClipCursor(&clip));
+        RECT window{};
+        GetWindowRect(m_info.hWnd, &window);
+        // Unconfined, the clip rectangle is the screen's.
+        const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        EXPECT_TRUE(SameRect(clip, fullscreen ? window : screen)) << Describe(clip);
+
+        EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_CANCELMODE, 0, 0}), 0);
+        EXPECT_EQ(IsIconic(m_info.hWnd) != 0, fullscreen);
+    }
+    m_wd->m_bFullscreen = 0;
+    ClipCursor(nullptr);
+}
+
+TEST_F(HiddenObjectsWorldTest, TheEndOfTheWindowQuitsUnlessTheDisplayIsSwitching)
+{
+    Start(false);
+    for (const bool switching : {true, false}) {
+        SCOPED_TRACE(switching);
+        m_wd->m_bSwitchingDisplay = switching;
+        EXPECT_EQ(m_world->OnMessage(WorldMessage{m_info.hWnd, WM_DESTROY, 0, 0}), 0);
+        bool quit = false;
+        for (const MSG& message : Drain())
+            quit = quit || message.message == WM_QUIT;
+        EXPECT_EQ(quit, !switching);
+    }
+    m_wd->m_bSwitchingDisplay = 0;
 }
 
 TEST_F(HiddenObjectsWorldTest, StringsGiveTheirDefaultCutToTheBuffer)
