@@ -170,7 +170,7 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithTheDeveloperSwitch)
         // The tutorial and the pause come with the screens of play.
         {"F5", VK_F5, false, play, nullptr},
         {"F6 level information", VK_F6, false, [] {}, [&] { EXPECT_EQ(gd.m_bShowLevelInfo, 1); }},
-        {"F7", VK_F7, false, play, nullptr},
+        {"F7 pauses", VK_F7, false, play, [&] { EXPECT_EQ(world.m_nNextState, STATE_PAUSE); }},
         {"F8 silences the music", VK_F8, false, [&] { gd.m_fMusicVolume = 0.7f; },
          [&] { EXPECT_EQ(gd.m_fMusicVolume, 0.0f); }},
         {"F8 brings it back", VK_F8, false, [&] { gd.m_fMusicVolume = 0.0f; },
