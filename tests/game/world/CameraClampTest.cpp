@@ -40,6 +40,7 @@ TEST(CameraClamp, ZoomFollowsTheViewAndThePositionStaysWithinTheScene)
 {
     const CameraClamp exact = Scene(924, 648);
     const CameraClamp large = Scene(1848, 1296); // fit 0.5
+    // clang-format off
     struct Case {
         const char* name;
         CameraClamp clamp;
@@ -82,6 +83,7 @@ TEST(CameraClamp, ZoomFollowsTheViewAndThePositionStaysWithinTheScene)
          1.5f},
         {"a scene below 1 x 1 is left alone", Scene(0, 648), {7, 8, 9}, -1, 0.05f, {7, 8, 9}, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CVector3 position = c.position;

@@ -27,7 +27,7 @@ Bytes RawFile(uint16_t version, const std::string& signature, uint32_t length, c
 
 Bytes Signed(uint16_t version, const Bytes& body)
 {
-    return RawFile(version, std::string("Tarvimond", 10), 10, body);
+    return RawFile(version, std::string("Tarvimond\0", 10), 10, body);
 }
 
 TEST(OpenRaw, ChecksTheHeaderOfEveryDescription)

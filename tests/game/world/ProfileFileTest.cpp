@@ -152,6 +152,7 @@ TEST_F(ProfileFileTest, TheRecordIsTakenOnlyWhole)
         change(file);
         return ProfileFileWriter::Build(file);
     };
+    // clang-format off
     struct Case {
         const char* name;
         Bytes bytes;
@@ -167,6 +168,7 @@ TEST_F(ProfileFileTest, TheRecordIsTakenOnlyWhole)
         {"255 hours not never", bad([](ProfileFile& f) { f.levelTimes[0] = {1.0f, 0, 255}; })},
         {"never but for its minutes", bad([](ProfileFile& f) { f.best = {FLT_MAX, 254, 255}; })},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto world = NewGameWorld();

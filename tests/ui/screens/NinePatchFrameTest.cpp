@@ -78,6 +78,7 @@ TEST_F(NinePatchFrameTest, SetSizeLaysTheNinePartsOutOnWholePixels)
     for (int g = 0; g < 9; ++g)
         ExpectPart(g, parts[g], 0xFF806040u);
 
+    // clang-format off
     struct Case {
         const char* what;
         float w, h, b;
@@ -92,6 +93,7 @@ TEST_F(NinePatchFrameTest, SetSizeLaysTheNinePartsOutOnWholePixels)
         {"less: the rows meet off the pixel grid", 100, 15, 10, {-50, -10.5f, 50, 9.5f}, -10.5f, -0.5f, -0.5f, 9.5f,
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CVector4 got = m_frame.SetSize(c.w, c.h, c.b, 0xFFFFFFFFu);

@@ -77,6 +77,7 @@ TEST_F(ScreenLayeredMenuTest, EachOperationDrawsItsLayersAtTheirScaleAndOffset)
         float scale, x, y; // of the layer, before the scene's 2
     };
     enum Operation { ZoomIn, ZoomOut, Slide, Parallax };
+    // clang-format off
     struct Case {
         const char* what;
         Operation operation;
@@ -94,6 +95,7 @@ TEST_F(ScreenLayeredMenuTest, EachOperationDrawsItsLayersAtTheirScaleAndOffset)
         {"parallax, second flag", Parallax, 0.0f, false, true, {{0, 1.2f, 512, 384}}},
         {"parallax, both", Parallax, 0.0f, true, true, {{0, 1.2f, 512, 384}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_menu.m_fAnimation = c.t;

@@ -2,6 +2,7 @@
 // way up, a logo, the nine parts of a frame and a menu layer at its rest scale, read back pixel by
 // pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is the
 // blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
+#include <cmath>
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -192,8 +193,8 @@ TEST_P(ScreensGLTest, ACaptureIsDrawnBackTheRightWayUp)
     shot.Render();
     const float a = 127.0f / 255.0f;
     ExpectAt(kWidth / 4, kHeight / 4,
-             {int(tl.r * a + 0x33 * (1 - a) + 0.5f), int(tl.g * a + 0x66 * (1 - a) + 0.5f),
-              int(tl.b * a + 0x99 * (1 - a) + 0.5f)});
+             {int(std::lround(tl.r * a + 0x33 * (1 - a))), int(std::lround(tl.g * a + 0x66 * (1 - a))),
+              int(std::lround(tl.b * a + 0x99 * (1 - a)))});
     EXPECT_EQ(Engine().EndRender(), 0);
 
     EXPECT_EQ(shot.Unload(), 0);
