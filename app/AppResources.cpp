@@ -143,6 +143,6 @@ std::array<uint32_t, kIconSide * kIconSide> DrawIcon()
 void RegisterAppResources()
 {
     RegisterDialogTemplate(IDD_SELECT_PLATFORM, &kSelectPlatformDialog);
-    static const std::array<uint32_t, kIconSide * kIconSide> icon = DrawIcon();
+    static const std::array<uint32_t, kIconSide* kIconSide> icon = DrawIcon();
     RegisterIconResource(kIconId, icon.data(), kIconSide, kIconSide);
 }

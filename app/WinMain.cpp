@@ -83,8 +83,7 @@ SettingsText GameText() { return g_seams.gameText.m_pData ? g_seams.gameText : G
 void ShowStartupBox(bool warning, const char16_t* sentence, const WorldData* withLastError)
 {
     char16_t caption[64];
-    FormatString(caption, warning ? u"Warning (v%d,%03d)" : u"Error (v%d,%03d)", APP_VERSION_MAJOR,
-                 APP_VERSION_MINOR);
+    FormatString(caption, warning ? u"Warning (v%d,%03d)" : u"Error (v%d,%03d)", APP_VERSION_MAJOR, APP_VERSION_MINOR);
     char16_t text[BOX_TEXT_CHARS];
     const bool detail = withLastError && withLastError->m_szLastError[0];
     FormatString(text, u"%s%s%s%s", sentence, detail ? u"\n\n(" : u"", detail ? withLastError->m_szLastError : u"",

@@ -287,9 +287,10 @@ void BM_BareGlyphPass(benchmark::State& state)
             const GlyphRect& r = font.m_pGlyphRects[c];
             const GlyphHeader& h = font.m_pHeader[c >> 8];
             const float w = (r.u1 - r.u0) * h.fTextureWidth / h.nPixelSize * size;
-            const Vertex quad[6] = {{x, y, 0, 0xFFFFFFFFu, r.u0, r.v0},        {x + w, y, 0, 0xFFFFFFFFu, r.u1, r.v0},
-                                    {x, y + size, 0, 0xFFFFFFFFu, r.u0, r.v1}, {x, y + size, 0, 0xFFFFFFFFu, r.u0, r.v1},
-                                    {x + w, y, 0, 0xFFFFFFFFu, r.u1, r.v0},    {x + w, y + size, 0, 0xFFFFFFFFu, r.u1, r.v1}};
+            const Vertex quad[6] = {
+                {x, y, 0, 0xFFFFFFFFu, r.u0, r.v0},        {x + w, y, 0, 0xFFFFFFFFu, r.u1, r.v0},
+                {x, y + size, 0, 0xFFFFFFFFu, r.u0, r.v1}, {x, y + size, 0, 0xFFFFFFFFu, r.u0, r.v1},
+                {x + w, y, 0, 0xFFFFFFFFu, r.u1, r.v0},    {x + w, y + size, 0, 0xFFFFFFFFu, r.u1, r.v1}};
             for (const Vertex& v : quad)
                 vertices[k++] = v;
             x += w;
@@ -307,5 +308,4 @@ BENCHMARK(BM_WrapAndFillCharset)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareGlyphPass)->Unit(benchmark::kMicrosecond);
 
 BENCH_RATIO("rasterising DejaVu 30 px / FreeType's two passes", "BM_RasterizeDejaVu", "BM_FreeTypeTwoPasses");
-BENCH_RATIO("wrap and fill 2,000 charset characters / bare glyph pass", "BM_WrapAndFillCharset",
-            "BM_BareGlyphPass");
+BENCH_RATIO("wrap and fill 2,000 charset characters / bare glyph pass", "BM_WrapAndFillCharset", "BM_BareGlyphPass");

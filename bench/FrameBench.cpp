@@ -39,8 +39,8 @@ constexpr int kGlyphs = 500;
 constexpr DWORD kWindowedStyle = 0x06CA0000;
 // Object colour, one texture, state block, material, lights and alpha: the game's usual screen
 // mesh flags.
-constexpr uint32_t kRenderFlags = RENDER_OBJECT_COLOR | RENDER_TEXTURE0 | RENDER_STATE_BLOCK | RENDER_MATERIAL |
-                                  RENDER_ALPHA | RENDER_LIGHTS;
+constexpr uint32_t kRenderFlags =
+    RENDER_OBJECT_COLOR | RENDER_TEXTURE0 | RENDER_STATE_BLOCK | RENDER_MATERIAL | RENDER_ALPHA | RENDER_LIGHTS;
 // The same without the object colour: the game's compiled meshes. The OpenGL module never compiles
 // an object-colour mesh into display lists.
 constexpr uint32_t kCompiledFlags = kRenderFlags & ~RENDER_OBJECT_COLOR;
@@ -114,9 +114,8 @@ HWND OpenWindow()
     for (int attempt = 0; attempt < 5 && !window; ++attempt) {
         if (attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0,
-                                 rect.right - rect.left, rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr,
-                                 nullptr);
+        window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0, rect.right - rect.left,
+                                 rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
     }
     if (window)
         ShowWindow(window, 1);
@@ -218,8 +217,8 @@ private:
             const Rect& r = rects[g];
             const float corners[4][2] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x0, r.y1}, {r.x1, r.y1}};
             for (uint32_t k = 0; k < 4; ++k) {
-                mesh->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0.0f, r.colour, float(k & 1), float(k >> 1),
-                                0, 0, 0, 0);
+                mesh->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0.0f, r.colour, float(k & 1), float(k >> 1), 0,
+                                0, 0, 0);
                 mesh->SetIndex(4 * g + k, k);
             }
             const auto group = static_cast<int32_t>(g);
@@ -338,12 +337,11 @@ BENCHMARK(BM_FramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: in real time the Direct3D 8 module within 1.1 of the floor and the OpenGL module within
 // 1.05 either way; in this thread's CPU time both within 1.2.
-BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time",
+BENCH_RATIO("DX81 module / plain GL, typical frame", "BM_FrameThroughDX81/real_time", "BM_FramePlainGL/real_time");
+BENCH_RATIO("GL module / plain GL, typical frame, client arrays", "BM_FrameThroughGLModule/client_arrays/real_time",
             "BM_FramePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, typical frame, client arrays",
-            "BM_FrameThroughGLModule/client_arrays/real_time", "BM_FramePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, typical frame, display lists",
-            "BM_FrameThroughGLModule/display_lists/real_time", "BM_FramePlainGL/real_time");
+BENCH_RATIO("GL module / plain GL, typical frame, display lists", "BM_FrameThroughGLModule/display_lists/real_time",
+            "BM_FramePlainGL/real_time");
 BENCH_CPU_RATIO("DX81 module / plain GL, typical frame, main-thread CPU", "BM_FrameThroughDX81/real_time",
                 "BM_FramePlainGL/real_time");
 BENCH_CPU_RATIO("GL module / plain GL, typical frame, client arrays, main-thread CPU",

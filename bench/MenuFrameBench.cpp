@@ -117,8 +117,8 @@ private:
     CRecordingEngine& Recorder() { return *static_cast<CRecordingEngine*>(m_world.m_p3DEngine); }
     bool AtRest()
     {
-        return m_world.m_nState == STATE_MENU && m_world.m_nNextState == STATE_NONE &&
-               m_world.m_pScreenshot && m_world.m_pScreenshot->m_fAlpha == 0.0f;
+        return m_world.m_nState == STATE_MENU && m_world.m_nNextState == STATE_NONE && m_world.m_pScreenshot &&
+               m_world.m_pScreenshot->m_fAlpha == 0.0f;
     }
 
     std::filesystem::path m_home;

@@ -59,10 +59,14 @@ Mesh Patches(uint32_t indexSize)
             }
         MeshGroup group;
         const auto indexCount = static_cast<int32_t>(mesh.indices.size()) - firstIndex;
-        group.record = {static_cast<int32_t>(g),  firstVertex,
-                        int32_t{kColumns * kRows}, firstIndex,
-                        indexCount,               indexCount / 3,
-                        PRIMITIVE_TRIANGLE_LIST,  1};
+        group.record = {static_cast<int32_t>(g),
+                        firstVertex,
+                        int32_t{kColumns * kRows},
+                        firstIndex,
+                        indexCount,
+                        indexCount / 3,
+                        PRIMITIVE_TRIANGLE_LIST,
+                        1};
         group.textureName = "textures\\patch_" + std::to_string(g) + ".png";
         mesh.groups.push_back(group);
     }
@@ -127,8 +131,8 @@ struct World {
 
 bool IsWholeMesh(const C3DObjectRaw& raw)
 {
-    return raw.m_pData && raw.m_pData->m_nVertices == kGroups * kColumns * kRows &&
-           raw.m_pData->m_nGroups == kGroups && raw.m_pData->m_nIndices == kGroups * (kColumns - 1) * (kRows - 1) * 6;
+    return raw.m_pData && raw.m_pData->m_nVertices == kGroups * kColumns * kRows && raw.m_pData->m_nGroups == kGroups &&
+           raw.m_pData->m_nIndices == kGroups * (kColumns - 1) * (kRows - 1) * 6;
 }
 
 void BM_LoadFromMemory(benchmark::State& state)

@@ -75,14 +75,14 @@ struct PlayWorld {
         auto* level = new FindingLevel(wd, 0);
         level->m_fRefWidth = 2048.0f;
         level->m_fRefHeight = 1536.0f;
-        world.m_ppLevels = new CLevel*[1]{level};
+        world.m_ppLevels = new CLevel* [1] { level };
         world.m_nLevelCount = 1;
         world.m_nCurrentLevel = 0;
         world.m_pToolbar = new CToolbar(wd);
         world.m_pToolbar->m_fMenubarWidth = 96.0f;
         world.m_pToolbar->m_fBarHeight = 112.0f;
         world.m_pHint = new CHint(wd);
-        world.m_ppTooltips = new CScreenLayeredTooltip*[1]{new CScreenLayeredTooltip(wd, 0)};
+        world.m_ppTooltips = new CScreenLayeredTooltip* [1] { new CScreenLayeredTooltip(wd, 0) };
         world.m_nTooltipCount = 1;
         world.m_GameData.m_fMaxZoomRatio = 2.0f;
         world.m_GameData.m_nAbuseOverClick = 3;

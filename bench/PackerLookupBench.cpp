@@ -66,9 +66,9 @@ Archives g_archives;
 
 void SetCounters(benchmark::State& state)
 {
-    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_entry"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LookupLastEntry(benchmark::State& state)

@@ -44,10 +44,18 @@ Picture Scene(uint32_t channels)
         const int noise = static_cast<int>(h & 15) - 8;
         int base = 0;
         switch (c) {
-        case 0: base = static_cast<int>(x * 255 / (kWidth - 1)); break;
-        case 1: base = static_cast<int>(y * 255 / (kHeight - 1)); break;
-        case 2: base = static_cast<int>(((x + y) / 4) % 256); break;
-        default: base = 128 + static_cast<int>((x % 256) / 2); break;
+        case 0:
+            base = static_cast<int>(x * 255 / (kWidth - 1));
+            break;
+        case 1:
+            base = static_cast<int>(y * 255 / (kHeight - 1));
+            break;
+        case 2:
+            base = static_cast<int>(((x + y) / 4) % 256);
+            break;
+        default:
+            base = 128 + static_cast<int>((x % 256) / 2);
+            break;
         }
         const int v = base + noise;
         return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);

@@ -91,8 +91,8 @@ C3DObject* Terrain(World& world)
             for (uint32_t v : {a, b, c, c, b, d})
                 mesh->SetIndex(k++, v);
         }
-    mesh->SetGroup(0, 0, int32_t(vertices), 0, int32_t(indices), int32_t(kColumns * kRows * 2),
-                   PRIMITIVE_TRIANGLE_LIST, 0, -1);
+    mesh->SetGroup(0, 0, int32_t(vertices), 0, int32_t(indices), int32_t(kColumns * kRows * 2), PRIMITIVE_TRIANGLE_LIST,
+                   0, -1);
     mesh->Finalize(false);
     return mesh;
 }

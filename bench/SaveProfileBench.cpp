@@ -38,7 +38,10 @@ public:
         if (!m_path.empty())
             std::filesystem::remove_all(m_path, ignored);
     }
-    std::filesystem::path File() const { return m_path / "Tpx Saga" / "Tarvimond" / "Tarvimond.v1.profile_normal_full_0.sav"; }
+    std::filesystem::path File() const
+    {
+        return m_path / "Tpx Saga" / "Tarvimond" / "Tarvimond.v1.profile_normal_full_0.sav";
+    }
 
 private:
     std::filesystem::path m_path;

@@ -183,8 +183,8 @@ private:
     {
         MenuPart part;
         for (int32_t i = 0; i < 3; ++i)
-            part.layers.push_back({i, 0, 0, 0, kLayers[size_t(i)].scale, kLayers[size_t(i)].xFactor,
-                                   kLayers[size_t(i)].yFactor});
+            part.layers.push_back(
+                {i, 0, 0, 0, kLayers[size_t(i)].scale, kLayers[size_t(i)].xFactor, kLayers[size_t(i)].yFactor});
         part.offsetX = kWidth / 2.0f;
         part.offsetY = kHeight / 2.0f;
         std::vector<uint8_t> body;
@@ -346,8 +346,7 @@ BENCHMARK(BM_CapturePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: a menu frame through the Direct3D 8 module within 1.2 of the floor, through the OpenGL
 // module within 1.1; a capture within 1.2 of the bare copy.
-BENCH_RATIO("DX81 module / plain GL, menu frame", "BM_MenuFrameThroughDX81/real_time",
-            "BM_MenuFramePlainGL/real_time");
+BENCH_RATIO("DX81 module / plain GL, menu frame", "BM_MenuFrameThroughDX81/real_time", "BM_MenuFramePlainGL/real_time");
 BENCH_RATIO("GL module / plain GL, menu frame", "BM_MenuFrameThroughGLModule/real_time",
             "BM_MenuFramePlainGL/real_time");
 BENCH_RATIO("DX81 module / plain GL, capture", "BM_CaptureThroughDX81/real_time", "BM_CapturePlainGL/real_time");

@@ -134,9 +134,15 @@ template <class Ch> void PutInteger(Sink<Ch>& sink, Spec spec, const Arg& a)
     uint8_t size = a.size;
     const bool isSigned = spec.type == 'd' || spec.type == 'i';
     switch (a.kind) {
-    case Arg::Kind::Double: bits = IntegerBits(a.d, isSigned), size = 8; break;
-    case Arg::Kind::Pointer: bits = reinterpret_cast<uintptr_t>(a.p), size = sizeof(void*); break;
-    default: bits = a.u; break;
+    case Arg::Kind::Double:
+        bits = IntegerBits(a.d, isSigned), size = 8;
+        break;
+    case Arg::Kind::Pointer:
+        bits = reinterpret_cast<uintptr_t>(a.p), size = sizeof(void*);
+        break;
+    default:
+        bits = a.u;
+        break;
     }
     bool negative = false;
     uint64_t magnitude;
@@ -196,9 +202,15 @@ template <class Ch> void PutFloat(Sink<Ch>& sink, const Spec& spec, const Arg& a
 {
     double v = 0;
     switch (a.kind) {
-    case Arg::Kind::Double: v = a.d; break;
-    case Arg::Kind::Signed: v = static_cast<double>(SignExtend(a.u, a.size)); break;
-    default: v = static_cast<double>(a.u); break;
+    case Arg::Kind::Double:
+        v = a.d;
+        break;
+    case Arg::Kind::Signed:
+        v = static_cast<double>(SignExtend(a.u, a.size));
+        break;
+    default:
+        v = static_cast<double>(a.u);
+        break;
     }
     const int precision = spec.precision >= 0 ? spec.precision : 6;
     const int exact = std::min(precision, kExactPlaces);
@@ -271,12 +283,18 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
         const Ch* start = f++;
         Spec spec;
         for (;; ++f) {
-            if (*f == '-') spec.left = true;
-            else if (*f == '+') spec.plus = true;
-            else if (*f == ' ') spec.space = true;
-            else if (*f == '0') spec.zero = true;
-            else if (*f == '#') spec.alt = true;
-            else break;
+            if (*f == '-')
+                spec.left = true;
+            else if (*f == '+')
+                spec.plus = true;
+            else if (*f == ' ')
+                spec.space = true;
+            else if (*f == '0')
+                spec.zero = true;
+            else if (*f == '#')
+                spec.alt = true;
+            else
+                break;
         }
         if (*f == '*') {
             spec.width = takeInt();
@@ -316,9 +334,23 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
         }
         const Arg* a = nullptr;
         switch (spec.type) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'p':
-        case 'c': case 'C': case 's': case 'S':
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'p':
+        case 'c':
+        case 'C':
+        case 's':
+        case 'S':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             a = take();
             break;
         default: // not a conversion: shown as it stands
@@ -342,9 +374,8 @@ template <class Ch> size_t FormatImpl(Ch* out, size_t capacity, const Ch* format
         default:
             if (spec.type == 'c' || spec.type == 'C')
                 PutChar(sink, spec, static_cast<char16_t>(a->u));
-            else if (spec.type == 'f' || spec.type == 'F' || spec.type == 'e' || spec.type == 'E' ||
-                     spec.type == 'g' || spec.type == 'G' || (a->kind == Arg::Kind::Double &&
-                                                              (spec.type == 's' || spec.type == 'S')))
+            else if (spec.type == 'f' || spec.type == 'F' || spec.type == 'e' || spec.type == 'E' || spec.type == 'g' ||
+                     spec.type == 'G' || (a->kind == Arg::Kind::Double && (spec.type == 's' || spec.type == 'S')))
                 PutFloat(sink, spec, *a);
             else {
                 if (spec.type == 's' || spec.type == 'S')

@@ -94,8 +94,7 @@ size_t FormatString(char16_t* out, size_t capacity, const char16_t* format, cons
     return format_detail::Format(out, capacity, format, list, sizeof...(Args));
 }
 
-template <class... Args>
-size_t FormatStringA(char* out, size_t capacity, const char* format, const Args&... args)
+template <class... Args> size_t FormatStringA(char* out, size_t capacity, const char* format, const Args&... args)
 {
     const format_detail::Arg list[sizeof...(Args) + 1] = {format_detail::MakeArg(args)..., {}};
     return format_detail::Format(out, capacity, format, list, sizeof...(Args));
@@ -103,15 +102,15 @@ size_t FormatStringA(char* out, size_t capacity, const char* format, const Args&
 
 // Fixed buffers: the capacity is the array's. (A literal 0 after the buffer is a capacity.)
 template <size_t N, class F, class... Args>
-    requires(!std::is_integral_v<F> && std::is_convertible_v<const F&, const char16_t*>)
-size_t FormatString(char16_t (&out)[N], const F& format, const Args&... args)
+requires(!std::is_integral_v<F> && std::is_convertible_v<const F&, const char16_t*>) size_t
+    FormatString(char16_t (&out)[N], const F& format, const Args&... args)
 {
     return FormatString(out, N, static_cast<const char16_t*>(format), args...);
 }
 
 template <size_t N, class F, class... Args>
-    requires(!std::is_integral_v<F> && std::is_convertible_v<const F&, const char*>)
-size_t FormatStringA(char (&out)[N], const F& format, const Args&... args)
+requires(!std::is_integral_v<F> && std::is_convertible_v<const F&, const char*>) size_t
+    FormatStringA(char (&out)[N], const F& format, const Args&... args)
 {
     return FormatStringA(out, N, static_cast<const char*>(format), args...);
 }

@@ -17,8 +17,7 @@ inline constexpr size_t LOG_LINE_CHARS = 4096;
 // Writes an already formatted, terminated line.
 void WriteLogLine(const char16_t* logPath, const char16_t* line);
 
-template <class... Args>
-void Log(const char16_t* logPath, bool enabled, const char16_t* format, const Args&... args)
+template <class... Args> void Log(const char16_t* logPath, bool enabled, const char16_t* format, const Args&... args)
 {
     if (!enabled || !format)
         return;

@@ -272,8 +272,8 @@ CMatrix4* CMathHelper::MatrixSetTranslationXYZ(CMatrix4* m, float x, float y, fl
 CMatrix4* CMathHelper::MatrixIdentity(CMatrix4* m)
 {
     // Set every frame for every screen: one copy, not a loop of tests.
-    static constexpr CMatrix4 IDENTITY = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                                           0.0f, 0.0f, 0.0f, 1.0f}};
+    static constexpr CMatrix4 IDENTITY = {
+        {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
     *m = IDENTITY;
     return m;
 }

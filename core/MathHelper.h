@@ -145,8 +145,8 @@ public:
     virtual float IntersectRayTriangle(const CVector3* origin, const CVector3* direction, const CVector3* a,
                                        const CVector3* b, const CVector3* c, float* u, float* v);
     // The inside test knows one winding of the corners only.
-    virtual bool CircleIntersectsTriangle(float cx, float cy, float r, float x1, float y1, float x2, float y2,
-                                          float x3, float y3);
+    virtual bool CircleIntersectsTriangle(float cx, float cy, float r, float x1, float y1, float x2, float y2, float x3,
+                                          float y3);
     // Row i of out := row i of a x b.
     virtual CMatrix4* MatrixMultiplyRow0(CMatrix4* out, const CMatrix4* a, const CMatrix4* b);
     virtual CMatrix4* MatrixMultiplyRow1(CMatrix4* out, const CMatrix4* a, const CMatrix4* b);

@@ -211,9 +211,7 @@ bool IsSafeRelativePath(const char16_t* path)
     }
 }
 
-CMemoryParameterFile::CMemoryParameterFile(const char* text, size_t size) : m_pText(text), m_nSize(text ? size : 0)
-{
-}
+CMemoryParameterFile::CMemoryParameterFile(const char* text, size_t size) : m_pText(text), m_nSize(text ? size : 0) {}
 
 bool CMemoryParameterFile::FindKey(const char* text, size_t size, const char16_t* section, const char16_t* key,
                                    char16_t* /*value*/, size_t& equals, char16_t (&line)[PARAM_LINE_CHARS]) const
@@ -316,8 +314,8 @@ double CMemoryParameterFile::GetDouble(const char16_t* section, const char16_t* 
     return ParseDouble(value);
 }
 
-RESULT CMemoryParameterFile::GetString(const char16_t* section, const char16_t* key, const char16_t* def,
-                                       char16_t* out, size_t capacity) const
+RESULT CMemoryParameterFile::GetString(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
+                                       size_t capacity) const
 {
     char16_t value[PARAM_LINE_CHARS];
     if (FindValue(section, key, value)) {
@@ -328,8 +326,8 @@ RESULT CMemoryParameterFile::GetString(const char16_t* section, const char16_t* 
     return ERR_FAILED;
 }
 
-RESULT CMemoryParameterFile::GetPath(const char16_t* section, const char16_t* key, const char16_t* def,
-                                     char16_t* out, size_t capacity, const char16_t* prefix) const
+RESULT CMemoryParameterFile::GetPath(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
+                                     size_t capacity, const char16_t* prefix) const
 {
     // Settings files come from the data archives: a path that would leave the data folder is
     // treated as if it were not there.

@@ -29,13 +29,13 @@ public:
     double GetDouble(const char16_t* section, const char16_t* key, double def) const override;
     RESULT GetString(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
                      size_t capacity) const override;
-    RESULT GetPath(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
-                   size_t capacity, const char16_t* prefix) const override;
+    RESULT GetPath(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out, size_t capacity,
+                   const char16_t* prefix) const override;
 
     // True when the key stands in the first occurrence of the section, before the next header.
     // line then holds the key line and equals the index of its "=". value is not touched.
-    virtual bool FindKey(const char* text, size_t size, const char16_t* section, const char16_t* key,
-                         char16_t* value, size_t& equals, char16_t (&line)[PARAM_LINE_CHARS]) const;
+    virtual bool FindKey(const char* text, size_t size, const char16_t* section, const char16_t* key, char16_t* value,
+                         size_t& equals, char16_t (&line)[PARAM_LINE_CHARS]) const;
 
     const char* GetText() const { return m_pText; }
     size_t GetSize() const { return m_nSize; }

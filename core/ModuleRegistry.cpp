@@ -55,10 +55,7 @@ std::span<const ModuleDescriptor> GetModuleDescriptors(int type)
 
 namespace {
 
-bool IsModuleType(int type)
-{
-    return type >= 0 && type < MODULE_TYPE_COUNT;
-}
+bool IsModuleType(int type) { return type >= 0 && type < MODULE_TYPE_COUNT; }
 
 size_t CountEntries(ModuleEntry* const* array)
 {
@@ -139,7 +136,4 @@ void FreeModuleRegistry(WorldData* worldData)
     }
 }
 
-void DestroyModule(CWorldObject* module)
-{
-    delete module;
-}
+void DestroyModule(CWorldObject* module) { delete module; }

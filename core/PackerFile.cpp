@@ -36,8 +36,8 @@ public:
         m_start = offset;
         m_held = 0;
         while (m_held < m_size) {
-            const ssize_t got = pread(m_fd, m_bytes.get() + m_held, m_size - m_held,
-                                      static_cast<off_t>(offset + m_held));
+            const ssize_t got =
+                pread(m_fd, m_bytes.get() + m_held, m_size - m_held, static_cast<off_t>(offset + m_held));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -54,7 +54,7 @@ private:
     int m_fd;
     std::unique_ptr<uint8_t[]> m_bytes;
     size_t m_capacity = 0;
-    size_t m_size = 0;   // bytes asked for by the last read
+    size_t m_size = 0;    // bytes asked for by the last read
     uint64_t m_start = 0; // archive offset of m_bytes[0]
     size_t m_held = 0;    // bytes the last read brought
 };

@@ -22,10 +22,10 @@ inline constexpr uint8_t PackerKeyByte(size_t index)
 }
 
 struct PackerFile {
-    FILE* m_pFile = nullptr;      // opened "rb", shared by every record made from it
-    uint32_t m_dwBaseOffset = 0;  // position of the first entry
+    FILE* m_pFile = nullptr;     // opened "rb", shared by every record made from it
+    uint32_t m_dwBaseOffset = 0; // position of the first entry
     char16_t m_szPath[MAX_PATH_CHARS] = {};
-    uint32_t m_dwEntrySize = 0;   // data size of the entry found last
+    uint32_t m_dwEntrySize = 0;                  // data size of the entry found last
     char16_t m_szEntryName[MAX_PATH_CHARS] = {}; // name of that entry, as requested
 };
 

@@ -36,7 +36,4 @@ bool CPakEntryStream::Read(void* pBuffer, size_t dwSize, size_t dwCount)
     return CStream::Read(pBuffer, dwSize, dwCount);
 }
 
-uint64_t CPakEntryStream::Remaining()
-{
-    return m_pPacker && m_pPacker->m_pFile ? m_dwEntrySize - m_dwConsumed : 0;
-}
+uint64_t CPakEntryStream::Remaining() { return m_pPacker && m_pPacker->m_pFile ? m_dwEntrySize - m_dwConsumed : 0; }

@@ -20,7 +20,7 @@ public:
     // What is left of the entry; 0 once closed.
     uint64_t Remaining() override;
 
-    PackerFile* m_pPacker;       // not owned
-    uint32_t m_dwEntrySize;      // data size of the entry
-    uint64_t m_dwConsumed = 0;   // bytes of the entry read so far
+    PackerFile* m_pPacker;     // not owned
+    uint32_t m_dwEntrySize;    // data size of the entry
+    uint64_t m_dwConsumed = 0; // bytes of the entry read so far
 };

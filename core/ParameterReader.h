@@ -19,12 +19,12 @@ public:
     virtual double GetDouble(const char16_t* section, const char16_t* key, double def) const = 0;
     // Copies the value (0) or the default (ERR_FAILED) into out, cut to capacity units with the
     // terminator.
-    virtual RESULT GetString(const char16_t* section, const char16_t* key, const char16_t* def,
-                             char16_t* out, size_t capacity) const = 0;
+    virtual RESULT GetString(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
+                             size_t capacity) const = 0;
     // out = prefix + value (0); when the key gives nothing usable, out = prefix + default
     // (ERR_FAILED), or out untouched when there is no usable default (ERR_FAILED).
-    virtual RESULT GetPath(const char16_t* section, const char16_t* key, const char16_t* def,
-                           char16_t* out, size_t capacity, const char16_t* prefix) const = 0;
+    virtual RESULT GetPath(const char16_t* section, const char16_t* key, const char16_t* def, char16_t* out,
+                           size_t capacity, const char16_t* prefix) const = 0;
 
     virtual RESULT SetBool(const char16_t* section, const char16_t* key, bool value);
     virtual RESULT SetChar(const char16_t* section, const char16_t* key, int8_t value);

@@ -20,18 +20,18 @@ inline constexpr uint32_t PLATFORM_SAVE_AND_EXIT = 0x200;
 
 struct PlatformSettings {
     uint8_t m_bAskMeOnStart;
-    uint16_t m_w3DModule;      // module ids, compared with the catalogue rows
+    uint16_t m_w3DModule; // module ids, compared with the catalogue rows
     uint16_t m_wAudioModule;
     uint16_t m_wInputModule;
     uint16_t m_wNetworkModule;
     uint16_t m_wWidth;
     uint16_t m_wHeight;
-    uint8_t m_nColorDepth;     // bits per pixel
+    uint8_t m_nColorDepth; // bits per pixel
     uint8_t m_bFullscreen;
     uint8_t m_bResizable;
     uint8_t m_bVSync;
-    uint8_t m_bForceSettings;  // skip the [CAMERA] DEFAULT_<platform>_* keys
+    uint8_t m_bForceSettings;     // skip the [CAMERA] DEFAULT_<platform>_* keys
     uint32_t m_dwDisableControls; // PLATFORM_DISABLE_* bits, read by the dialog only
     uint32_t m_dwOrientation;
-    WorldData* m_pWorldData;   // whose module registry the dialog lists; may be null
+    WorldData* m_pWorldData; // whose module registry the dialog lists; may be null
 };

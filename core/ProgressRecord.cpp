@@ -129,9 +129,9 @@ bool ReadProgressRecord(CStream& stream, ProgressRecord& record, PlayTime* level
 {
     if (!ReadU8(stream, record.m_bStarted) || !ReadU8(stream, record.m_bFinished) ||
         !ReadU8(stream, record.m_bScoreSent) || !ReadPlayTime(stream, record.m_Total) ||
-        !ReadPlayTime(stream, record.m_Best) || !ReadU8(stream, record.m_nHour) ||
-        !ReadU8(stream, record.m_nMinute) || !ReadU8(stream, record.m_nSecond) || !ReadU16(stream, record.m_nYear) ||
-        !ReadU8(stream, record.m_nMonth) || !ReadU8(stream, record.m_nDay) || !ReadU8(stream, record.m_bDateValid))
+        !ReadPlayTime(stream, record.m_Best) || !ReadU8(stream, record.m_nHour) || !ReadU8(stream, record.m_nMinute) ||
+        !ReadU8(stream, record.m_nSecond) || !ReadU16(stream, record.m_nYear) || !ReadU8(stream, record.m_nMonth) ||
+        !ReadU8(stream, record.m_nDay) || !ReadU8(stream, record.m_bDateValid))
         return false;
     for (uint8_t& seen : record.m_abTutorialSeen)
         if (!ReadU8(stream, seen))
@@ -142,15 +142,13 @@ bool ReadProgressRecord(CStream& stream, ProgressRecord& record, PlayTime* level
     return true;
 }
 
-bool WriteProgressRecord(CStream& stream, const ProgressRecord& record, const PlayTime* levelTimes,
-                         uint32_t levelCount)
+bool WriteProgressRecord(CStream& stream, const ProgressRecord& record, const PlayTime* levelTimes, uint32_t levelCount)
 {
     if (!WriteU8(stream, record.m_bStarted) || !WriteU8(stream, record.m_bFinished) ||
         !WriteU8(stream, record.m_bScoreSent) || !WritePlayTime(stream, record.m_Total) ||
         !WritePlayTime(stream, record.m_Best) || !WriteU8(stream, record.m_nHour) ||
-        !WriteU8(stream, record.m_nMinute) || !WriteU8(stream, record.m_nSecond) ||
-        !WriteU16(stream, record.m_nYear) || !WriteU8(stream, record.m_nMonth) || !WriteU8(stream, record.m_nDay) ||
-        !WriteU8(stream, record.m_bDateValid))
+        !WriteU8(stream, record.m_nMinute) || !WriteU8(stream, record.m_nSecond) || !WriteU16(stream, record.m_nYear) ||
+        !WriteU8(stream, record.m_nMonth) || !WriteU8(stream, record.m_nDay) || !WriteU8(stream, record.m_bDateValid))
         return false;
     for (const uint8_t seen : record.m_abTutorialSeen)
         if (!WriteU8(stream, seen))

@@ -16,7 +16,7 @@ inline constexpr int PROFILE_SLOTS = 3;
 
 // An elapsed time. Minutes roll into hours only above 60, so 60 is a valid value.
 struct PlayTime {
-    float m_fTicks;      // frame units of 1/30 s, at most 1800
+    float m_fTicks; // frame units of 1/30 s, at most 1800
     uint8_t m_nMinutes;
     uint8_t m_nHours;
 };
@@ -28,7 +28,7 @@ inline constexpr size_t TIME_TEXT_CHARS = 32;
 inline constexpr int TUTORIAL_KINDS = 4;
 
 struct ProgressRecord {
-    uint8_t m_bStarted;   // a game was started (set on every level entry)
+    uint8_t m_bStarted; // a game was started (set on every level entry)
     uint8_t m_bFinished;
     uint8_t m_bScoreSent; // the finished game's score was accepted by the score server
     // Date stamp.
@@ -36,10 +36,10 @@ struct ProgressRecord {
     uint16_t m_nYear;
     uint8_t m_nMonth, m_nDay; // 1..12, 1..31
     uint8_t m_bDateValid;
-    PlayTime m_Total;           // play time of the current game
-    PlayTime m_Best;            // best total of finished games
-    PlayTime* m_pLevelTimes;    // one per level, owned by the world
-    char16_t m_wszTimeText[TIME_TEXT_CHARS]; // as the menu dialog shows it; never saved
+    PlayTime m_Total;                         // play time of the current game
+    PlayTime m_Best;                          // best total of finished games
+    PlayTime* m_pLevelTimes;                  // one per level, owned by the world
+    char16_t m_wszTimeText[TIME_TEXT_CHARS];  // as the menu dialog shows it; never saved
     uint8_t m_abTutorialSeen[TUTORIAL_KINDS]; // by level kind index
 };
 

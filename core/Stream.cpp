@@ -11,10 +11,7 @@
 namespace {
 
 // Whether size x count bytes would not fit: tested by division so the product never overflows.
-bool TooMany(size_t size, size_t count, uint64_t limit)
-{
-    return count > limit / size;
-}
+bool TooMany(size_t size, size_t count, uint64_t limit) { return count > limit / size; }
 
 } // namespace
 
@@ -189,10 +186,7 @@ bool CDiskFileStream::Seek(int64_t nOffset, int nOrigin)
     return m_pFile && fseeko(m_pFile, static_cast<off_t>(nOffset), nOrigin) == 0;
 }
 
-int64_t CDiskFileStream::Tell()
-{
-    return m_pFile ? static_cast<int64_t>(ftello(m_pFile)) : -1;
-}
+int64_t CDiskFileStream::Tell() { return m_pFile ? static_cast<int64_t>(ftello(m_pFile)) : -1; }
 
 uint64_t CDiskFileStream::Remaining()
 {

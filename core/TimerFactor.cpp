@@ -23,8 +23,9 @@ void CTimerFactor::Tick()
     const int64_t now = count.QuadPart;
     // A counter that went back gives an empty frame rather than a huge one.
     const int64_t elapsed = now >= m_nLastCount ? now - m_nLastCount : 0;
-    const double factor =
-        m_nFrequency > 0 ? static_cast<double>(elapsed) / (static_cast<double>(m_nFrequency) * 0.03333333333333333) : 0.0;
+    const double factor = m_nFrequency > 0
+                              ? static_cast<double>(elapsed) / (static_cast<double>(m_nFrequency) * 0.03333333333333333)
+                              : 0.0;
     m_pWorldData->m_dTimeFactor = factor;
     if (factor != 0.0)
         m_pWorldData->m_dFramesPerSecond = 30.0 / factor;

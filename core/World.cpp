@@ -121,8 +121,8 @@ public:
     }
     uint32_t Color(const char16_t* section, const char16_t* const (&keys)[4], const int32_t (&defs)[4]) const
     {
-        return PackColor(Int(section, keys[0], defs[0]), Int(section, keys[1], defs[1]),
-                         Int(section, keys[2], defs[2]), Int(section, keys[3], defs[3]));
+        return PackColor(Int(section, keys[0], defs[0]), Int(section, keys[1], defs[1]), Int(section, keys[2], defs[2]),
+                         Int(section, keys[3], defs[3]));
     }
 
 private:
@@ -138,8 +138,8 @@ void ReadEngineKeys(WorldData* wd)
     fog.m_fStart = keys.Float(u"FOG", u"FOG_START", 1000.0f);
     fog.m_fEnd = keys.Float(u"FOG", u"FOG_END", 2000.0f);
     fog.m_fDensity = keys.Float(u"FOG", u"FOG_DENSITY", 1.0f);
-    fog.m_dwColor = keys.Color(u"FOG", {u"FOG_COLOR_A", u"FOG_COLOR_R", u"FOG_COLOR_G", u"FOG_COLOR_B"},
-                               {255, 212, 221, 238});
+    fog.m_dwColor =
+        keys.Color(u"FOG", {u"FOG_COLOR_A", u"FOG_COLOR_R", u"FOG_COLOR_G", u"FOG_COLOR_B"}, {255, 212, 221, 238});
     wd->m_Fog[1] = fog;
 
     wd->m_fViewNear = keys.Float(u"CAMERA", u"VIEW_NEAR_DISTANCE", 1.0f);
@@ -273,10 +273,7 @@ template <class T> void LoadOptionalModule(WorldData* wd, int type, T*& module, 
 
 } // namespace
 
-uint8_t KeyIndex(uintptr_t virtualKey)
-{
-    return virtualKey < KEY_TABLE.size() ? KEY_TABLE[virtualKey] : uint8_t{0};
-}
+uint8_t KeyIndex(uintptr_t virtualKey) { return virtualKey < KEY_TABLE.size() ? KEY_TABLE[virtualKey] : uint8_t{0}; }
 
 CWorld::CWorld(WorldData* /*unused*/) : CWorldObject(nullptr)
 {
@@ -351,8 +348,8 @@ RESULT CWorld::Load(HWND hWnd, uint16_t virtualWidth, uint16_t virtualHeight, ui
         u"# Resolutions: virtual (%dx%d:%d [%.02f]) / real (%dx%d [%.02f]) / factor (%.02f x %.02f) / "
         u"resizable=%d / vsync=%d\n",
         wd->m_wVirtualWidth, wd->m_wVirtualHeight, wd->m_nColorDepth, Ratio(wd->m_wVirtualHeight, wd->m_wVirtualWidth),
-        wd->m_wRealWidth, wd->m_wRealHeight, Ratio(wd->m_wRealHeight, wd->m_wRealWidth), wd->m_vScale.x,
-        wd->m_vScale.y, wd->m_bResizable, wd->m_bVSync);
+        wd->m_wRealWidth, wd->m_wRealHeight, Ratio(wd->m_wRealHeight, wd->m_wRealWidth), wd->m_vScale.x, wd->m_vScale.y,
+        wd->m_bResizable, wd->m_bVSync);
 
     const ModuleEntry& entry3D = wd->m_aModules[MODULE_3D];
     if (!entry3D.m_pDescriptor || !entry3D.m_pfnCreate) {
@@ -576,10 +573,7 @@ RESULT CWorld::StepRender()
     return result;
 }
 
-RESULT CWorld::StepPresent()
-{
-    return m_p3DEngine ? m_p3DEngine->EndRender() : ERR_FAILED;
-}
+RESULT CWorld::StepPresent() { return m_p3DEngine ? m_p3DEngine->EndRender() : ERR_FAILED; }
 
 RESULT CWorld::FrameStep()
 {

@@ -41,9 +41,9 @@ public:
     CWorld& operator=(const CWorld&) = delete;
 
     // The last three arguments are the game world's; the framework does not use them.
-    virtual RESULT Load(HWND hWnd, uint16_t virtualWidth, uint16_t virtualHeight, uint8_t colorDepth,
-                        bool fullscreen, bool resizable, bool vsync, int32_t orientation, const char16_t* dataPath,
-                        uint32_t reserved1, uint32_t reserved2);
+    virtual RESULT Load(HWND hWnd, uint16_t virtualWidth, uint16_t virtualHeight, uint8_t colorDepth, bool fullscreen,
+                        bool resizable, bool vsync, int32_t orientation, const char16_t* dataPath, uint32_t reserved1,
+                        uint32_t reserved2);
     virtual RESULT Unload();
     // Keeps the key and mouse state; never consumes the message (always ERR_FAILED).
     virtual RESULT OnMessage(const WorldMessage& message);
@@ -52,9 +52,9 @@ public:
     virtual void Render();
 
     // 0, or ERR_PACKER_OPEN when an archive is given and cannot be opened.
-    RESULT SetParameters(CParameterReader* engineParams, CParameterReader* gameParams,
-                         AddressLookupFunc addressLookup, const char16_t* archivePath, uint32_t archiveBaseOffset,
-                         PackerLookupFunc packerLookup, const char16_t* logPath);
+    RESULT SetParameters(CParameterReader* engineParams, CParameterReader* gameParams, AddressLookupFunc addressLookup,
+                         const char16_t* archivePath, uint32_t archiveBaseOffset, PackerLookupFunc packerLookup,
+                         const char16_t* logPath);
 
     // One frame: 0, or ERR_FAILED when Move failed.
     RESULT FrameStep();

@@ -124,7 +124,7 @@ struct WorldData {
     double m_dTimeFactor;
 
     // modules
-    ModuleEntry m_aModules[MODULE_TYPE_COUNT]; // the selection, by module type
+    ModuleEntry m_aModules[MODULE_TYPE_COUNT];     // the selection, by module type
     ModuleEntry** m_apRegistry[MODULE_TYPE_COUNT]; // per type a null-terminated array, until validated
     void* m_p3DDevice; // private device blocks that each module publishes for its own objects
     void* m_pAudioDevice;

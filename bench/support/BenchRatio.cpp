@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <iomanip>
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>

@@ -11,9 +11,9 @@ int RegisterBenchRatio(const char* label, const char* numerator, const char* den
 
 #define BENCH_RATIO_JOIN2(a, b) a##b
 #define BENCH_RATIO_JOIN(a, b) BENCH_RATIO_JOIN2(a, b)
-#define BENCH_RATIO(label, numerator, denominator)                                                        \
-    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                       \
+#define BENCH_RATIO(label, numerator, denominator)                                                                     \
+    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                                    \
         RegisterBenchRatio(label, numerator, denominator)
-#define BENCH_CPU_RATIO(label, numerator, denominator)                                                    \
-    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                       \
+#define BENCH_CPU_RATIO(label, numerator, denominator)                                                                 \
+    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                                    \
         RegisterBenchRatio(label, numerator, denominator, BenchTime::Cpu)

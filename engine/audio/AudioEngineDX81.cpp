@@ -143,7 +143,4 @@ RESULT RegisterAudioModuleDX81(CWorld* world)
     return 0;
 }
 
-CWorldObject* CreateAudioModuleDX81(WorldData* worldData)
-{
-    return new (std::nothrow) CAudioEngineDX81(worldData);
-}
+CWorldObject* CreateAudioModuleDX81(WorldData* worldData) { return new (std::nothrow) CAudioEngineDX81(worldData); }

@@ -16,8 +16,8 @@
 #include "engine/render/RenderConstants.h" // RESOURCE_SHARED, kept as the node byte of the module's list
 
 // Creation flags, besides RESOURCE_SHARED.
-inline constexpr uint32_t SOUND_MUSIC = 0x2;     // follows the music volume
-inline constexpr uint32_t SOUND_3D = 0x4;        // a 3D buffer
+inline constexpr uint32_t SOUND_MUSIC = 0x2; // follows the music volume
+inline constexpr uint32_t SOUND_3D = 0x4;    // a 3D buffer
 // Options.
 inline constexpr uint32_t SOUND_LOOP = 0x1;
 
@@ -59,10 +59,7 @@ public:
         return SetName(GetFileName(name));
     }
     // The base only names the sound after the entry (packer right after a successful LookupEntry).
-    virtual RESULT LoadAudioFromPacker(PackerFile* packer)
-    {
-        return SetName(packer ? packer->m_szEntryName : nullptr);
-    }
+    virtual RESULT LoadAudioFromPacker(PackerFile* packer) { return SetName(packer ? packer->m_szEntryName : nullptr); }
     // The base only names the sound: the path less WorldData::m_nResourceNameSkip leading
     // characters, or its file-name part when that value is -1 and keepPath is not set.
     virtual RESULT LoadAudioFromFile(const char16_t* path, bool keepPath)

@@ -15,10 +15,7 @@ constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 constexpr DWORD kPcmFormatBytes = 16;
 constexpr DWORD kFormatBytes = 18;
 
-bool ReadBytes(HMMIO h, uint8_t* out, LONG bytes)
-{
-    return mmioRead(h, reinterpret_cast<char*>(out), bytes) == bytes;
-}
+bool ReadBytes(HMMIO h, uint8_t* out, LONG bytes) { return mmioRead(h, reinterpret_cast<char*>(out), bytes) == bytes; }
 
 } // namespace
 
@@ -119,16 +116,10 @@ RESULT CWavReader::ReadFormat()
     void* block = ::operator new(sizeof(WAVEFORMATEX) + extra, std::nothrow);
     if (!block)
         return ERR_OUT_OF_MEMORY;
-    m_pFormat = new (block) WAVEFORMATEX{tag,
-                                         ReadLE16(raw + 2),
-                                         ReadLE32(raw + 4),
-                                         ReadLE32(raw + 8),
-                                         ReadLE16(raw + 12),
-                                         ReadLE16(raw + 14),
-                                         extra};
+    m_pFormat = new (block) WAVEFORMATEX{
+        tag, ReadLE16(raw + 2), ReadLE32(raw + 4), ReadLE32(raw + 8), ReadLE16(raw + 12), ReadLE16(raw + 14), extra};
     uint8_t* extraBytes = reinterpret_cast<uint8_t*>(m_pFormat) + sizeof(WAVEFORMATEX);
-    if ((extra > 0 && !ReadBytes(m_hmmio, extraBytes, extra)) ||
-        mmioAscend(m_hmmio, &chunk, 0) != MMSYSERR_NOERROR) {
+    if ((extra > 0 && !ReadBytes(m_hmmio, extraBytes, extra)) || mmioAscend(m_hmmio, &chunk, 0) != MMSYSERR_NOERROR) {
         FreeFormat();
         return ERR_FAILED;
     }

@@ -143,8 +143,8 @@ RESULT C3DEngineDX81::Load(HWND hWnd)
         wd->m_wDesktopHeight = static_cast<uint16_t>(m_Device.m_DesktopMode.Height);
     }
     m_Device.m_PresentParams =
-        MakePresentParametersDX81(hWnd, wd->m_wRealWidth, wd->m_wRealHeight, wd->m_bFullscreen != 0,
-                                  wd->m_nColorDepth, wd->m_bVSync != 0, m_Device.m_DesktopMode.Format);
+        MakePresentParametersDX81(hWnd, wd->m_wRealWidth, wd->m_wRealHeight, wd->m_bFullscreen != 0, wd->m_nColorDepth,
+                                  wd->m_bVSync != 0, m_Device.m_DesktopMode.Format);
 
     ReleaseDevice();
     m_Device.m_bReference = 0;
@@ -201,8 +201,8 @@ RESULT C3DEngineDX81::SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, b
     m_Device.m_hWnd = hWnd;
     if (!hWnd)
         return Fail(ERR_NOT_AVAILABLE);
-    m_Device.m_PresentParams = MakePresentParametersDX81(hWnd, width, height, fullscreen, colorDepth,
-                                                         wd->m_bVSync != 0, m_Device.m_DesktopMode.Format);
+    m_Device.m_PresentParams = MakePresentParametersDX81(hWnd, width, height, fullscreen, colorDepth, wd->m_bVSync != 0,
+                                                         m_Device.m_DesktopMode.Format);
     IDirect3DDevice8* device = m_Device.m_pDevice;
     if (!device)
         return Fail(ERR_DEVICE);
@@ -215,9 +215,8 @@ RESULT C3DEngineDX81::SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, b
         if (FAILED(device->Reset(&m_Device.m_PresentParams)))
             return Fail(ERR_DEVICE);
     }
-    return C3DEnginePrivate::SetVideoMode(hWnd, width, height, fullscreen, colorDepth, resetResources) < 0
-               ? ERR_FAILED
-               : 0;
+    return C3DEnginePrivate::SetVideoMode(hWnd, width, height, fullscreen, colorDepth, resetResources) < 0 ? ERR_FAILED
+                                                                                                           : 0;
 }
 
 RESULT C3DEngineDX81::ReleaseVideoMode(bool resetResources)
@@ -311,8 +310,7 @@ RESULT C3DEngineDX81::FogingInit()
 RESULT C3DEngineDX81::CheckCaps()
 {
     constexpr DWORD NEEDED = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE |
-                             D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR |
-                             D3DSTENCILCAPS_DECR;
+                             D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR;
     return (m_Device.m_Caps.StencilCaps & NEEDED) == NEEDED ? 0 : ERR_FAILED;
 }
 
@@ -358,11 +356,16 @@ RESULT C3DEngineDX81::EndRender()
 C3DObject* C3DEngineDX81::NewObject(uint32_t createFlags)
 {
     switch (ObjectFormat(createFlags)) {
-    case OBJECT_FORMAT_LIT: return new (std::nothrow) C3DObjectDX81Lit(m_pWorldData);
-    case OBJECT_FORMAT_LIT_TEX2: return new (std::nothrow) C3DObjectDX81LitTex2(m_pWorldData);
-    case OBJECT_FORMAT_POINT: return new (std::nothrow) C3DObjectDX81Point(m_pWorldData);
-    case OBJECT_FORMAT_SCREEN: return new (std::nothrow) C3DObjectDX81Screen(m_pWorldData);
-    default: return nullptr;
+    case OBJECT_FORMAT_LIT:
+        return new (std::nothrow) C3DObjectDX81Lit(m_pWorldData);
+    case OBJECT_FORMAT_LIT_TEX2:
+        return new (std::nothrow) C3DObjectDX81LitTex2(m_pWorldData);
+    case OBJECT_FORMAT_POINT:
+        return new (std::nothrow) C3DObjectDX81Point(m_pWorldData);
+    case OBJECT_FORMAT_SCREEN:
+        return new (std::nothrow) C3DObjectDX81Screen(m_pWorldData);
+    default:
+        return nullptr;
     }
 }
 

@@ -11,7 +11,7 @@
 // The device record every Direct3D 8 resource finds through WorldData::m_p3DDevice.
 struct C3DDeviceDX81 {
     HWND m_hWnd;
-    DWORD m_dwBehavior; // behaviour flags of the last creation attempt
+    DWORD m_dwBehavior;   // behaviour flags of the last creation attempt
     uint8_t m_bReference; // 1 once the reference device is tried
     IDirect3D8* m_pD3D;
     D3DDISPLAYMODE m_DesktopMode;

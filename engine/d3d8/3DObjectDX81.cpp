@@ -12,10 +12,8 @@ namespace {
 
 constexpr DWORD VERTEX_USAGE = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
 
-constexpr D3DMATRIX IDENTITY = {{{1.0f, 0.0f, 0.0f, 0.0f},
-                                 {0.0f, 1.0f, 0.0f, 0.0f},
-                                 {0.0f, 0.0f, 1.0f, 0.0f},
-                                 {0.0f, 0.0f, 0.0f, 1.0f}}};
+constexpr D3DMATRIX IDENTITY = {
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 DWORD Bool(bool on) { return on ? 1u : 0u; }
 

@@ -45,8 +45,7 @@ public:
     void Draw() override;
     void DrawGroup(int32_t group) override;
     void SetupGroup(int32_t group) override;
-    void DrawPrimitives(int32_t unused, int32_t start, int32_t count, int32_t primitiveType,
-                        int32_t cullMode) override;
+    void DrawPrimitives(int32_t unused, int32_t start, int32_t count, int32_t primitiveType, int32_t cullMode) override;
     void* GetVertexBuffer(uint8_t* stride) override;
     RESULT Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount) override;
     // Fails without buffers, or when the vertices cannot be locked.

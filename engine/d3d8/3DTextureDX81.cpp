@@ -33,10 +33,14 @@ D3DFORMAT DX81TextureFormat(uint8_t bpp)
 {
     switch (bpp) {
     case 8:
-    case 16: return D3DFMT_A8L8;
-    case 24: return D3DFMT_X8R8G8B8;
-    case 32: return D3DFMT_A8R8G8B8;
-    default: return D3DFMT_UNKNOWN;
+    case 16:
+        return D3DFMT_A8L8;
+    case 24:
+        return D3DFMT_X8R8G8B8;
+    case 32:
+        return D3DFMT_A8R8G8B8;
+    default:
+        return D3DFMT_UNKNOWN;
     }
 }
 
@@ -57,8 +61,7 @@ RESULT C3DTextureDX81::Release()
     return result;
 }
 
-RESULT C3DTextureDX81::Create(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels,
-                              const char16_t* name)
+RESULT C3DTextureDX81::Create(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels, const char16_t* name)
 {
     m_nBpp = bpp;
     m_wWidth = width;
@@ -247,7 +250,8 @@ uint32_t C3DTextureDX81::GetPixel(float u, float v)
         argb = a << 24 | uint32_t{t[2]} << 16 | uint32_t{t[1]} << 8 | t[0];
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (FAILED(m_pTexture->UnlockRect(0)))
         return 0;

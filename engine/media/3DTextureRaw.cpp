@@ -168,8 +168,7 @@ RESULT C3DTextureRaw::SaveTextureToFile(const char16_t* path)
     return SavePNG(m_wWidth, m_wHeight, m_nBpp, m_pPixels, path);
 }
 
-RESULT C3DTextureRaw::SavePNG(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels,
-                              const char16_t* path)
+RESULT C3DTextureRaw::SavePNG(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels, const char16_t* path)
 {
     std::vector<uint8_t> file;
     const RESULT encoded = EncodePNG(width, height, bpp, pixels, &file);

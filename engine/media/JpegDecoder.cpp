@@ -32,7 +32,7 @@ struct JPEGSource {
     JOCTET* buffer;     // refill buffer of a stream, with room for a made-up end marker
     size_t length;
     boolean startOfFile;
-    bool endFaked;      // the data ran out and the library was given a made-up end marker
+    bool endFaked; // the data ran out and the library was given a made-up end marker
 };
 
 struct JpegErrorManager {

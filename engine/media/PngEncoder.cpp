@@ -58,10 +58,14 @@ RESULT WriteGuarded(PngWriteState* s)
 int ColorTypeOf(uint8_t bpp)
 {
     switch (bpp) {
-    case 8: return PNG_COLOR_TYPE_GRAY;
-    case 16: return PNG_COLOR_TYPE_GRAY_ALPHA;
-    case 24: return PNG_COLOR_TYPE_RGB;
-    default: return PNG_COLOR_TYPE_RGB_ALPHA;
+    case 8:
+        return PNG_COLOR_TYPE_GRAY;
+    case 16:
+        return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case 24:
+        return PNG_COLOR_TYPE_RGB;
+    default:
+        return PNG_COLOR_TYPE_RGB_ALPHA;
     }
 }
 

@@ -13,10 +13,7 @@ RESULT CNetworkClientHTTPOS::Release()
     return CNetworkClientHTTP::Release();
 }
 
-RESULT CNetworkClientHTTPOS::Close()
-{
-    return 0;
-}
+RESULT CNetworkClientHTTPOS::Close() { return 0; }
 
 RESULT CNetworkClientHTTPOS::Request(const char16_t* url)
 {

@@ -145,7 +145,4 @@ RESULT RegisterNetworkModuleOS(CWorld* world)
     return 0;
 }
 
-CWorldObject* CreateNetworkModuleOS(WorldData* worldData)
-{
-    return new (std::nothrow) CNetworkEngineOS(worldData);
-}
+CWorldObject* CreateNetworkModuleOS(WorldData* worldData) { return new (std::nothrow) CNetworkEngineOS(worldData); }

@@ -119,8 +119,7 @@ RESULT C3DEngineGL::Load(HWND hWnd)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     Log(wd->m_szLogPath, LOG_RENDERER, u"# OpenGL implementation (%S)\n", version ? version : "");
     m_Device.m_bVersion14 = IsGLVersion14(version) ? 1 : 0;
-    m_Device.m_bMultitexture =
-        HasGLMultitexture(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))) ? 1 : 0;
+    m_Device.m_bMultitexture = HasGLMultitexture(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))) ? 1 : 0;
     m_Device.m_State.SetMultitexture(m_Device.m_bMultitexture && glActiveTextureARB);
     m_Device.m_State.Reset();
 
@@ -192,9 +191,8 @@ RESULT C3DEngineGL::SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, boo
         return Fail(ERR_DEVICE);
     // The layer may have changed the context's state for the new window.
     m_Device.m_State.Reset();
-    return C3DEnginePrivate::SetVideoMode(hWnd, width, height, fullscreen, colorDepth, resetResources) < 0
-               ? ERR_FAILED
-               : 0;
+    return C3DEnginePrivate::SetVideoMode(hWnd, width, height, fullscreen, colorDepth, resetResources) < 0 ? ERR_FAILED
+                                                                                                           : 0;
 }
 
 RESULT C3DEngineGL::SetupPixelFormat()
@@ -355,11 +353,16 @@ RESULT C3DEngineGL::EndRender()
 C3DObject* C3DEngineGL::NewObject(uint32_t createFlags)
 {
     switch (ObjectFormat(createFlags)) {
-    case OBJECT_FORMAT_LIT: return new (std::nothrow) C3DObjectGLLit(m_pWorldData);
-    case OBJECT_FORMAT_LIT_TEX2: return new (std::nothrow) C3DObjectGLLitTex2(m_pWorldData);
-    case OBJECT_FORMAT_POINT: return new (std::nothrow) C3DObjectGLPoint(m_pWorldData);
-    case OBJECT_FORMAT_SCREEN: return new (std::nothrow) C3DObjectGLScreen(m_pWorldData);
-    default: return nullptr;
+    case OBJECT_FORMAT_LIT:
+        return new (std::nothrow) C3DObjectGLLit(m_pWorldData);
+    case OBJECT_FORMAT_LIT_TEX2:
+        return new (std::nothrow) C3DObjectGLLitTex2(m_pWorldData);
+    case OBJECT_FORMAT_POINT:
+        return new (std::nothrow) C3DObjectGLPoint(m_pWorldData);
+    case OBJECT_FORMAT_SCREEN:
+        return new (std::nothrow) C3DObjectGLScreen(m_pWorldData);
+    default:
+        return nullptr;
     }
 }
 
@@ -373,10 +376,7 @@ C3DObjectIndex* C3DEngineGL::NewIndexBuffer(uint32_t indexType)
 }
 C3DTexture* C3DEngineGL::NewTexture() { return new (std::nothrow) C3DTextureGL(m_pWorldData); }
 C3DShader* C3DEngineGL::NewShader() { return new (std::nothrow) C3DShaderGL(m_pWorldData); }
-C3DStencilShadow* C3DEngineGL::NewStencilShadow()
-{
-    return new (std::nothrow) C3DStencilShadowGL(m_pWorldData, this);
-}
+C3DStencilShadow* C3DEngineGL::NewStencilShadow() { return new (std::nothrow) C3DStencilShadowGL(m_pWorldData, this); }
 
 CWorldObject* Create3DModuleGL(WorldData* worldData) { return new (std::nothrow) C3DEngineGL(worldData); }
 

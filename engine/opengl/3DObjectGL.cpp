@@ -151,7 +151,9 @@ void C3DObjectGL::ApplyCull(const C3DGroupRecord& record)
         state.Enable(GL_CULL_FACE, true);
         state.FrontFace(GL_CCW);
         break;
-    default: state.Enable(GL_CULL_FACE, true); break;
+    default:
+        state.Enable(GL_CULL_FACE, true);
+        break;
     }
     state.CullFace(GL_BACK);
 }
@@ -236,10 +238,9 @@ void C3DObjectGL::DrawRecord(C3DObjectIndexGL* indices, int32_t recordIndex, con
     if (!indices)
         return;
     C3DStateCacheGL& state = StateCacheGL(m_pWorldData);
-    const uint32_t list =
-        recordIndex >= 0 && static_cast<size_t>(recordIndex) < indices->m_pListIds.size()
-            ? indices->m_pListIds[static_cast<size_t>(recordIndex)]
-            : 0;
+    const uint32_t list = recordIndex >= 0 && static_cast<size_t>(recordIndex) < indices->m_pListIds.size()
+                              ? indices->m_pListIds[static_cast<size_t>(recordIndex)]
+                              : 0;
     if (list) {
         state.Flush();
         glCallList(list);

@@ -41,7 +41,6 @@ public:
     RESULT OnResetDevice() override { return 0; }
     RESULT OnLostDevice() override { return 0; }
 
-
     virtual void PopTransform();
     virtual void RestoreState();
     virtual void DrawGroupImmediate(const C3DGroupRecord* record);

@@ -12,12 +12,18 @@
 uint32_t GLPrimitiveMode(int32_t primitiveType)
 {
     switch (primitiveType) {
-    case PRIMITIVE_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case PRIMITIVE_TRIANGLE_LIST: return GL_TRIANGLES;
-    case PRIMITIVE_TRIANGLE_FAN: return GL_TRIANGLE_FAN;
-    case PRIMITIVE_LINE_LIST: return GL_LINES;
-    case PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
-    default: return GL_POINTS;
+    case PRIMITIVE_TRIANGLE_STRIP:
+        return GL_TRIANGLE_STRIP;
+    case PRIMITIVE_TRIANGLE_LIST:
+        return GL_TRIANGLES;
+    case PRIMITIVE_TRIANGLE_FAN:
+        return GL_TRIANGLE_FAN;
+    case PRIMITIVE_LINE_LIST:
+        return GL_LINES;
+    case PRIMITIVE_LINE_STRIP:
+        return GL_LINE_STRIP;
+    default:
+        return GL_POINTS;
     }
 }
 

@@ -26,8 +26,8 @@ constexpr uint32_t SHADER_TEXTURE_FLAGS = 0x18C3F;
 bool HasShaderObjects()
 {
     return glCreateShaderObjectARB && glShaderSourceARB && glCompileShaderARB && glCreateProgramObjectARB &&
-           glAttachObjectARB && glLinkProgramARB && glUseProgramObjectARB && glDetachObjectARB &&
-           glDeleteObjectARB && glGetUniformLocationARB && glUniform1iARB;
+           glAttachObjectARB && glLinkProgramARB && glUseProgramObjectARB && glDetachObjectARB && glDeleteObjectARB &&
+           glGetUniformLocationARB && glUniform1iARB;
 }
 
 // Reads the whole of an open file from its current position on; false on a short read.

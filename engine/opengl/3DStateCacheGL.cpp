@@ -69,32 +69,55 @@ void C3DStateCacheGL::Enable(uint32_t cap, bool on)
     const int8_t wanted = on ? 1 : 0;
     int8_t* known = nullptr;
     switch (cap) {
-    case GL_FOG: known = &m_caps[CAP_FOG]; break;
-    case GL_ALPHA_TEST: known = &m_caps[CAP_ALPHA_TEST]; break;
-    case GL_BLEND: known = &m_caps[CAP_BLEND]; break;
-    case GL_POINT_SPRITE_ARB: known = &m_caps[CAP_POINT_SPRITE]; break;
-    case GL_COLOR_MATERIAL: known = &m_caps[CAP_COLOR_MATERIAL]; break;
-    case GL_LIGHT0: known = &m_caps[CAP_LIGHT0]; break;
-    case GL_LIGHT1: known = &m_caps[CAP_LIGHT1]; break;
-    case GL_LIGHTING: known = &m_caps[CAP_LIGHTING]; break;
-    case GL_DEPTH_TEST: known = &m_caps[CAP_DEPTH_TEST]; break;
-    case GL_CULL_FACE: known = &m_caps[CAP_CULL_FACE]; break;
-    case GL_SCISSOR_TEST: known = &m_caps[CAP_SCISSOR_TEST]; break;
+    case GL_FOG:
+        known = &m_caps[CAP_FOG];
+        break;
+    case GL_ALPHA_TEST:
+        known = &m_caps[CAP_ALPHA_TEST];
+        break;
+    case GL_BLEND:
+        known = &m_caps[CAP_BLEND];
+        break;
+    case GL_POINT_SPRITE_ARB:
+        known = &m_caps[CAP_POINT_SPRITE];
+        break;
+    case GL_COLOR_MATERIAL:
+        known = &m_caps[CAP_COLOR_MATERIAL];
+        break;
+    case GL_LIGHT0:
+        known = &m_caps[CAP_LIGHT0];
+        break;
+    case GL_LIGHT1:
+        known = &m_caps[CAP_LIGHT1];
+        break;
+    case GL_LIGHTING:
+        known = &m_caps[CAP_LIGHTING];
+        break;
+    case GL_DEPTH_TEST:
+        known = &m_caps[CAP_DEPTH_TEST];
+        break;
+    case GL_CULL_FACE:
+        known = &m_caps[CAP_CULL_FACE];
+        break;
+    case GL_SCISSOR_TEST:
+        known = &m_caps[CAP_SCISSOR_TEST];
+        break;
     case GL_TEXTURE_2D:
     case GL_TEXTURE_GEN_S:
     case GL_TEXTURE_GEN_T:
     case GL_TEXTURE_GEN_R:
     case GL_TEXTURE_GEN_Q:
         if (Unit* unit = ActiveUnit()) {
-            const int slot = cap == GL_TEXTURE_2D ? UNIT_TEXTURE_2D
-                                                  : UNIT_GEN_S + static_cast<int>(cap - GL_TEXTURE_GEN_S);
+            const int slot =
+                cap == GL_TEXTURE_2D ? UNIT_TEXTURE_2D : UNIT_GEN_S + static_cast<int>(cap - GL_TEXTURE_GEN_S);
             unit->wanted[slot] = wanted;
             m_bUnitCapsPending |= unit->caps[slot] != wanted;
             return;
         }
         CommitActiveUnit();
         break;
-    default: break;
+    default:
+        break;
     }
     if (cap == GL_DEPTH_TEST)
         m_pendingDepthTest = UNKNOWN;
@@ -166,7 +189,7 @@ void C3DStateCacheGL::Flush()
 void C3DStateCacheGL::FlushUnitCaps()
 {
     static constexpr GLenum CAPS_OF_UNIT[UNIT_CAPS] = {GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                                                      GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+                                                       GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
     if (!m_bUnitCapsPending)
         return;
     m_bUnitCapsPending = false;
@@ -270,15 +293,32 @@ void C3DStateCacheGL::TexEnv(uint32_t name, int32_t value)
 {
     int slot = -1;
     switch (name) {
-    case GL_TEXTURE_ENV_MODE: slot = ENV_MODE; break;
-    case GL_COMBINE_RGB_ARB: slot = ENV_COMBINE_RGB; break;
-    case GL_SOURCE0_RGB_ARB: slot = ENV_SOURCE0; break;
-    case GL_SOURCE1_RGB_ARB: slot = ENV_SOURCE1; break;
-    case GL_SOURCE2_RGB_ARB: slot = ENV_SOURCE2; break;
-    case GL_OPERAND0_RGB_ARB: slot = ENV_OPERAND0; break;
-    case GL_OPERAND1_RGB_ARB: slot = ENV_OPERAND1; break;
-    case GL_OPERAND2_RGB_ARB: slot = ENV_OPERAND2; break;
-    default: break;
+    case GL_TEXTURE_ENV_MODE:
+        slot = ENV_MODE;
+        break;
+    case GL_COMBINE_RGB_ARB:
+        slot = ENV_COMBINE_RGB;
+        break;
+    case GL_SOURCE0_RGB_ARB:
+        slot = ENV_SOURCE0;
+        break;
+    case GL_SOURCE1_RGB_ARB:
+        slot = ENV_SOURCE1;
+        break;
+    case GL_SOURCE2_RGB_ARB:
+        slot = ENV_SOURCE2;
+        break;
+    case GL_OPERAND0_RGB_ARB:
+        slot = ENV_OPERAND0;
+        break;
+    case GL_OPERAND1_RGB_ARB:
+        slot = ENV_OPERAND1;
+        break;
+    case GL_OPERAND2_RGB_ARB:
+        slot = ENV_OPERAND2;
+        break;
+    default:
+        break;
     }
     Unit* unit = slot >= 0 ? ActiveUnit() : nullptr;
     if (unit && unit->env[slot] == value)
@@ -301,8 +341,7 @@ void C3DStateCacheGL::Color(uint32_t argb)
 
 void C3DStateCacheGL::DisableArray(Array array)
 {
-    static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                                             GL_TEXTURE_COORD_ARRAY};
+    static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
     ArrayState& state = m_arrays[array];
     if (state.enabled == 0)
         return;
@@ -312,8 +351,7 @@ void C3DStateCacheGL::DisableArray(Array array)
 
 void C3DStateCacheGL::EnableArray(Array array, int32_t stride, const void* pointer)
 {
-    static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
-                                             GL_TEXTURE_COORD_ARRAY};
+    static constexpr GLenum NAMES[ARRAYS] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
     ArrayState& state = m_arrays[array];
     if (state.enabled != 1) {
         glEnableClientState(NAMES[array]);
@@ -324,11 +362,20 @@ void C3DStateCacheGL::EnableArray(Array array, int32_t stride, const void* point
     if (state.pointerKnown && state.stride == stride && state.pointer == pointer)
         return;
     switch (array) {
-    case VERTICES: glVertexPointer(3, GL_FLOAT, stride, pointer); break;
-    case NORMALS: glNormalPointer(GL_FLOAT, stride, pointer); break;
-    case COLORS: glColorPointer(4, GL_UNSIGNED_BYTE, stride, pointer); break;
-    case TEXCOORDS: glTexCoordPointer(2, GL_FLOAT, stride, pointer); break;
-    default: return;
+    case VERTICES:
+        glVertexPointer(3, GL_FLOAT, stride, pointer);
+        break;
+    case NORMALS:
+        glNormalPointer(GL_FLOAT, stride, pointer);
+        break;
+    case COLORS:
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, pointer);
+        break;
+    case TEXCOORDS:
+        glTexCoordPointer(2, GL_FLOAT, stride, pointer);
+        break;
+    default:
+        return;
     }
     state.stride = stride;
     state.pointer = pointer;

@@ -56,7 +56,7 @@ public:
     void ActiveTexture(int32_t unit);
     // Selects in GL the unit last asked for, before GL calls that act on it directly.
     void CommitActiveUnit();
-    void BindTexture(uint32_t name); // on the active unit
+    void BindTexture(uint32_t name);           // on the active unit
     void TexEnv(uint32_t name, int32_t value); // GL_TEXTURE_ENV of the active unit
     // GL unbinds a deleted texture from the units that hold it.
     void TextureDeleted(uint32_t name);
@@ -108,8 +108,17 @@ private:
         CAPS
     };
     enum UnitCap { UNIT_TEXTURE_2D, UNIT_GEN_S, UNIT_GEN_T, UNIT_GEN_R, UNIT_GEN_Q, UNIT_CAPS };
-    enum Env { ENV_MODE, ENV_COMBINE_RGB, ENV_SOURCE0, ENV_SOURCE1, ENV_SOURCE2, ENV_OPERAND0, ENV_OPERAND1,
-               ENV_OPERAND2, ENVS };
+    enum Env {
+        ENV_MODE,
+        ENV_COMBINE_RGB,
+        ENV_SOURCE0,
+        ENV_SOURCE1,
+        ENV_SOURCE2,
+        ENV_OPERAND0,
+        ENV_OPERAND1,
+        ENV_OPERAND2,
+        ENVS
+    };
     static constexpr int8_t UNKNOWN = -1;
     static constexpr int64_t NONE = -1;
 
@@ -133,13 +142,13 @@ private:
 
     int8_t m_caps[CAPS];
     Unit m_units[UNITS];
-    int32_t m_nActiveUnit; // what GL has selected
-    int32_t m_nWantedUnit; // what the module asked for last
+    int32_t m_nActiveUnit;   // what GL has selected
+    int32_t m_nWantedUnit;   // what the module asked for last
     bool m_bUnitCapsPending; // some unit's wanted enables differ from what GL holds
     bool m_bMultitexture = true;
     bool m_bInitialised = false;
-    int64_t m_blendSource, m_blendDestination, m_depthFunction, m_depthMask, m_polygonMode, m_frontFace,
-        m_cullFace, m_colorControl, m_matrixMode;
+    int64_t m_blendSource, m_blendDestination, m_depthFunction, m_depthMask, m_polygonMode, m_frontFace, m_cullFace,
+        m_colorControl, m_matrixMode;
     float m_fPointSize;
     bool m_bPointSizeKnown;
     uint32_t m_color;

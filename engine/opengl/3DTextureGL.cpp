@@ -55,8 +55,7 @@ RESULT C3DTextureGL::Release()
     return 0;
 }
 
-RESULT C3DTextureGL::Create(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels,
-                            const char16_t* name)
+RESULT C3DTextureGL::Create(uint16_t width, uint16_t height, uint8_t bpp, const uint8_t* pixels, const char16_t* name)
 {
     GLenum format;
     GLint internal;
@@ -77,7 +76,8 @@ RESULT C3DTextureGL::Create(uint16_t width, uint16_t height, uint8_t bpp, const 
         format = GL_RGBA;
         internal = 4;
         break;
-    default: return ERR_FAILED;
+    default:
+        return ERR_FAILED;
     }
     if (!pixels || width == 0 || height == 0)
         return ERR_FAILED;

@@ -54,12 +54,11 @@ C3DTexture* C3DEngine::CachedTexture(uint32_t kind, uint32_t textureFlags, const
     return texture;
 }
 
-C3DTexture* C3DEngine::MakeTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address,
-                                              uint32_t size, const char16_t* name)
+C3DTexture* C3DEngine::MakeTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address, uint32_t size,
+                                              const char16_t* name)
 {
-    return CachedTexture(kind, textureFlags, name, [&](C3DTexture* texture) {
-        return texture->MakeTextureFromAddress(address, size, name);
-    });
+    return CachedTexture(kind, textureFlags, name,
+                         [&](C3DTexture* texture) { return texture->MakeTextureFromAddress(address, size, name); });
 }
 
 C3DTexture* C3DEngine::LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry)

@@ -45,8 +45,8 @@ public:
     // Renderers reset their device first, then call this: the mode goes to WorldData, the
     // resources are told of the reset (resetResources; the first failure gives ERR_FAILED) and
     // the view gets the scaled viewport.
-    inline virtual RESULT SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, bool fullscreen,
-                                       uint8_t colorDepth, bool resetResources);
+    inline virtual RESULT SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, bool fullscreen, uint8_t colorDepth,
+                                       bool resetResources);
     // The lost-device notice to the meshes and index buffers (with resetResources).
     virtual RESULT ReleaseVideoMode(bool resetResources) { return resetResources ? NotifyLostDevice() : 0; }
     // Feeds world light `index` to the device.
@@ -104,8 +104,8 @@ public:
     // The reference count of a listed texture; 0 when it is not listed.
     uint32_t GetTextureRefCount(C3DTexture* texture);
 
-    C3DView* m_pView = nullptr;   // made by the renderer's Load; null before it and after Unload
-    CCountedList m_plistObjects;  // node flag = RESOURCE_SHARED of the creation flags
+    C3DView* m_pView = nullptr;  // made by the renderer's Load; null before it and after Unload
+    CCountedList m_plistObjects; // node flag = RESOURCE_SHARED of the creation flags
     CPointerList m_plistObjectsIndex;
     CCountedList m_plistTextures; // node flag = RESOURCE_SHARED of the kind; count = references
     CCountedList m_plistShaders;
@@ -127,8 +127,8 @@ protected:
 
 private:
     C3DTexture* FindCachedTexture(uint32_t kind, uint32_t textureFlags, const char16_t* key);
-    template <class Loader> C3DTexture* CachedTexture(uint32_t kind, uint32_t textureFlags, const char16_t* key,
-                                                       Loader load);
+    template <class Loader>
+    C3DTexture* CachedTexture(uint32_t kind, uint32_t textureFlags, const char16_t* key, Loader load);
 };
 
 inline RESULT C3DEngine::SetVideoMode(HWND hWnd, uint16_t width, uint16_t height, bool fullscreen, uint8_t colorDepth,

@@ -13,8 +13,8 @@
 #include "engine/render/3DStencilShadow.h"
 #include "engine/render/3DTextContainer.h"
 #include "engine/render/3DTexture.h"
-#include "engine/render/ResourceList.h"
 #include "engine/render/3DView.h"
+#include "engine/render/ResourceList.h"
 
 using resource_list::FindNode;
 using resource_list::Key;
@@ -245,8 +245,7 @@ RESULT C3DEnginePrivate::DestroyStencilShadow(C3DStencilShadow* shadow)
 
 namespace {
 
-template <class Node>
-Node* NewContainer(WorldData* wd, CPointerList& list, uint32_t id, uint32_t type, bool isOwner)
+template <class Node> Node* NewContainer(WorldData* wd, CPointerList& list, uint32_t id, uint32_t type, bool isOwner)
 {
     auto* node = new (std::nothrow) Node(wd, (id & CONTAINER_ID_MASK) | type, isOwner);
     if (!node || list.AddTail(reinterpret_cast<uintptr_t>(node)) < 0) {
@@ -310,4 +309,3 @@ RESULT C3DEnginePrivate::DestroyContainerChildren(C3DContainer* container)
         DestroyDetachedChild(container, Value<C3DContainer>(n->m_nValue));
     return 0;
 }
-

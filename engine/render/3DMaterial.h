@@ -2,7 +2,7 @@
 #pragma once
 
 struct C3DMaterial {
-    float m_afDiffuse[4];  // r, g, b, a
+    float m_afDiffuse[4]; // r, g, b, a
     float m_afAmbient[4];
     float m_afSpecular[4];
     float m_afEmissive[4];

@@ -282,8 +282,8 @@ void C3DObject::GetGroupRecord(int32_t group, int32_t record[8])
     const C3DGroupRecord* r = CurrentGroupRecord(group);
     if (!r || !record)
         return;
-    const int32_t words[8] = {r->m_nDrawOrder,     r->m_nBaseVertex,     r->m_nVertexCount,   r->m_nStartIndex,
-                              r->m_nIndexCount,    r->m_nPrimitiveCount, r->m_nPrimitiveType, r->m_nCullMode};
+    const int32_t words[8] = {r->m_nDrawOrder,  r->m_nBaseVertex,     r->m_nVertexCount,   r->m_nStartIndex,
+                              r->m_nIndexCount, r->m_nPrimitiveCount, r->m_nPrimitiveType, r->m_nCullMode};
     for (int i = 0; i < 8; ++i)
         record[i] = words[i];
 }
@@ -367,10 +367,7 @@ RESULT C3DObject::LoadOneTextureFromPacker(uint32_t, uint32_t, PackerFile*, int3
 
 RESULT C3DObject::LoadTextureFromFile(uint32_t, uint32_t, const char16_t*, int32_t) { return ERR_FAILED; }
 
-RESULT C3DObject::LoadOneTextureFromFile(uint32_t, uint32_t, const char16_t*, int32_t, int32_t)
-{
-    return ERR_FAILED;
-}
+RESULT C3DObject::LoadOneTextureFromFile(uint32_t, uint32_t, const char16_t*, int32_t, int32_t) { return ERR_FAILED; }
 
 RESULT C3DObject::SaveTextureToFile(const char16_t*) { return ERR_FAILED; }
 
@@ -501,8 +498,8 @@ RESULT C3DObject::SaveObjectToFile(const char16_t* path, uint32_t componentFlags
     return result;
 }
 
-RESULT C3DObject::LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc addressLookup,
-                              PackerLookupFunc packerLookup, const char16_t* texturePathPrefix)
+RESULT C3DObject::LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc addressLookup, PackerLookupFunc packerLookup,
+                              const char16_t* texturePathPrefix)
 {
     WorldData* wd = m_pWorldData;
     if (!raw || !raw->m_pData)
@@ -522,8 +519,7 @@ RESULT C3DObject::LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc address
     for (uint32_t i = 0; i < d.m_nVertices; ++i) {
         const CVector3& p = d.m_avPositions[i];
         const CVector3& n = d.m_avNormals[i];
-        SetVertex(i, p.x, p.y, p.z, d.m_adwDiffuse[i], d.m_avUV[i].x, d.m_avUV[i].y, n.x, n.y, n.z,
-                  d.m_adwSpecular[i]);
+        SetVertex(i, p.x, p.y, p.z, d.m_adwDiffuse[i], d.m_avUV[i].x, d.m_avUV[i].y, n.x, n.y, n.z, d.m_adwSpecular[i]);
     }
 
     RESULT result = 0;
@@ -768,8 +764,7 @@ RESULT C3DObject::GetUV1Bounds(float min[2], float max[2])
 
 namespace {
 
-template <class Read>
-RESULT GroupUVBounds(C3DObject* object, int32_t group, float min[2], float max[2], Read read)
+template <class Read> RESULT GroupUVBounds(C3DObject* object, int32_t group, float min[2], float max[2], Read read)
 {
     object->Lock();
     Bounds2 b;
@@ -822,8 +817,8 @@ float C3DObject::PickSegment(const CVector3* p0, const CVector3* p1, int32_t cac
     float result = 0.0f;
     if (cache && cache[0] != -1) {
         if (inMesh(cache[0]) && inMesh(cache[1]) && inMesh(cache[2])) {
-            result = test(static_cast<uint32_t>(cache[0]), static_cast<uint32_t>(cache[1]),
-                          static_cast<uint32_t>(cache[2]));
+            result =
+                test(static_cast<uint32_t>(cache[0]), static_cast<uint32_t>(cache[1]), static_cast<uint32_t>(cache[2]));
             if (result < 0.0f) {
                 Finalize(false);
                 return result;
@@ -873,9 +868,8 @@ uint32_t C3DObject::SetIndexRange(uint32_t first, uint32_t count)
     return m_pCurrentObjectIndex ? m_pCurrentObjectIndex->SetIndexRange(first, count) : first + count;
 }
 
-void C3DObject::SetGroup(int32_t group, int32_t baseVertex, int32_t vertexCount, int32_t startIndex,
-                         int32_t indexCount, int32_t primitiveCount, int32_t primitiveType, int32_t cullMode,
-                         int32_t drawOrder)
+void C3DObject::SetGroup(int32_t group, int32_t baseVertex, int32_t vertexCount, int32_t startIndex, int32_t indexCount,
+                         int32_t primitiveCount, int32_t primitiveType, int32_t cullMode, int32_t drawOrder)
 {
     if (m_pCurrentObjectIndex)
         m_pCurrentObjectIndex->SetGroup(group, baseVertex, vertexCount, startIndex, indexCount, primitiveCount,

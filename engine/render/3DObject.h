@@ -16,8 +16,8 @@
 #include "core/WorldData.h"
 #include "engine/render/3DMaterial.h"
 #include "engine/render/3DObjectIndex.h"
-#include "engine/render/Renderable.h"
 #include "engine/render/RenderConstants.h"
+#include "engine/render/Renderable.h"
 
 class C3DEngine;
 class C3DObjectRaw;
@@ -77,8 +77,7 @@ public:
     virtual void Draw();
     virtual void DrawGroup(int32_t group);
     virtual void SetupGroup(int32_t group);
-    virtual void DrawPrimitives(int32_t unused, int32_t start, int32_t count, int32_t primitiveType,
-                                int32_t cullMode);
+    virtual void DrawPrimitives(int32_t unused, int32_t start, int32_t count, int32_t primitiveType, int32_t cullMode);
     virtual void EndRender(int32_t unused);
     virtual void* GetIndexBuffer(uint8_t* indexSize);
     virtual void* GetVertexBuffer(uint8_t* stride);
@@ -124,15 +123,14 @@ public:
     // Texture binding; the base refuses to load and binds nothing.
     virtual RESULT MakeTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address, uint32_t size,
                                           int32_t stage, const char16_t* name);
-    virtual RESULT MakeOneTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address,
-                                             uint32_t size, int32_t group, int32_t stage, const char16_t* name);
-    virtual RESULT LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry,
-                                         int32_t stage);
+    virtual RESULT MakeOneTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address, uint32_t size,
+                                             int32_t group, int32_t stage, const char16_t* name);
+    virtual RESULT LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry, int32_t stage);
     virtual RESULT LoadOneTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry,
                                             int32_t group, int32_t stage);
     virtual RESULT LoadTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path, int32_t stage);
-    virtual RESULT LoadOneTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path,
-                                          int32_t group, int32_t stage);
+    virtual RESULT LoadOneTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path, int32_t group,
+                                          int32_t stage);
     virtual RESULT SaveTextureToFile(const char16_t* path);
     virtual C3DTexture* GetGroupTexture(int32_t group, int32_t stage);
     virtual RESULT ReleaseTextures(int32_t stage);
@@ -152,8 +150,8 @@ public:
     // draw order, type, cull mode, ranges or index values do not fit the record fails the load
     // with ERR_FAILED and leaves the mesh as it was. A group texture that cannot be loaded gives
     // ERR_MISSING_TEXTURE and "Missing file: %s", and the load goes on.
-    virtual RESULT LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc addressLookup,
-                               PackerLookupFunc packerLookup, const char16_t* texturePathPrefix);
+    virtual RESULT LoadFromRaw(const C3DObjectRaw* raw, AddressLookupFunc addressLookup, PackerLookupFunc packerLookup,
+                               const char16_t* texturePathPrefix);
     virtual RESULT SaveToRaw(C3DObjectRaw* raw, uint32_t componentFlags);
 
     // Mesh builders (3DObjectShapes.cpp). Each replaces the geometry, the groups and the texture

@@ -8,13 +8,19 @@ int64_t IndicesForPrimitives(int32_t primitiveType, int32_t primitiveCount)
         return -1;
     const int64_t n = primitiveCount;
     switch (primitiveType) {
-    case PRIMITIVE_TRIANGLE_LIST: return 3 * n;
+    case PRIMITIVE_TRIANGLE_LIST:
+        return 3 * n;
     case PRIMITIVE_TRIANGLE_STRIP:
-    case PRIMITIVE_TRIANGLE_FAN: return n > 0 ? n + 2 : 0;
-    case PRIMITIVE_LINE_LIST: return 2 * n;
-    case PRIMITIVE_LINE_STRIP: return n > 0 ? n + 1 : 0;
-    case PRIMITIVE_POINT_LIST: return n;
-    default: return -1;
+    case PRIMITIVE_TRIANGLE_FAN:
+        return n > 0 ? n + 2 : 0;
+    case PRIMITIVE_LINE_LIST:
+        return 2 * n;
+    case PRIMITIVE_LINE_STRIP:
+        return n > 0 ? n + 1 : 0;
+    case PRIMITIVE_POINT_LIST:
+        return n;
+    default:
+        return -1;
     }
 }
 
@@ -89,8 +95,8 @@ C3DGroupRecord* C3DObjectIndex::GetGroupRecord(int32_t group)
 }
 
 void C3DObjectIndex::GetGroup(int32_t group, int32_t* baseVertex, int32_t* vertexCount, int32_t* startIndex,
-                              int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType,
-                              int32_t* cullMode, int32_t* drawOrder)
+                              int32_t* indexCount, int32_t* primitiveCount, int32_t* primitiveType, int32_t* cullMode,
+                              int32_t* drawOrder)
 {
     const C3DGroupRecord* r = GetGroupRecord(group);
     if (!r)
@@ -145,6 +151,5 @@ void C3DObjectIndex::SetGroup(int32_t group, int32_t baseVertex, int32_t vertexC
     if (drawOrder < 0 || static_cast<uint32_t>(drawOrder) >= m_nGroups || primitiveType < 0 ||
         primitiveType >= PRIMITIVE_TYPE_COUNT || cullMode < 0 || cullMode >= CULL_MODE_COUNT)
         return;
-    *r = {drawOrder, baseVertex, vertexCount, startIndex, indexCount, primitiveCount,
-          primitiveType, cullMode};
+    *r = {drawOrder, baseVertex, vertexCount, startIndex, indexCount, primitiveCount, primitiveType, cullMode};
 }

@@ -20,9 +20,9 @@ inline constexpr int32_t CULL_MODE_COUNT = 4;
 
 // The same eight words are a group record of the mesh files.
 struct C3DGroupRecord {
-    int32_t m_nDrawOrder;     // drawing step i draws group record[i].m_nDrawOrder
-    int32_t m_nBaseVertex;    // added to every index of the group
-    int32_t m_nVertexCount;   // vertices the group's indices reach
+    int32_t m_nDrawOrder;   // drawing step i draws group record[i].m_nDrawOrder
+    int32_t m_nBaseVertex;  // added to every index of the group
+    int32_t m_nVertexCount; // vertices the group's indices reach
     int32_t m_nStartIndex;
     int32_t m_nIndexCount;
     int32_t m_nPrimitiveCount;
@@ -36,8 +36,7 @@ int64_t IndicesForPrimitives(int32_t primitiveType, int32_t primitiveCount);
 
 // Whether the record's ranges, type, cull mode and draw order fit a mesh of these sizes. The
 // index values themselves are not looked at.
-bool IsGroupRecordValid(const C3DGroupRecord& record, uint32_t groupCount, uint32_t indexCount,
-                        uint32_t vertexCount);
+bool IsGroupRecordValid(const C3DGroupRecord& record, uint32_t groupCount, uint32_t indexCount, uint32_t vertexCount);
 
 class C3DObjectIndex : public CWorldObject {
 public:

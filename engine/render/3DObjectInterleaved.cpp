@@ -77,8 +77,8 @@ void C3DObjectInterleaved::SetVertexSpecular(uint32_t i, uint32_t argb)
         WriteVertexWord(p, argb);
 }
 
-void C3DObjectInterleaved::GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0,
-                                     CVector3* normal, uint32_t* specular)
+void C3DObjectInterleaved::GetVertex(uint32_t i, CVector3* position, uint32_t* diffuse, float* uv0, CVector3* normal,
+                                     uint32_t* specular)
 {
     if (position)
         GetVertexPosition(position, i);

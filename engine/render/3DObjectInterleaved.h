@@ -126,8 +126,8 @@ public:
         if (!records)
             m_pMesh->SetVertex(i, x, y, z, diffuse, u, v, 0.0f, 0.0f, 0.0f, 0);
         else if (i < m_nVertices)
-            WriteVertexRecord(records + size_t{i} * layout.stride, layout, m_conventions, x, y, z, diffuse, u, v,
-                              0.0f, 0.0f, 0.0f, 0);
+            WriteVertexRecord(records + size_t{i} * layout.stride, layout, m_conventions, x, y, z, diffuse, u, v, 0.0f,
+                              0.0f, 0.0f, 0);
     }
 
     // The six vertices of a textured quad as two triangles: corners a (u0, v0), b (u1, v0),

@@ -47,8 +47,7 @@ bool IsTriangleType(int32_t type)
 // Calls visit(a, b, c) with the index values of every triangle of the group, in the group's
 // order. Triangles that reach outside the index buffer or whose vertices lie outside the mesh are
 // skipped, so a group filled by hand can never make this read out of range.
-template <class Visit>
-void ForEachTriangle(const C3DGroupRecord& r, const MeshData& mesh, Visit visit)
+template <class Visit> void ForEachTriangle(const C3DGroupRecord& r, const MeshData& mesh, Visit visit)
 {
     const int64_t s = r.m_nStartIndex, n = r.m_nIndexCount, p = r.m_nPrimitiveCount;
     const int64_t indexCount = static_cast<int64_t>(mesh.indices.size());
@@ -83,7 +82,8 @@ void ForEachTriangle(const C3DGroupRecord& r, const MeshData& mesh, Visit visit)
         for (int64_t j = 1; j <= n - 2; ++j)
             emit(s, s + j, s + j + 1);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -304,8 +304,7 @@ RESULT C3DObjectPrivate::Bind(C3DTexture* texture, int32_t group, int32_t stage)
     return 0;
 }
 
-template <class Load>
-RESULT C3DObjectPrivate::LoadAndBind(bool hasSource, int32_t group, int32_t stage, Load load)
+template <class Load> RESULT C3DObjectPrivate::LoadAndBind(bool hasSource, int32_t group, int32_t stage, Load load)
 {
     if (!CanBind(group, stage) || !m_p3DEngine)
         return ERR_FAILED;
@@ -325,12 +324,10 @@ RESULT C3DObjectPrivate::MakeTextureFromAddress(uint32_t kind, uint32_t textureF
 }
 
 RESULT C3DObjectPrivate::MakeOneTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address,
-                                                   uint32_t size, int32_t group, int32_t stage,
-                                                   const char16_t* name)
+                                                   uint32_t size, int32_t group, int32_t stage, const char16_t* name)
 {
-    return LoadAndBind(address && size, group, stage, [&] {
-        return m_p3DEngine->MakeTextureFromAddress(kind, textureFlags, address, size, name);
-    });
+    return LoadAndBind(address && size, group, stage,
+                       [&] { return m_p3DEngine->MakeTextureFromAddress(kind, textureFlags, address, size, name); });
 }
 
 RESULT C3DObjectPrivate::LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry,
@@ -346,8 +343,7 @@ RESULT C3DObjectPrivate::LoadOneTextureFromPacker(uint32_t kind, uint32_t textur
                        [&] { return m_p3DEngine->LoadTextureFromPacker(kind, textureFlags, packerEntry); });
 }
 
-RESULT C3DObjectPrivate::LoadTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path,
-                                             int32_t stage)
+RESULT C3DObjectPrivate::LoadTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path, int32_t stage)
 {
     return LoadOneTextureFromFile(kind, textureFlags, path, -1, stage);
 }

@@ -29,8 +29,7 @@ public:
                                   int32_t stage, const char16_t* name) override;
     RESULT MakeOneTextureFromAddress(uint32_t kind, uint32_t textureFlags, const void* address, uint32_t size,
                                      int32_t group, int32_t stage, const char16_t* name) override;
-    RESULT LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry,
-                                 int32_t stage) override;
+    RESULT LoadTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry, int32_t stage) override;
     RESULT LoadOneTextureFromPacker(uint32_t kind, uint32_t textureFlags, PackerFile* packerEntry, int32_t group,
                                     int32_t stage) override;
     RESULT LoadTextureFromFile(uint32_t kind, uint32_t textureFlags, const char16_t* path, int32_t stage) override;

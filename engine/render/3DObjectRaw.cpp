@@ -34,8 +34,8 @@ constexpr uint64_t LARGEST_COUNT = 0x7FFFFFFF;
 
 uint64_t VertexBytes(uint32_t flags)
 {
-    return 12u * ((flags & RAW_POSITION) != 0) + 12u * ((flags & RAW_NORMAL) != 0) +
-           4u * ((flags & RAW_DIFFUSE) != 0) + 4u * ((flags & RAW_SPECULAR) != 0) + 8u * ((flags & RAW_UV) != 0);
+    return 12u * ((flags & RAW_POSITION) != 0) + 12u * ((flags & RAW_NORMAL) != 0) + 4u * ((flags & RAW_DIFFUSE) != 0) +
+           4u * ((flags & RAW_SPECULAR) != 0) + 8u * ((flags & RAW_UV) != 0);
 }
 
 // Bytes a version-8 or version-4 group block takes besides its record, vertices and indices.
@@ -82,9 +82,9 @@ struct ByteCursor {
     }
     bool Record(C3DGroupRecord* r)
     {
-        return I32(&r->m_nDrawOrder) && I32(&r->m_nBaseVertex) && I32(&r->m_nVertexCount) &&
-               I32(&r->m_nStartIndex) && I32(&r->m_nIndexCount) && I32(&r->m_nPrimitiveCount) &&
-               I32(&r->m_nPrimitiveType) && I32(&r->m_nCullMode);
+        return I32(&r->m_nDrawOrder) && I32(&r->m_nBaseVertex) && I32(&r->m_nVertexCount) && I32(&r->m_nStartIndex) &&
+               I32(&r->m_nIndexCount) && I32(&r->m_nPrimitiveCount) && I32(&r->m_nPrimitiveType) &&
+               I32(&r->m_nCullMode);
     }
     bool Material(C3DMaterial* m)
     {
@@ -275,9 +275,8 @@ std::vector<const C3DGroupRecord*> GroupsEndToEnd(const C3DObjectRawData& d, siz
     std::vector<const C3DGroupRecord*> order;
     for (const C3DGroupRecord& r : d.m_aGroups)
         order.push_back(&r);
-    std::sort(order.begin(), order.end(), [](const C3DGroupRecord* a, const C3DGroupRecord* b) {
-        return a->m_nStartIndex < b->m_nStartIndex;
-    });
+    std::sort(order.begin(), order.end(),
+              [](const C3DGroupRecord* a, const C3DGroupRecord* b) { return a->m_nStartIndex < b->m_nStartIndex; });
     int64_t end = 0;
     for (const C3DGroupRecord* r : order) {
         if (r->m_nStartIndex != end || r->m_nIndexCount < 0)
@@ -335,8 +334,8 @@ bool AssignIndices(ByteCursor& c, uint64_t width, C3DObjectRawData& d, size_t co
             d.m_anIndices.resize(first + run);
             const uint8_t* p = c.p + width * first;
             uint32_t* out = d.m_anIndices.data() + first;
-            beyond |= width == 2 ? CopyIndicesBeyond<2>(p, run, vertices, out)
-                                 : CopyIndicesBeyond<4>(p, run, vertices, out);
+            beyond |=
+                width == 2 ? CopyIndicesBeyond<2>(p, run, vertices, out) : CopyIndicesBeyond<4>(p, run, vertices, out);
         }
     }
     *inside = !beyond;
@@ -371,10 +370,7 @@ bool VertexCountFits(uint32_t vertexCount, uint32_t flags) { return vertexCount 
 void AppendU32(std::vector<uint8_t>& out, uint32_t v) { AppendLE32(out, v); }
 void AppendF32(std::vector<uint8_t>& out, float v) { AppendLE32(out, std::bit_cast<uint32_t>(v)); }
 
-bool EndsWith3dx(const char16_t* name)
-{
-    return name && CompareNoCase(GetFileExtension(name), u".3dx") == 0;
-}
+bool EndsWith3dx(const char16_t* name) { return name && CompareNoCase(GetFileExtension(name), u".3dx") == 0; }
 
 // An 8-bit name cut to what a name buffer holds; null stands for the empty name.
 void CopyName(const char* name, RawName* out)
@@ -401,8 +397,7 @@ bool GroupArraysHold(const C3DObjectRawData& d)
 
 // The array cut to its count, with room for more elements by doubling (reserve alone would grow
 // to the exact size each time).
-template <class T>
-void MakeRoom(std::vector<T>& array, size_t count, size_t more)
+template <class T> void MakeRoom(std::vector<T>& array, size_t count, size_t more)
 {
     array.resize(std::min(array.size(), count));
     if (array.capacity() - array.size() < more)
@@ -551,9 +546,9 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
     uint64_t least = 0;
     switch (version) {
     case 16:
-        least = uint64_t{groups} * (RECORD_BYTES + 4u * ((flags & RAW_TEXTURE_NAME) != 0) +
-                                    4u * ((flags & RAW_TEXTURE_KIND) != 0) + 4u * ((flags & RAW_TEXTURE_FLAGS) != 0) +
-                                    MATERIAL_BYTES * ((flags & RAW_MATERIAL) != 0)) +
+        least = uint64_t{groups} *
+                    (RECORD_BYTES + 4u * ((flags & RAW_TEXTURE_NAME) != 0) + 4u * ((flags & RAW_TEXTURE_KIND) != 0) +
+                     4u * ((flags & RAW_TEXTURE_FLAGS) != 0) + MATERIAL_BYTES * ((flags & RAW_MATERIAL) != 0)) +
                 uint64_t{vertices} * vertexBytes + (indices ? 4 + uint64_t{indices} * 2 : 0);
         break;
     case 8:
@@ -589,8 +584,7 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 return ERR_FAILED;
             if (version == 16) {
                 uint32_t length = 0;
-                if ((flags & RAW_TEXTURE_NAME) &&
-                    !(c.U32(&length) && length < RAW_NAME_CHARS && length <= c.left))
+                if ((flags & RAW_TEXTURE_NAME) && !(c.U32(&length) && length < RAW_NAME_CHARS && length <= c.left))
                     return ERR_FAILED;
                 if (flags & RAW_TEXTURE_NAME) {
                     std::memcpy(d.m_aTextureNames[g].data(), c.p, length);
@@ -672,9 +666,9 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                 const size_t v = static_cast<size_t>(firstVertex) + k;
                 CVector3& pos = d.m_avPositions[v];
                 CVector3& nrm = d.m_avNormals[v];
-                if (!(c.Skip(12) && c.F32(&pos.x) && c.F32(&pos.y) && c.F32(&pos.z) && c.Skip(12) &&
-                      c.F32(&nrm.x) && c.F32(&nrm.y) && c.F32(&nrm.z) && c.U32(&d.m_adwDiffuse[v]) &&
-                      c.U32(&d.m_adwSpecular[v]) && c.Skip(8) && c.F32(&d.m_avUV[v].x) && c.F32(&d.m_avUV[v].y)))
+                if (!(c.Skip(12) && c.F32(&pos.x) && c.F32(&pos.y) && c.F32(&pos.z) && c.Skip(12) && c.F32(&nrm.x) &&
+                      c.F32(&nrm.y) && c.F32(&nrm.z) && c.U32(&d.m_adwDiffuse[v]) && c.U32(&d.m_adwSpecular[v]) &&
+                      c.Skip(8) && c.F32(&d.m_avUV[v].x) && c.F32(&d.m_avUV[v].y)))
                     return ERR_FAILED;
             }
             for (uint32_t k = 0; k < count; ++k)
@@ -885,8 +879,8 @@ RESULT C3DObjectRaw::AppendGroup(int32_t group, const C3DObjectRaw* other)
         const size_t v = static_cast<size_t>(r.m_nBaseVertex) + k;
         const CVector3& p = o.m_avPositions[v];
         const CVector3& n = o.m_avNormals[v];
-        const RESULT vertex = AddVertex(target, p.x, p.y, p.z, o.m_adwDiffuse[v], o.m_avUV[v].x, o.m_avUV[v].y,
-                                        n.x, n.y, n.z, o.m_adwSpecular[v]);
+        const RESULT vertex = AddVertex(target, p.x, p.y, p.z, o.m_adwDiffuse[v], o.m_avUV[v].x, o.m_avUV[v].y, n.x,
+                                        n.y, n.z, o.m_adwSpecular[v]);
         if (vertex < 0)
             return vertex;
     }
@@ -926,8 +920,8 @@ RESULT C3DObjectRaw::AddGroups(uint32_t count, int32_t primitiveType, int32_t cu
     return 0;
 }
 
-RESULT C3DObjectRaw::AddVertex(int32_t group, float x, float y, float z, uint32_t diffuse, float u, float v,
-                               float nx, float ny, float nz, uint32_t specular)
+RESULT C3DObjectRaw::AddVertex(int32_t group, float x, float y, float z, uint32_t diffuse, float u, float v, float nx,
+                               float ny, float nz, uint32_t specular)
 {
     if (!m_pData || group < 0 || static_cast<uint32_t>(group) >= m_pData->m_nGroups)
         return ERR_FAILED;

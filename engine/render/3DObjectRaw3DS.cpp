@@ -29,11 +29,7 @@ struct FileCloser {
 };
 
 // The library's name fields hold 64 bytes; a name is never taken past them.
-template <size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+template <size_t N> std::string FieldText(const char (&field)[N]) { return std::string(field, strnlen(field, N)); }
 
 // A colour channel of 0..1 as 0..255, truncated; out-of-range values are held at the ends.
 uint32_t Channel(float value)

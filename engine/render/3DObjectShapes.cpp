@@ -87,10 +87,14 @@ private:
 CVector3 AxisNormal(int32_t axis)
 {
     switch (axis) {
-    case 0: return {0.0f, 0.0f, -1.0f};
-    case 1: return {1.0f, 0.0f, 0.0f};
-    case 2: return {0.0f, 1.0f, 0.0f};
-    default: return {0.0f, 0.0f, 0.0f};
+    case 0:
+        return {0.0f, 0.0f, -1.0f};
+    case 1:
+        return {1.0f, 0.0f, 0.0f};
+    case 2:
+        return {0.0f, 1.0f, 0.0f};
+    default:
+        return {0.0f, 0.0f, 0.0f};
     }
 }
 
@@ -124,8 +128,8 @@ RESULT BuildSphere(C3DObject& mesh, ShapeSphereInfo& info, bool half)
                 nx = -nx;
                 nz = -nz;
             }
-            mesh.SetVertex(v++, r * nx, r * cb, r * nz, diffuse, static_cast<float>(k) / fs,
-                           static_cast<float>(j) / fs, nx, cb, nz, specular);
+            mesh.SetVertex(v++, r * nx, r * cb, r * nz, diffuse, static_cast<float>(k) / fs, static_cast<float>(j) / fs,
+                           nx, cb, nz, specular);
         }
     }
     for (uint32_t k = 0; k < s; ++k)
@@ -165,10 +169,17 @@ RESULT BuildDisc(C3DObject& mesh, ShapeDiscInfo& info)
         const float sq = std::sin(q), cq = std::cos(q);
         CVector3 p(0.0f, 0.0f, 0.0f);
         switch (info.m_nAxis) {
-        case 0: p = {radius * sq, radius * cq, -h}; break;
-        case 1: p = {-h, radius * cq, radius * sq}; break;
-        case 2: p = {radius * sq, -h, radius * cq}; break;
-        default: break;
+        case 0:
+            p = {radius * sq, radius * cq, -h};
+            break;
+        case 1:
+            p = {-h, radius * cq, radius * sq};
+            break;
+        case 2:
+            p = {radius * sq, -h, radius * cq};
+            break;
+        default:
+            break;
         }
         const float u = mapped ? 0.5f + 0.5f * info.m_fUScale * sq : 0.0f;
         const float v = mapped ? 0.5f - 0.5f * info.m_fVScale * cq : 0.0f;
@@ -210,7 +221,8 @@ RESULT BuildGrid(C3DObject& mesh, const ShapeGridInfo& info)
                 position = {p, 0.0f, q};
                 normal = {0.0f, 1.0f, 0.0f};
                 break;
-            default: break;
+            default:
+                break;
             }
             // Both coordinates go by the count across: square cells keep square texels.
             const float u = static_cast<float>(x) / fa * info.m_fUScale;
@@ -323,16 +335,15 @@ RESULT BuildViewCone(C3DObject& mesh, const ShapeViewConeInfo& info)
         const float e = std::tan(info.m_fAngle) * d;
         for (uint32_t k = 0; k <= 4; ++k) {
             const float q = 3.0f * MATH_PI / 4.0f + static_cast<float>(k) * MATH_HALF_PI;
-            mesh.SetVertex(k + 1, e * std::cos(q), e * aspect * std::sin(q), d - o, base, 0.0f, 0.0f, 0.0f, 0.0f,
-                           0.0f, 0);
+            mesh.SetVertex(k + 1, e * std::cos(q), e * aspect * std::sin(q), d - o, base, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           0);
         }
     } else {
         // Other side counts take the angle itself as the slope, not its tangent.
         const float radius = info.m_fAngle * d / 2.0f;
         for (uint32_t i = 1; i <= n + 1; ++i) {
             const float q = static_cast<float>(i) * TWO_PI / static_cast<float>(n) + MATH_HALF_PI;
-            mesh.SetVertex(i, radius * std::cos(q), radius * std::sin(q), d - o, base, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                           0);
+            mesh.SetVertex(i, radius * std::cos(q), radius * std::sin(q), d - o, base, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0);
         }
     }
     mesh.ResetIndices();
@@ -409,10 +420,17 @@ RESULT BuildRing(C3DObject& mesh, const ShapeRingInfo& info)
             CVector3 p(0.0f, 0.0f, 0.0f);
             // The outer rings of axes 1 and 2 keep the height in the third coordinate, unlike the first.
             switch (info.m_nAxis) {
-            case 0: p = {r / 2.0f * sq, r / 2.0f * cq, z}; break;
-            case 1: p = k == 1 ? CVector3(0.0f, r / 2.0f * cq, r / 2.0f * sq) : CVector3(0.0f, r / 2.0f * cq, z); break;
-            case 2: p = k == 1 ? CVector3(r / 2.0f * sq, 0.0f, r / 2.0f * cq) : CVector3(r / 2.0f * sq, 0.0f, z); break;
-            default: break;
+            case 0:
+                p = {r / 2.0f * sq, r / 2.0f * cq, z};
+                break;
+            case 1:
+                p = k == 1 ? CVector3(0.0f, r / 2.0f * cq, r / 2.0f * sq) : CVector3(0.0f, r / 2.0f * cq, z);
+                break;
+            case 2:
+                p = k == 1 ? CVector3(r / 2.0f * sq, 0.0f, r / 2.0f * cq) : CVector3(r / 2.0f * sq, 0.0f, z);
+                break;
+            default:
+                break;
             }
             mesh.SetVertex((k - 1) * static_cast<uint32_t>(n) + j + 1, p.x, p.y, p.z, diffuse, 0.5f + 0.5f * share * sq,
                            0.5f - 0.5f * share * cq, normal.x, normal.y, normal.z, specular);
@@ -500,8 +518,8 @@ RESULT BuildTerrain(C3DObject& mesh, const ShapeTerrainInfo& info)
     for (uint32_t x = 0; x <= n; ++x)
         for (uint32_t z = 0; z <= n; ++z) {
             const uint32_t v = w(x, z);
-            d.m_avPositions[v] = CVector3(static_cast<float>(x) * cell - half, heights[v],
-                                          static_cast<float>(z) * cell - half);
+            d.m_avPositions[v] =
+                CVector3(static_cast<float>(x) * cell - half, heights[v], static_cast<float>(z) * cell - half);
             d.m_avUV[v] = CVector2(static_cast<float>(x) / fn * info.m_fUScale,
                                    (1.0f - static_cast<float>(z) / fn) * info.m_fVScale);
             d.m_adwDiffuse[v] = d.m_adwSpecular[v] = 0xFFFFFFFFu;
@@ -562,17 +580,28 @@ RESULT C3DObject::CreateShape(int32_t type, void* params)
     if (!params)
         return ERR_FAILED;
     switch (type) {
-    case SHAPE_SPHERE: return BuildSphere(*this, *static_cast<ShapeSphereInfo*>(params), false);
-    case SHAPE_HALF_SPHERE: return BuildSphere(*this, *static_cast<ShapeSphereInfo*>(params), true);
-    case SHAPE_DISC: return BuildDisc(*this, *static_cast<ShapeDiscInfo*>(params));
-    case SHAPE_GRID: return BuildGrid(*this, *static_cast<const ShapeGridInfo*>(params));
-    case SHAPE_BOX: return BuildBox(*this, *static_cast<const ShapeBoxInfo*>(params));
-    case SHAPE_AXES: return BuildAxes(*this, *static_cast<const ShapeAxesInfo*>(params));
-    case SHAPE_VIEW_CONE: return BuildViewCone(*this, *static_cast<const ShapeViewConeInfo*>(params));
-    case SHAPE_TERRAIN: return BuildTerrain(*this, *static_cast<const ShapeTerrainInfo*>(params));
-    case SHAPE_CYLINDER: return BuildCylinder(*this, *static_cast<ShapeCylinderInfo*>(params));
-    case SHAPE_RING: return BuildRing(*this, *static_cast<const ShapeRingInfo*>(params));
-    default: return ERR_FAILED;
+    case SHAPE_SPHERE:
+        return BuildSphere(*this, *static_cast<ShapeSphereInfo*>(params), false);
+    case SHAPE_HALF_SPHERE:
+        return BuildSphere(*this, *static_cast<ShapeSphereInfo*>(params), true);
+    case SHAPE_DISC:
+        return BuildDisc(*this, *static_cast<ShapeDiscInfo*>(params));
+    case SHAPE_GRID:
+        return BuildGrid(*this, *static_cast<const ShapeGridInfo*>(params));
+    case SHAPE_BOX:
+        return BuildBox(*this, *static_cast<const ShapeBoxInfo*>(params));
+    case SHAPE_AXES:
+        return BuildAxes(*this, *static_cast<const ShapeAxesInfo*>(params));
+    case SHAPE_VIEW_CONE:
+        return BuildViewCone(*this, *static_cast<const ShapeViewConeInfo*>(params));
+    case SHAPE_TERRAIN:
+        return BuildTerrain(*this, *static_cast<const ShapeTerrainInfo*>(params));
+    case SHAPE_CYLINDER:
+        return BuildCylinder(*this, *static_cast<ShapeCylinderInfo*>(params));
+    case SHAPE_RING:
+        return BuildRing(*this, *static_cast<const ShapeRingInfo*>(params));
+    default:
+        return ERR_FAILED;
     }
 }
 

@@ -13,14 +13,14 @@
 class C3DObject;
 
 struct StencilCaster {
-    C3DObject* m_pObject = nullptr;    // not owned; null = slot unused
-    CMatrix4* m_pMatrix = nullptr;       // not owned
+    C3DObject* m_pObject = nullptr; // not owned; null = slot unused
+    CMatrix4* m_pMatrix = nullptr;  // not owned
     CVector3 m_vBoxMin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     CVector3 m_vBoxMax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     std::vector<CVector3> m_avSides; // two triangles per silhouette edge
     int32_t m_nCapacity = 0;         // points per array
     int32_t m_nSideCount = 0;
-    std::vector<CVector3> m_avCaps;  // the two ends of the volume
+    std::vector<CVector3> m_avCaps; // the two ends of the volume
     int32_t m_nCapCount = 0;
 };
 

@@ -6,8 +6,8 @@
 
 #include "engine/render/3DContainer.h"
 
-using ContainerDrawTextFn = RESULT (*)(const CVector3* position, uint32_t argb, const float scale[2],
-                                       uint16_t flags, const char16_t* text, uintptr_t userValue);
+using ContainerDrawTextFn = RESULT (*)(const CVector3* position, uint32_t argb, const float scale[2], uint16_t flags,
+                                       const char16_t* text, uintptr_t userValue);
 
 class C3DTextContainer : public C3DContainer {
 public:

@@ -124,11 +124,20 @@ inline float C3DView::SetRotation(int32_t type)
     WorldData* wd = m_pWorldData;
     m_nOrientation = type;
     switch (type) {
-    case ORIENTATION_0: m_fAngle = 0.0f; break;
-    case ORIENTATION_180: m_fAngle = MATH_PI; break;
-    case ORIENTATION_270: m_fAngle = -MATH_HALF_PI; break;
-    case ORIENTATION_90: m_fAngle = MATH_HALF_PI; break;
-    default: break;
+    case ORIENTATION_0:
+        m_fAngle = 0.0f;
+        break;
+    case ORIENTATION_180:
+        m_fAngle = MATH_PI;
+        break;
+    case ORIENTATION_270:
+        m_fAngle = -MATH_HALF_PI;
+        break;
+    case ORIENTATION_90:
+        m_fAngle = MATH_HALF_PI;
+        break;
+    default:
+        break;
     }
     if (view_detail::IsQuarterTurn(type) && !m_bSwapped) {
         std::swap(wd->m_wRealWidth, wd->m_wRealHeight);
@@ -140,7 +149,6 @@ inline float C3DView::SetRotation(int32_t type)
     BuildProjections();
     return m_fAngle;
 }
-
 
 inline RESULT C3DView::ResetView() { return UpdateView(); }
 

@@ -127,7 +127,7 @@ public:
     bool UpdateStarFade();
     void RenderStar();
 
-    int32_t m_nIndex;    // the number in the level's file names
+    int32_t m_nIndex; // the number in the level's file names
     int32_t m_nType = SCREEN_LEVEL;
     uint8_t m_bObjectsLoaded = 0; // between Open and Close
     uint8_t m_bSaveState = 1;

@@ -225,10 +225,9 @@ RESULT CHiddenObjectsWorld::CreateMainWindow(uint16_t width, uint16_t height, bo
     char16_t title[TITLE_CHARS];
     GetString(MAIN_WINDOW_CLASS, m_GameData.m_wszAppName, title, TITLE_CHARS);
 
-    info->hWnd = CreateWindowExW(0, MAIN_WINDOW_CLASS, title,
-                                 fullscreen ? MAIN_WINDOW_STYLE_FULLSCREEN : MAIN_WINDOW_STYLE_WINDOWED, rect.left,
-                                 rect.top, Width(rect), Height(rect), GetDesktopWindow(), nullptr, info->hInstance,
-                                 nullptr);
+    info->hWnd = CreateWindowExW(
+        0, MAIN_WINDOW_CLASS, title, fullscreen ? MAIN_WINDOW_STYLE_FULLSCREEN : MAIN_WINDOW_STYLE_WINDOWED, rect.left,
+        rect.top, Width(rect), Height(rect), GetDesktopWindow(), nullptr, info->hInstance, nullptr);
     if (!info->hWnd)
         return ERR_FAILED;
     SetPropW(info->hWnd, WORLD_PROPERTY, this);

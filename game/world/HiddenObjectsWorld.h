@@ -372,9 +372,9 @@ public:
     std::unique_ptr<CInertiaPosition> m_pInertiaCredits; // drags of the credits and legal texts
     CVector3 m_vPointerLast{0.0f, 0.0f, 0.0f};           // last pointer position of a drag
     CVector3 m_vPointerDown{0.0f, 0.0f, 0.0f};           // pointer position at the press
-    float m_fZoom = -1.0f;     // -1: fit at the next clamp
-    float m_fZoomStep = 0.0f;  // pending wheel step
-    uint8_t m_bZoomToggle = 0; // pending toggle between fit and maximum
+    float m_fZoom = -1.0f;                               // -1: fit at the next clamp
+    float m_fZoomStep = 0.0f;                            // pending wheel step
+    uint8_t m_bZoomToggle = 0;                           // pending toggle between fit and maximum
     CVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
     uint8_t m_bCameraEasing = 0;
     float m_fCameraEase = 0.0f; // 0..1
@@ -387,7 +387,7 @@ public:
     int32_t m_nLanguageRequest = LANGUAGE_NONE;
     CVorelFont* m_pMainFont = nullptr;
     CTpxMusicManager* m_pMusicManager = nullptr; // only with an audio module
-    CWebScoring* m_pWebScoring = nullptr;         // only when switched on
+    CWebScoring* m_pWebScoring = nullptr;        // only when switched on
     CHint* m_pHint = nullptr;
     CStars* m_pStars = nullptr;
     CToolbar* m_pToolbar = nullptr;
@@ -410,7 +410,7 @@ public:
     int32_t m_nTooltipBusy = 0; // 3 while a tooltip slides
     CScreenLayeredLabels* m_pLabels = nullptr;
     CScreenLayeredTimer* m_pTimer = nullptr;
-    CPointerList m_listLegals; // LegalLine*, in file order
+    CPointerList m_listLegals;                 // LegalLine*, in file order
     CPopupText* m_pPopupTextWaiting = nullptr; // level intro texts
     CPopupText* m_pPopupTextIngame = nullptr;  // queued level and tooltip messages
     CPopupText* m_pPopupTextTuto = nullptr;    // tutorial pages

@@ -24,14 +24,8 @@ bool CHiddenObjectsWorld::GetCameraLevel(CameraLevel* out)
     CLevel* level = LevelAt(m_nCurrentLevel);
     if (!level)
         return false;
-    *out = CameraLevel{level->m_fRefWidth,
-                       level->m_fRefHeight,
-                       level->GetZoomMode(),
-                       level->GetMaxZoom(),
-                       level->IsQuiz(),
-                       level->IsDragInput(),
-                       level->IsMenubarHidden(),
-                       level->IsToolbarHidden()};
+    *out = CameraLevel{level->m_fRefWidth, level->m_fRefHeight,  level->GetZoomMode(),     level->GetMaxZoom(),
+                       level->IsQuiz(),    level->IsDragInput(), level->IsMenubarHidden(), level->IsToolbarHidden()};
     return true;
 }
 

@@ -92,8 +92,7 @@ RESULT CHiddenObjectsWorld::LoadCharsetFont()
             return missing(file);
         }
     } else if (!lookup(file, &wd->m_Packer) || font->LoadFontCharsetFromPacker(&wd->m_Packer) < 0) {
-        Log(wd->m_szLogPath, LOG_FONT, u"# CManagedWorld::LoadFont LoadFontCharsetFromPacker failed! (\"%s\")\n",
-            file);
+        Log(wd->m_szLogPath, LOG_FONT, u"# CManagedWorld::LoadFont LoadFontCharsetFromPacker failed! (\"%s\")\n", file);
         return missing(file);
     }
 
@@ -143,9 +142,9 @@ RESULT CHiddenObjectsWorld::LoadMainFont()
     WorldData* wd = m_pWorldData;
     GameData& gd = m_GameData;
     const CParameterReader* game = wd->m_pGameParams;
-    gd.m_nFontType = gd.m_bForceCharset ? FONT_TYPE_CHARSET
-                                        : (game ? game->GetInt(u"MAIN_FONT", u"LOAD_FONT_TYPE", FONT_TYPE_TTF)
-                                                : FONT_TYPE_TTF);
+    gd.m_nFontType = gd.m_bForceCharset
+                         ? FONT_TYPE_CHARSET
+                         : (game ? game->GetInt(u"MAIN_FONT", u"LOAD_FONT_TYPE", FONT_TYPE_TTF) : FONT_TYPE_TTF);
     m_pMainFont = gd.m_nFontType == FONT_TYPE_CHARSET ? new (std::nothrow) CVorelFontCharset(wd)
                                                       : new (std::nothrow) CVorelFont(wd);
     if (!m_pMainFont || m_pMainFont->Create(FONT_CREATE_SCREEN, MAIN_FONT_CHARS) != 0) {
@@ -154,8 +153,10 @@ RESULT CHiddenObjectsWorld::LoadMainFont()
     }
     switch (gd.m_nFontType) {
     case FONT_TYPE_TTF: {
-        const auto pixelSize = static_cast<uint8_t>(game ? game->GetChar(u"MAIN_FONT", u"MAIN_FONT_TTF_CHAR_SIZE_REF", 30) : 30);
-        const auto spacing = static_cast<uint8_t>(game ? game->GetChar(u"MAIN_FONT", u"MAIN_FONT_TTF_SPACE_SIZE_REF", 3) : 3);
+        const auto pixelSize =
+            static_cast<uint8_t>(game ? game->GetChar(u"MAIN_FONT", u"MAIN_FONT_TTF_CHAR_SIZE_REF", 30) : 30);
+        const auto spacing =
+            static_cast<uint8_t>(game ? game->GetChar(u"MAIN_FONT", u"MAIN_FONT_TTF_SPACE_SIZE_REF", 3) : 3);
         return AutoLoadFontTTFFromParam(eLoadTextureFromPacker, m_pMainFont, pixelSize, spacing, game, u"MAIN_FONT",
                                         u"MAIN_FONT_TTF_FILE_PATH", u"MAIN_FONT_TTF_FILE_PATH", wd);
     }

@@ -36,7 +36,7 @@ constexpr const char16_t* LOAD_MISSING = u"# CHiddenObjectsWorld::Load failed! \
 constexpr const char16_t* PREPARE_MISSING = u"# CHiddenObjectsWorld::OnPrepareGame failed! \"%s\" is missing !!!\n";
 
 const char16_t* const PHASE_NAMES[PHASE_RECORDS] = {u"EXTRA_OBJECTS", u"HIDDEN_OBJECTS", u"COLLECTION_OBJECTS",
-                                                     u"BONUS_OBJECTS"};
+                                                    u"BONUS_OBJECTS"};
 
 // A scene description of the raw folder, opened with its header check in the main archive: null,
 // with the missing line logged, when it cannot be.
@@ -178,9 +178,8 @@ RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)
 
 RESULT CHiddenObjectsWorld::PrepareTooltips()
 {
-    return PrepareEach(*this, m_ppTooltips, m_nTooltipCount, u"%s_tooltip_%d.raw", [this](int32_t index) {
-        return new (std::nothrow) CScreenLayeredTooltip(m_pWorldData, index);
-    });
+    return PrepareEach(*this, m_ppTooltips, m_nTooltipCount, u"%s_tooltip_%d.raw",
+                       [this](int32_t index) { return new (std::nothrow) CScreenLayeredTooltip(m_pWorldData, index); });
 }
 
 RESULT CHiddenObjectsWorld::PrepareOverlays()

@@ -522,7 +522,8 @@ void CHiddenObjectsWorld::SolveHiddenObjectsPhase(CLevel& level)
         CScreenElement& element = level.m_pElements[i];
         if (element.m_nType != phase || !(element.m_dwFlags & ELEMENT_ACTIVE) || (element.m_dwFlags & ELEMENT_FOUND))
             continue;
-        element.m_dwFlags = ((element.m_dwFlags | ELEMENT_FOUND) ^ ELEMENT_SHOWN) & ~(ELEMENT_FADE_IN | ELEMENT_FADE_OUT);
+        element.m_dwFlags =
+            ((element.m_dwFlags | ELEMENT_FOUND) ^ ELEMENT_SHOWN) & ~(ELEMENT_FADE_IN | ELEMENT_FADE_OUT);
         for (uint32_t t = 0; phase == collection && m_ppTooltips && t < m_nTooltipCount; ++t)
             if (m_ppTooltips[t])
                 m_ppTooltips[t]->Trigger(level.m_nIndex, static_cast<int32_t>(i));

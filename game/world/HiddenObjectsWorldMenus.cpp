@@ -114,7 +114,7 @@ void CHiddenObjectsWorld::OnMainMenuResult(int32_t result, int32_t navigation)
         SetNextState(STATE_LEGALS_LOAD, true);
         break;
     default: {
-        const char16_t* page = navigation == NAV_WEB_SITE ? gd.m_wszMainWebSiteUrl
+        const char16_t* page = navigation == NAV_WEB_SITE   ? gd.m_wszMainWebSiteUrl
                                : navigation == NAV_FACEBOOK ? gd.m_wszFacebookUrl
                                : navigation == NAV_TWITTER  ? gd.m_wszTwitterUrl
                                                             : nullptr;

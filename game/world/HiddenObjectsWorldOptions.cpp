@@ -38,8 +38,8 @@ RESULT CHiddenObjectsWorld::SaveFilePath(const char16_t* name, bool noMove, char
         return ERR_FAILED;
     }
     char16_t oldPath[MAX_PATH_CHARS];
-    if (!noMove && FormatPath(oldPath, MAX_PATH_CHARS, u"%s%s/%s/%s.%s", appData, SAVE_COLLECTION_FOLDER, appName,
-                              appName, name))
+    if (!noMove &&
+        FormatPath(oldPath, MAX_PATH_CHARS, u"%s%s/%s/%s.%s", appData, SAVE_COLLECTION_FOLDER, appName, appName, name))
         MoveFileW(oldPath, out);
     return 0;
 }

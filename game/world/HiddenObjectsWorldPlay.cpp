@@ -68,8 +68,7 @@ void CHiddenObjectsWorld::RenderLevelChange()
     const bool viewRequested = m_nRequestedView != -1;
     if (!IsFadeOver() && !viewRequested)
         return;
-    if (CLevel* current = LevelAt(m_nCurrentLevel);
-        current && (m_nCurrentLevel != m_nRequestedLevel || viewRequested))
+    if (CLevel* current = LevelAt(m_nCurrentLevel); current && (m_nCurrentLevel != m_nRequestedLevel || viewRequested))
         current->OnLeaveLevel();
     CLevel* requested = LevelAt(m_nRequestedLevel);
     const CLevelView* view =
@@ -285,7 +284,8 @@ void CHiddenObjectsWorld::RenderTooltips()
 {
     for (const bool hidden : {false, true})
         for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i)
-            if (CScreenLayeredTooltip* tooltip = m_ppTooltips[i]; tooltip && (tooltip->m_nFadeState == FADE_HIDDEN) == hidden)
+            if (CScreenLayeredTooltip* tooltip = m_ppTooltips[i];
+                tooltip && (tooltip->m_nFadeState == FADE_HIDDEN) == hidden)
                 tooltip->Render();
 }
 

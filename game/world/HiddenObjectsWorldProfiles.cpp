@@ -27,8 +27,7 @@ const char16_t* const MODE_NAMES[MODE_COUNT] = {u"normal", u"timed"};
 
 // The path of the file of a mode and slot that has a record: "profile_%s_%s_%d.sav" in the save
 // folder. False when there is no such record or no save folder.
-bool ProfilePath(CHiddenObjectsWorld& world, int32_t mode, int32_t slot, bool noMove,
-                 char16_t (&path)[MAX_PATH_CHARS])
+bool ProfilePath(CHiddenObjectsWorld& world, int32_t mode, int32_t slot, bool noMove, char16_t (&path)[MAX_PATH_CHARS])
 {
     char16_t name[PROFILE_FILE_NAME_CHARS];
     return world.GetProfileRecord(mode, slot) &&
@@ -220,7 +219,8 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
     if (!ReadU16(*stream, version))
         return ERR_FAILED;
     if (version != PROFILE_VERSION) {
-        Log(logPath, LOG_PROFILES, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile files version has changed !!!\n");
+        Log(logPath, LOG_PROFILES,
+            u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile files version has changed !!!\n");
         return ERR_FAILED;
     }
     const struct {
@@ -229,7 +229,8 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
     } totals[] = {
         {m_nLevelCount, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile levels count has changed !!!\n"},
         {m_nTooltipCount, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile tooltips count has changed !!!\n"},
-        {gd.m_nElementCount, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile element count has changed !!!\n"},
+        {gd.m_nElementCount,
+         u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile element count has changed !!!\n"},
         {gd.m_nParamCount, u"# CHiddenObjectsWorld::LoadProfile failed! SAVE profile param count has changed !!!\n"},
     };
     for (const auto& total : totals) {

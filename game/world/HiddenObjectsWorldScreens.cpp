@@ -74,8 +74,7 @@ RESULT CHiddenObjectsWorld::LoadScreens()
     const uint32_t color = ColorByte(params, u"TOUCH_COLOR_A", 255) << 24 |
                            ColorByte(params, u"TOUCH_COLOR_R", 255) << 16 |
                            ColorByte(params, u"TOUCH_COLOR_G", 255) << 8 | ColorByte(params, u"TOUCH_COLOR_B", 255);
-    if (!m_pTouchScreen ||
-        m_pTouchScreen->Init(halfWidth, color, u"TOUCH_SCREEN", u"TOUCH_TEXTURE_FILE_NAME") != 0)
+    if (!m_pTouchScreen || m_pTouchScreen->Init(halfWidth, color, u"TOUCH_SCREEN", u"TOUCH_TEXTURE_FILE_NAME") != 0)
         return fail(u"# CHiddenObjectsWorld::Load failed! m_pTouchScreen error\n");
 
     m_pInertiaCredits.reset(new (std::nothrow) CInertiaPosition(wd));
@@ -90,8 +89,8 @@ RESULT CHiddenObjectsWorld::LoadScreens()
     return 0;
 }
 
-RESULT CHiddenObjectsWorld::LoadMenu(std::unique_ptr<CScreenLayeredMenu>& menu, int32_t index,
-                                     const char16_t* loadLine, const char16_t* readLine)
+RESULT CHiddenObjectsWorld::LoadMenu(std::unique_ptr<CScreenLayeredMenu>& menu, int32_t index, const char16_t* loadLine,
+                                     const char16_t* readLine)
 {
     WorldData* wd = m_pWorldData;
     const char16_t* logPath = wd->m_szLogPath;

@@ -28,7 +28,7 @@ constexpr uint8_t MIN_ABUSE_OVER_CLICK = 2;
 constexpr int32_t DEFAULT_SECONDS_PER_OBJECT = 10;
 
 const char16_t* const SECONDS_PER_OBJECT_KEYS[] = {u"SECONDS_PER_EXTRA_OBJECT", u"SECONDS_PER_HIDDEN_OBJECT",
-                                                    u"SECONDS_PER_COLLECTION_OBJECT", u"SECONDS_PER_BONUS_OBJECT"};
+                                                   u"SECONDS_PER_COLLECTION_OBJECT", u"SECONDS_PER_BONUS_OBJECT"};
 
 // Settings that are missing answer every getter with its default.
 const CParameterReader& OrDefaults(const CParameterReader* params)

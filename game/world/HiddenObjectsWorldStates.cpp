@@ -134,8 +134,8 @@ RESULT CHiddenObjectsWorld::Move()
     if (m_nState == STATE_PLAY)
         MoveCamera(m_nLevelBusy == 0 && m_nTooltipBusy == 0 && IsFadeOver());
     UpdateView();
-    m_fAbuseTimer = std::min(m_fAbuseTimer + static_cast<float>(wd->m_dTimeFactor),
-                             m_GameData.m_fAbuseUnderSeconds * 30.0f);
+    m_fAbuseTimer =
+        std::min(m_fAbuseTimer + static_cast<float>(wd->m_dTimeFactor), m_GameData.m_fAbuseUnderSeconds * 30.0f);
     if (m_pScreenshot)
         m_pScreenshot->Update();
     if (m_pTouchScreen)

@@ -32,7 +32,6 @@ constexpr const char16_t* SYMBOLS_FILE = u"_symbols.utf8.indexed.ucs2.raw";
 constexpr size_t WORK_CHARS = 260;
 constexpr size_t CREDITS_NAME_CHARS = 32;
 
-
 const char16_t* Suffix(const GameData& gd)
 {
     return gd.m_nFontType == FONT_TYPE_CHARSET ? u".utf8.indexed.ucs2.raw" : u".utf8.ucs2.raw";
@@ -78,8 +77,8 @@ bool CHiddenObjectsWorld::ReadLanguageFile(int32_t language, const char16_t* par
     RawStream stream(OpenRaw(path, false, ExternalArchive()));
     if (!stream) {
         if (report)
-            Log(m_pWorldData->m_szLogPath, LOG_STRINGS, u"# CHiddenObjectsWorld::LoadLanguage failed! \"%s\" is missing !!!\n",
-                path);
+            Log(m_pWorldData->m_szLogPath, LOG_STRINGS,
+                u"# CHiddenObjectsWorld::LoadLanguage failed! \"%s\" is missing !!!\n", path);
         return false;
     }
     return ReadStringsFile(*stream, stream->m_dwEntrySize, out) >= 0;
@@ -149,8 +148,8 @@ RESULT CHiddenObjectsWorld::LoadLanguage(int32_t language)
     gd.m_nCommonsCount = merged.m_nCommons;
 
     if (gd.m_nFontType == FONT_TYPE_CHARSET &&
-        UpdateFontCharsetTextures(static_cast<CVorelFontCharset*>(m_pMainFont),
-                                  g_aLanguages[language].m_dwCharsetMask, m_pWorldData) < 0)
+        UpdateFontCharsetTextures(static_cast<CVorelFontCharset*>(m_pMainFont), g_aLanguages[language].m_dwCharsetMask,
+                                  m_pWorldData) < 0)
         return ERR_FAILED;
 
     gd.m_nLanguage = language;
@@ -188,8 +187,7 @@ RESULT CHiddenObjectsWorld::OnIndivisibleChars()
     return 0;
 }
 
-RESULT CHiddenObjectsWorld::GetString(const char16_t* /*key*/, const char16_t* defText, char16_t* out,
-                                      size_t capacity)
+RESULT CHiddenObjectsWorld::GetString(const char16_t* /*key*/, const char16_t* defText, char16_t* out, size_t capacity)
 {
     const GameData& gd = m_GameData;
     if (!out || !capacity)
@@ -236,7 +234,8 @@ RESULT CHiddenObjectsWorld::OnWhoisText(int32_t language)
     char16_t path[MAX_PATH_CHARS];
     StringsPath(path, gd, language, u".credits_main");
     PackerFile* external = ExternalArchive();
-    if (OnWhoisTextEx(path, credits.get(), external) < 0 && (!external || OnWhoisTextEx(path, credits.get(), nullptr) < 0))
+    if (OnWhoisTextEx(path, credits.get(), external) < 0 &&
+        (!external || OnWhoisTextEx(path, credits.get(), nullptr) < 0))
         return ERR_FAILED;
 
     const PlatformInfo* platform = GetPlatformInfo(gd.m_nPlatform);
@@ -342,8 +341,8 @@ RESULT CHiddenObjectsWorld::Load_MoreGames(int32_t language)
     StringsPath(path, gd, language, u".moregames");
     RawStream stream(OpenRaw(path, false, ExternalArchive()));
     if (!stream) {
-        Log(m_pWorldData->m_szLogPath, LOG_STRINGS, u"# CHiddenObjectsWorld::Load_MoreGames failed! \"%s\" is missing !!!\n",
-            path);
+        Log(m_pWorldData->m_szLogPath, LOG_STRINGS,
+            u"# CHiddenObjectsWorld::Load_MoreGames failed! \"%s\" is missing !!!\n", path);
         return ERR_FAILED;
     }
     StringsFile file;

@@ -15,8 +15,7 @@ struct RawHeader {
 };
 
 inline constexpr const char16_t* RAW_ERROR_MISSING = u"Invalid construction,\na new construction must be made";
-inline constexpr const char16_t* RAW_ERROR_VERSION =
-    u"The raw version files changed,\na new construction must be made";
+inline constexpr const char16_t* RAW_ERROR_VERSION = u"The raw version files changed,\na new construction must be made";
 
 // The prefix of the binary scene description names of a platform row ("_raw.full.Win32/").
 const char16_t* GetRawFolderName(int32_t platform);

@@ -19,8 +19,7 @@ bool GetAppDataFolder(char16_t* out, size_t capacity);
 RESULT CreateFolderPath(char16_t* path, size_t capacity);
 
 // Formats a path; false when it does not fit whole, since a cut path names another file.
-template <class... Args>
-bool FormatPath(char16_t* out, size_t capacity, const char16_t* format, const Args&... args)
+template <class... Args> bool FormatPath(char16_t* out, size_t capacity, const char16_t* format, const Args&... args)
 {
     return FormatString(out, capacity, format, args...) + 1 < capacity;
 }

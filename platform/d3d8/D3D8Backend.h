@@ -43,10 +43,10 @@ struct D3D8DeviceState {
     std::array<D3DMATRIX, kD3D8StageCount> textureTransforms;
     D3DMATERIAL8 material;
     std::array<D3D8LightSlot, kD3D8LightCount> lights;
-    D3DVIEWPORT8 viewport; // depths already clamped to [0, 1]
+    D3DVIEWPORT8 viewport;                                 // depths already clamped to [0, 1]
     std::array<D3D8TextureView, kD3D8StageCount> textures; // id 0: nothing bound
-    DWORD vertexShader; // the FVF
-    DWORD pixelShader;  // 0: fixed function
+    DWORD vertexShader;                                    // the FVF
+    DWORD pixelShader;                                     // 0: fixed function
 };
 
 struct D3D8DrawCall {
@@ -54,10 +54,10 @@ struct D3D8DrawCall {
     UINT primitiveCount;
     const uint8_t* vertices; // the first vertex of the stream (StartVertex applied for non-indexed draws)
     UINT stride;
-    UINT vertexCount;        // vertices readable from `vertices`
-    const uint8_t* indices;  // null for a non-indexed draw; else the first index used
-    UINT indexSize;          // 2 or 4
-    INT baseVertexIndex;     // added to every index; the result lies within [0, vertexCount)
+    UINT vertexCount;       // vertices readable from `vertices`
+    const uint8_t* indices; // null for a non-indexed draw; else the first index used
+    UINT indexSize;         // 2 or 4
+    INT baseVertexIndex;    // added to every index; the result lies within [0, vertexCount)
     // The set pixel shader's tokens, checked by D3D8PixelShader (version to end token); null for
     // the texture-stage combiner.
     const std::vector<DWORD>* pixelShader;

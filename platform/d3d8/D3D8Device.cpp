@@ -66,8 +66,8 @@ bool IsColorBackBufferFormat(D3DFORMAT format)
 
 bool ValidParameters(const D3DPRESENT_PARAMETERS& p)
 {
-    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0 || p.BackBufferWidth > 16384 ||
-        p.BackBufferHeight > 16384 || p.BackBufferCount > 1 || p.MultiSampleType != 0) {
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0 || p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384 ||
+        p.BackBufferCount > 1 || p.MultiSampleType != 0) {
         return false;
     }
     if (!IsColorBackBufferFormat(p.BackBufferFormat)) {
@@ -166,8 +166,8 @@ HRESULT IDirect3D8::CreateDevice(UINT adapter, DWORD deviceType, HWND focusWindo
         return D3DERR_INVALIDCALL;
     }
     *device = nullptr;
-    constexpr DWORD kVertexProcessing = D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                        D3DCREATE_MIXED_VERTEXPROCESSING;
+    constexpr DWORD kVertexProcessing =
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
     const DWORD processing = behaviorFlags & kVertexProcessing;
     if (adapter != D3DADAPTER_DEFAULT || parameters == nullptr ||
         (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF) ||
@@ -438,8 +438,12 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         const int64_t x2 = std::min<int64_t>(rects[i].x2, static_cast<int64_t>(vp.X) + vp.Width);
         const int64_t y2 = std::min<int64_t>(rects[i].y2, static_cast<int64_t>(vp.Y) + vp.Height);
         if (x1 < x2 && y1 < y2) {
-            const D3DVIEWPORT8 area{static_cast<DWORD>(x1), static_cast<DWORD>(y1), static_cast<DWORD>(x2 - x1),
-                                    static_cast<DWORD>(y2 - y1), vp.MinZ, vp.MaxZ};
+            const D3DVIEWPORT8 area{static_cast<DWORD>(x1),
+                                    static_cast<DWORD>(y1),
+                                    static_cast<DWORD>(x2 - x1),
+                                    static_cast<DWORD>(y2 - y1),
+                                    vp.MinZ,
+                                    vp.MaxZ};
             m_backend->Clear(flags, color, depth, stencil, area);
         }
     }
@@ -878,8 +882,8 @@ HRESULT IDirect3DDevice8::DeleteStateBlock(DWORD token)
 
 // ---- Resources ----
 
-HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                        DWORD pool, IDirect3DTexture8** texture)
+HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, DWORD pool,
+                                        IDirect3DTexture8** texture)
 {
     if (texture == nullptr) {
         return D3DERR_INVALIDCALL;

@@ -44,8 +44,7 @@ uint32_t& KnownMaxTextureSize()
     return size;
 }
 
-template <class T>
-bool Differs(uint64_t& cached, T value)
+template <class T> bool Differs(uint64_t& cached, T value)
 {
     const uint64_t v = static_cast<uint64_t>(value);
     if (cached == v) {
@@ -65,10 +64,7 @@ uint64_t FloatBits(float value)
     return bits;
 }
 
-bool SameBytes(const void* a, const void* b, size_t size)
-{
-    return std::memcmp(a, b, size) == 0;
-}
+bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
 void ToFloats(D3DCOLOR color, float out[4])
 {
@@ -166,25 +162,13 @@ size_t D3D8GLBackend::KeyHash::operator()(const D3D8GLCombinerKey& key) const
     return hash;
 }
 
-void D3D8GLBackend::SetPresentProbe(PresentProbe probe)
-{
-    Probe() = std::move(probe);
-}
+void D3D8GLBackend::SetPresentProbe(PresentProbe probe) { Probe() = std::move(probe); }
 
-void D3D8GLBackend::SetClipControlDisabled(bool disabled)
-{
-    ClipControlDisabled() = disabled;
-}
+void D3D8GLBackend::SetClipControlDisabled(bool disabled) { ClipControlDisabled() = disabled; }
 
-void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled)
-{
-    WindowDrawingDisabled() = disabled;
-}
+void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled) { WindowDrawingDisabled() = disabled; }
 
-void D3D8GLBackend::SetDeviceCopyDisabled(bool disabled)
-{
-    DeviceCopyDisabled() = disabled;
-}
+void D3D8GLBackend::SetDeviceCopyDisabled(bool disabled) { DeviceCopyDisabled() = disabled; }
 
 bool D3D8GLBackend::CanDrawIntoWindow(bool identityRamp) const
 {
@@ -739,8 +723,7 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
     return found->second;
 }
 
-const D3D8GLBackend::PixelProgram& D3D8GLBackend::PixelProgramFor(const std::vector<DWORD>& tokens,
-                                                                  D3D8GLFogSource fog)
+const D3D8GLBackend::PixelProgram& D3D8GLBackend::PixelProgramFor(const std::vector<DWORD>& tokens, D3D8GLFogSource fog)
 {
     const auto key = std::make_pair(tokens, fog);
     auto found = m_pixelPrograms.find(key);
@@ -1065,9 +1048,8 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
         available -= static_cast<UINT>(call.baseVertexIndex);
     }
     // Vertex data converted here covers the vertices the draw reads.
-    const UINT used = m_drawn.pretransformed || m_drawn.fogFromSpecular
-                          ? UsedVertexCount(call, primitive.vertexCount, available)
-                          : 0;
+    const UINT used =
+        m_drawn.pretransformed || m_drawn.fogFromSpecular ? UsedVertexCount(call, primitive.vertexCount, available) : 0;
     if (m_drawn.pretransformed) {
         m_positions.resize(static_cast<size_t>(used) * 4);
         for (UINT v = 0; v < used; ++v) {
@@ -1236,17 +1218,18 @@ uint32_t D3D8GLBackend::GammaProgram()
 {
     if (m_gammaProgram == 0 && !m_gammaTried) {
         m_gammaTried = true; // a program that does not build is not tried every frame
-        static const char* kSource = "#version 120\n"
-                                     "uniform sampler2D u_picture;\n"
-                                     "uniform sampler2D u_ramp;\n"
-                                     "void main()\n"
-                                     "{\n"
-                                     "    vec3 c = texture2D(u_picture, gl_TexCoord[0].st).rgb;\n"
-                                     "    vec3 i = (floor(c * 255.0 + 0.5) + 0.5) / 256.0;\n"
-                                     "    gl_FragColor = vec4(texture2D(u_ramp, vec2(i.r, 0.5)).r,\n"
-                                     "                        texture2D(u_ramp, vec2(i.g, 0.5)).g,\n"
-                                     "                        texture2D(u_ramp, vec2(i.b, 0.5)).b, 1.0);\n"
-                                     "}\n";
+        static const char* kSource =
+            "#version 120\n"
+            "uniform sampler2D u_picture;\n"
+            "uniform sampler2D u_ramp;\n"
+            "void main()\n"
+            "{\n"
+            "    vec3 c = texture2D(u_picture, gl_TexCoord[0].st).rgb;\n"
+            "    vec3 i = (floor(c * 255.0 + 0.5) + 0.5) / 256.0;\n"
+            "    gl_FragColor = vec4(texture2D(u_ramp, vec2(i.r, 0.5)).r,\n"
+            "                        texture2D(u_ramp, vec2(i.g, 0.5)).g,\n"
+            "                        texture2D(u_ramp, vec2(i.b, 0.5)).b, 1.0);\n"
+            "}\n";
         m_gammaProgram = CompileProgram(kSource);
         if (m_gammaProgram != 0) {
             glUseProgram(m_gammaProgram);

@@ -149,7 +149,7 @@ private:
         bool secondary = false;
         int32_t colorOffset = -1;
         int32_t texCoords[kD3D8StageCount] = {}; // offset of each unit's coordinates, -1 for none
-        bool fogFromSpecular = false;                // the fog coordinates are the specular alphas
+        bool fogFromSpecular = false;            // the fog coordinates are the specular alphas
         const std::vector<DWORD>* pixelShader = nullptr;
     };
 

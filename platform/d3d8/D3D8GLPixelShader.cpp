@@ -262,8 +262,9 @@ D3D8GLPixelShader Translator::Translate(D3D8GLFogSource fog)
                FloatLiteral(constants[i][1]) + ", " + FloatLiteral(constants[i][2]) + ", " +
                FloatLiteral(constants[i][3]) + ");\n";
     }
-    src += "    vec4 v0 = gl_Color;\n"
-           "    vec4 v1 = gl_SecondaryColor;\n";
+    src +=
+        "    vec4 v0 = gl_Color;\n"
+        "    vec4 v1 = gl_SecondaryColor;\n";
     src += m_body;
     src += "    vec4 current = clamp(r0, 0.0, 1.0);\n";
     src += D3D8GLFogStatements(fog);

@@ -20,8 +20,8 @@
 
 struct D3D8GLPixelShader {
     std::string source;
-    uint32_t sampledStages;   // a bit per texture unit the program samples
-    uint32_t coordinateSets;  // a bit per gl_TexCoord it reads
+    uint32_t sampledStages;  // a bit per texture unit the program samples
+    uint32_t coordinateSets; // a bit per gl_TexCoord it reads
 };
 
 D3D8GLPixelShader D3D8GLTranslatePixelShader(const D3D8PixelShader& shader, D3D8GLFogSource fog);

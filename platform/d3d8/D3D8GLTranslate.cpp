@@ -8,10 +8,7 @@ namespace {
 
 constexpr uint32_t kNoMode = 0xFFFFFFFFu;
 
-bool IsKnownOp(DWORD op)
-{
-    return (op >= D3DTOP_SELECTARG1 && op <= 21) || (op >= 24 && op <= D3DTOP_LERP);
-}
+bool IsKnownOp(DWORD op) { return (op >= D3DTOP_SELECTARG1 && op <= 21) || (op >= 24 && op <= D3DTOP_LERP); }
 
 // An arg as GLSL: a vec4 expression of its selector, then its modifiers.
 std::string ArgSource(uint8_t arg, int stage)
@@ -104,10 +101,7 @@ std::string OpSource(uint8_t op, const std::string a[3], const std::string& sw, 
     }
 }
 
-bool OpSamplesTexture(uint8_t op)
-{
-    return op == 13 || op == 15;
-}
+bool OpSamplesTexture(uint8_t op) { return op == 13 || op == 15; }
 
 // The fog factor as GLSL, 1 for no fog and 0 for the fog colour; empty without fog.
 std::string FogFactorSource(D3D8GLFogSource source)
@@ -173,10 +167,7 @@ D3D8GLBlend D3D8GLBlendFactors(DWORD sourceBlend, DWORD destinationBlend)
     return blend;
 }
 
-bool D3D8GLFormatHasAlpha(D3DFORMAT format)
-{
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5;
-}
+bool D3D8GLFormatHasAlpha(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_A1R5G5B5; }
 
 D3D8GLBlend D3D8GLWithOpaqueDestination(D3D8GLBlend blend)
 {
@@ -252,10 +243,7 @@ uint32_t D3D8GLFillMode(DWORD fillMode)
     }
 }
 
-uint32_t D3D8GLShadeModel(DWORD shadeMode)
-{
-    return shadeMode == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH;
-}
+uint32_t D3D8GLShadeModel(DWORD shadeMode) { return shadeMode == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH; }
 
 D3D8GLPrimitive D3D8GLPrimitiveOf(DWORD primitiveType, UINT primitiveCount)
 {
@@ -419,10 +407,7 @@ std::array<int32_t, 4> D3D8GLFlipRect(DWORD x, DWORD y, DWORD width, DWORD heigh
             static_cast<int32_t>(height)};
 }
 
-bool D3D8GLDepthClamp(bool pretransformed, DWORD zEnable)
-{
-    return pretransformed && zEnable == D3DZB_FALSE;
-}
+bool D3D8GLDepthClamp(bool pretransformed, DWORD zEnable) { return pretransformed && zEnable == D3DZB_FALSE; }
 
 D3D8GLFogSource D3D8GLFogSourceOf(bool fogEnable, DWORD tableMode, DWORD vertexMode, bool pretransformed,
                                   const D3DMATRIX& projection)
@@ -435,8 +420,7 @@ D3D8GLFogSource D3D8GLFogSourceOf(bool fogEnable, DWORD tableMode, DWORD vertexM
                                   projection.m[2][3] == 0.0f && projection.m[3][3] == 1.0f;
         return orthographic ? D3D8GLFogSource::ProjectedZ : D3D8GLFogSource::EyeDistance;
     }
-    return vertexMode != D3DFOG_NONE && !pretransformed ? D3D8GLFogSource::EyeDistance
-                                                        : D3D8GLFogSource::SpecularAlpha;
+    return vertexMode != D3DFOG_NONE && !pretransformed ? D3D8GLFogSource::EyeDistance : D3D8GLFogSource::SpecularAlpha;
 }
 
 D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, D3D8GLFogSource fog)
@@ -492,7 +476,8 @@ std::string D3D8GLFogStatements(D3D8GLFogSource source)
     if (fog.empty()) {
         return {};
     }
-    return "    float fog = " + fog + ";\n"
+    return "    float fog = " + fog +
+           ";\n"
            "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
 }
 
@@ -505,11 +490,12 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
             src += "uniform sampler2D u_stage" + std::to_string(i) + ";\n";
         }
     }
-    src += "void main()\n{\n"
-           "    vec4 diffuse = gl_Color;\n"
-           "    vec4 specular = gl_SecondaryColor;\n"
-           "    vec4 current = diffuse;\n"
-           "    vec4 temp = vec4(0.0);\n";
+    src +=
+        "void main()\n{\n"
+        "    vec4 diffuse = gl_Color;\n"
+        "    vec4 specular = gl_SecondaryColor;\n"
+        "    vec4 current = diffuse;\n"
+        "    vec4 temp = vec4(0.0);\n";
     for (uint32_t i = 0; i < key.bytes[0]; ++i) {
         const uint8_t* s = &key.bytes[2 + i * 8];
         const int stage = static_cast<int>(i);

@@ -11,10 +11,10 @@ struct OpcodeName {
 };
 
 constexpr OpcodeName kTextureAddressOpcodes[] = {
-    {67, "texbem"},      {68, "texbeml"},     {69, "texreg2ar"},    {70, "texreg2gb"},   {71, "texm3x2pad"},
-    {72, "texm3x2tex"},  {73, "texm3x3pad"},  {74, "texm3x3tex"},   {75, "texm3x3diff"}, {76, "texm3x3spec"},
-    {77, "texm3x3vspec"}, {82, "texreg2rgb"}, {83, "texdp3tex"},    {84, "texm3x2depth"}, {85, "texdp3"},
-    {86, "texm3x3"},     {87, "texdepth"},    {89, "bem"},
+    {67, "texbem"},       {68, "texbeml"},    {69, "texreg2ar"},  {70, "texreg2gb"},    {71, "texm3x2pad"},
+    {72, "texm3x2tex"},   {73, "texm3x3pad"}, {74, "texm3x3tex"}, {75, "texm3x3diff"},  {76, "texm3x3spec"},
+    {77, "texm3x3vspec"}, {82, "texreg2rgb"}, {83, "texdp3tex"},  {84, "texm3x2depth"}, {85, "texdp3"},
+    {86, "texm3x3"},      {87, "texdepth"},   {89, "bem"},
 };
 
 bool IsArithmetic(DWORD opcode)
@@ -36,10 +36,7 @@ bool IsArithmetic(DWORD opcode)
     }
 }
 
-bool IsTexture(DWORD opcode)
-{
-    return opcode == D3DSIO_TEX || opcode == D3DSIO_TEXCOORD || opcode == D3DSIO_TEXKILL;
-}
+bool IsTexture(DWORD opcode) { return opcode == D3DSIO_TEX || opcode == D3DSIO_TEXCOORD || opcode == D3DSIO_TEXKILL; }
 
 char RegisterLetter(DWORD type)
 {
@@ -55,10 +52,7 @@ char RegisterLetter(DWORD type)
     }
 }
 
-std::string VersionName(DWORD minor)
-{
-    return "ps.1." + std::to_string(minor);
-}
+std::string VersionName(DWORD minor) { return "ps.1." + std::to_string(minor); }
 
 } // namespace
 

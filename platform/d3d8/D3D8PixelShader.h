@@ -112,8 +112,8 @@ public:
     struct Instruction {
         DWORD opcode; // COMMENT never appears: comments are skipped
         bool coissue;
-        size_t offset; // of the instruction token in the stream
-        uint32_t phase; // 0, or 1 after a ps.1.4 phase
+        size_t offset;           // of the instruction token in the stream
+        uint32_t phase;          // 0, or 1 after a ps.1.4 phase
         Destination destination; // absent for nop and phase
         uint32_t sourceCount;
         Source sources[3];

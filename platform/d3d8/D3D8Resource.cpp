@@ -17,8 +17,7 @@ ULONG D3D8Unknown::Release()
 // ---- Surfaces ----
 
 IDirect3DSurface8::IDirect3DSurface8(D3D8Unknown* container, IDirect3DDevice8* device, IDirect3DTexture8* texture,
-                                     UINT width, UINT height, D3DFORMAT format, DWORD usage, DWORD pool,
-                                     bool lockable)
+                                     UINT width, UINT height, D3DFORMAT format, DWORD usage, DWORD pool, bool lockable)
     : m_container(container), m_device(device), m_texture(texture), m_width(0), m_height(0), m_format(format),
       m_usage(usage), m_pool(pool), m_lockable(lockable)
 {
@@ -111,8 +110,8 @@ void IDirect3DSurface8::Changed()
 
 // ---- Textures ----
 
-IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* device, uint32_t id, UINT width, UINT height,
-                                     D3DFORMAT format, DWORD usage, DWORD pool)
+IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* device, uint32_t id, UINT width, UINT height, D3DFORMAT format,
+                                     DWORD usage, DWORD pool)
     : m_device(device), m_id(id), m_level(this, device, this, width, height, format, usage, pool, true)
 {
     m_device->AddRef();

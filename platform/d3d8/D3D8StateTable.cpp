@@ -15,8 +15,8 @@ struct Rule {
     DWORD high;
 };
 
-constexpr DWORD kOne = 0x3F800000u;       // 1.0f
-constexpr DWORD kPointMax = 0x42C80000u;  // 100.0f
+constexpr DWORD kOne = 0x3F800000u;      // 1.0f
+constexpr DWORD kPointMax = 0x42C80000u; // 100.0f
 
 constexpr Rule kRenderRules[] = {
     {D3DRS_ZENABLE, D3DZB_TRUE, Kind::Range, 0, 2},

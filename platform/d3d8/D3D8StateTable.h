@@ -35,7 +35,7 @@ D3D8StateCheck CheckStageState(DWORD stage, DWORD type, DWORD value, DWORD* stor
 // draw: a known state and a value of its range that is not rewritten. A state outside the tables,
 // or any other value, goes through the Check functions above.
 struct D3D8StoredAsIs {
-    DWORD low;     // range; low > high for an unknown state
+    DWORD low; // range; low > high for an unknown state
     DWORD high;
     bool argument; // a stage argument: a selector with its modifiers, whatever the range says
 };

@@ -247,8 +247,7 @@ namespace {
 
 // A plain copy of the back buffer into a texture of its device gives what the memory path gives:
 // 8-bit channels on both sides, no resampling and no colour key.
-bool CopiesOnDevice(const IDirect3DSurface8& source, const IDirect3DSurface8& target, bool sameSize,
-                    D3DCOLOR colorKey)
+bool CopiesOnDevice(const IDirect3DSurface8& source, const IDirect3DSurface8& target, bool sameSize, D3DCOLOR colorKey)
 {
     const auto eightBit = [](D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; };
     return sameSize && colorKey == 0 && source.IsBackBuffer() && target.Texture() != nullptr &&

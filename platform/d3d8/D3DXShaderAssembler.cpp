@@ -22,31 +22,22 @@ struct Mnemonic {
 // tex and texld, texcoord and texcrd share their opcodes and differ in their operands: the
 // version decides which spelling is meant.
 constexpr Mnemonic kMnemonics[] = {
-    {"nop", D3DSIO_NOP, 0, Form::Plain, 0, 4},          {"mov", D3DSIO_MOV, 1, Form::Plain, 0, 4},
-    {"add", D3DSIO_ADD, 2, Form::Plain, 0, 4},          {"sub", D3DSIO_SUB, 2, Form::Plain, 0, 4},
-    {"mul", D3DSIO_MUL, 2, Form::Plain, 0, 4},          {"mad", D3DSIO_MAD, 3, Form::Plain, 0, 4},
-    {"lrp", D3DSIO_LRP, 3, Form::Plain, 0, 4},          {"dp3", D3DSIO_DP3, 2, Form::Plain, 0, 4},
-    {"dp4", D3DSIO_DP4, 2, Form::Plain, 0, 4},          {"cnd", D3DSIO_CND, 3, Form::Plain, 0, 4},
-    {"cmp", D3DSIO_CMP, 3, Form::Plain, 0, 4},          {"phase", D3DSIO_PHASE, 0, Form::Plain, 0, 4},
-    {"tex", D3DSIO_TEX, 0, Form::Texture, 0, 3},        {"texcoord", D3DSIO_TEXCOORD, 0, Form::Texture, 0, 3},
-    {"texld", D3DSIO_TEX, 1, Form::Texture, 4, 4},      {"texcrd", D3DSIO_TEXCOORD, 1, Form::Texture, 4, 4},
+    {"nop", D3DSIO_NOP, 0, Form::Plain, 0, 4},           {"mov", D3DSIO_MOV, 1, Form::Plain, 0, 4},
+    {"add", D3DSIO_ADD, 2, Form::Plain, 0, 4},           {"sub", D3DSIO_SUB, 2, Form::Plain, 0, 4},
+    {"mul", D3DSIO_MUL, 2, Form::Plain, 0, 4},           {"mad", D3DSIO_MAD, 3, Form::Plain, 0, 4},
+    {"lrp", D3DSIO_LRP, 3, Form::Plain, 0, 4},           {"dp3", D3DSIO_DP3, 2, Form::Plain, 0, 4},
+    {"dp4", D3DSIO_DP4, 2, Form::Plain, 0, 4},           {"cnd", D3DSIO_CND, 3, Form::Plain, 0, 4},
+    {"cmp", D3DSIO_CMP, 3, Form::Plain, 0, 4},           {"phase", D3DSIO_PHASE, 0, Form::Plain, 0, 4},
+    {"tex", D3DSIO_TEX, 0, Form::Texture, 0, 3},         {"texcoord", D3DSIO_TEXCOORD, 0, Form::Texture, 0, 3},
+    {"texld", D3DSIO_TEX, 1, Form::Texture, 4, 4},       {"texcrd", D3DSIO_TEXCOORD, 1, Form::Texture, 4, 4},
     {"texkill", D3DSIO_TEXKILL, 0, Form::Texture, 0, 4}, {"def", D3DSIO_DEF, 0, Form::Constant, 0, 4},
 };
 
-bool IsWordStart(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsWordPart(char c)
-{
-    return IsWordStart(c) || IsDigit(c) || c == '.';
-}
+bool IsWordPart(char c) { return IsWordStart(c) || IsDigit(c) || c == '.'; }
 
 std::string Lower(std::string_view text)
 {
@@ -142,7 +133,7 @@ bool D3DXShaderAssembler::Lex()
         } else {
             const auto byte = static_cast<unsigned char>(c);
             return Fail(line, byte >= 0x20 && byte < 0x7F ? std::string("unexpected '") + c + "'"
-                                                           : "unexpected byte " + std::to_string(byte));
+                                                          : "unexpected byte " + std::to_string(byte));
         }
     }
     m_lexemes.push_back({Kind::End, "end of text", line});
@@ -185,8 +176,8 @@ bool D3DXShaderAssembler::ParseVersion()
 {
     const Lexeme& word = Next();
     const std::string& t = word.text;
-    const bool shaped = word.kind == Kind::Word && t.size() == 6 && t[2] == '.' && IsDigit(t[3]) && t[4] == '.' &&
-                        IsDigit(t[5]);
+    const bool shaped =
+        word.kind == Kind::Word && t.size() == 6 && t[2] == '.' && IsDigit(t[3]) && t[4] == '.' && IsDigit(t[5]);
     if (!shaped || (t.compare(0, 2, "ps") != 0 && t.compare(0, 2, "vs") != 0)) {
         return Fail(word.line, "the text begins with its version, as ps.1.1");
     }
@@ -247,8 +238,10 @@ bool D3DXShaderAssembler::ParseInstruction()
     for (size_t at = split; at != std::string::npos;) {
         const size_t end = word.text.find('_', at + 1);
         const std::string modifier = word.text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
-        const DWORD shiftOf = modifier == "x2" ? D3DSP_SHIFT_X2 : modifier == "x4" ? D3DSP_SHIFT_X4
-                            : modifier == "d2" ? D3DSP_SHIFT_D2 : 0;
+        const DWORD shiftOf = modifier == "x2"   ? D3DSP_SHIFT_X2
+                              : modifier == "x4" ? D3DSP_SHIFT_X4
+                              : modifier == "d2" ? D3DSP_SHIFT_D2
+                                                 : 0;
         if (modifier == "sat" && !saturate) {
             saturate = true;
         } else if (shiftOf != 0 && shift == 0) {

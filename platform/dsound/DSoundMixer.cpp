@@ -14,8 +14,7 @@ template <int Bits> float Sample(const uint8_t* p)
     if constexpr (Bits == 8)
         return (static_cast<float>(p[0]) - 128.0f) * (1.0f / 128.0f);
     else
-        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)))) *
-               (1.0f / 32768.0f);
+        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)))) * (1.0f / 32768.0f);
 }
 
 // Adds up to frames frames of one voice into acc; a voice that runs out without looping stops
@@ -125,8 +124,7 @@ void PanGains(int32_t pan, float* left, float* right)
     *right = pan < 0 ? GainFromMillibels(pan) : 1.0f;
 }
 
-void MixVoices(std::span<DSoundVoice* const> voices, int16_t* out, size_t frames, uint32_t outputRate,
-               float masterGain)
+void MixVoices(std::span<DSoundVoice* const> voices, int16_t* out, size_t frames, uint32_t outputRate, float masterGain)
 {
     float acc[2 * kBlockFrames];
     while (frames > 0) {

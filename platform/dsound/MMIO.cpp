@@ -81,10 +81,7 @@ namespace {
 
 constexpr int64_t kMaxSize = 0x7FFFFFFF;
 
-bool ReadExactly(HMMIO h, uint8_t* out, int64_t bytes)
-{
-    return h->Read(reinterpret_cast<char*>(out), bytes) == bytes;
-}
+bool ReadExactly(HMMIO h, uint8_t* out, int64_t bytes) { return h->Read(reinterpret_cast<char*>(out), bytes) == bytes; }
 
 uint32_t Le32(const uint8_t* p)
 {

@@ -55,22 +55,22 @@ inline constexpr LONG MMIO_DEFAULTBUFFER = 8192;
 struct MMCKINFO {
     FOURCC ckid;
     DWORD cksize;
-    FOURCC fccType;      // form or list type of RIFF and LIST chunks
-    DWORD dwDataOffset;  // file offset of the chunk's data (of its type, for RIFF and LIST)
+    FOURCC fccType;     // form or list type of RIFF and LIST chunks
+    DWORD dwDataOffset; // file offset of the chunk's data (of its type, for RIFF and LIST)
     DWORD dwFlags;
 };
 
 struct MMIOINFO {
     DWORD dwFlags;
-    FOURCC fccIOProc;  // FOURCC_MEM opens the block in pchBuffer, cchBuffer bytes long
-    UINT wErrorRet;    // why mmioOpenW failed
+    FOURCC fccIOProc; // FOURCC_MEM opens the block in pchBuffer, cchBuffer bytes long
+    UINT wErrorRet;   // why mmioOpenW failed
     LONG cchBuffer;
     char* pchBuffer;
-    char* pchNext;     // next byte to read from the buffer
-    char* pchEndRead;  // one past the last valid byte of the buffer
+    char* pchNext;    // next byte to read from the buffer
+    char* pchEndRead; // one past the last valid byte of the buffer
     char* pchEndWrite;
-    LONG lBufOffset;   // file offset of the buffer's first byte
-    LONG lDiskOffset;  // file offset just past the buffer's valid bytes
+    LONG lBufOffset;  // file offset of the buffer's first byte
+    LONG lDiskOffset; // file offset just past the buffer's valid bytes
     HMMIO hmmio;
 };
 

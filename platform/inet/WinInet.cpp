@@ -120,10 +120,7 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user)
 }
 
 // Verbose output would show the address; it stays off, and this drops it should it ever be on.
-int DropDebugOutput(CURL*, curl_infotype, char*, size_t, void*)
-{
-    return 0;
-}
+int DropDebugOutput(CURL*, curl_infotype, char*, size_t, void*) { return 0; }
 
 bool Configure(Session* session, Request* request, const std::string& url, curl_slist* headers)
 {

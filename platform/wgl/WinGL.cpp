@@ -44,11 +44,16 @@ int Attribute(SDL_GLattr attribute)
     switch (attribute) {
     case SDL_GL_RED_SIZE:
     case SDL_GL_GREEN_SIZE:
-    case SDL_GL_BLUE_SIZE: return 8;
-    case SDL_GL_DEPTH_SIZE: return 24;
-    case SDL_GL_STENCIL_SIZE: return 8;
-    case SDL_GL_DOUBLEBUFFER: return 1;
-    default: return 0;
+    case SDL_GL_BLUE_SIZE:
+        return 8;
+    case SDL_GL_DEPTH_SIZE:
+        return 24;
+    case SDL_GL_STENCIL_SIZE:
+        return 8;
+    case SDL_GL_DOUBLEBUFFER:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -95,8 +100,7 @@ void UpdateTarget(HWND hwnd)
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, g_state.frameBuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_state.colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              g_state.depthStencilBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g_state.depthStencilBuffer);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         DropTarget();
         return;

@@ -17,10 +17,7 @@ DialogBackend* g_pBackend = nullptr;
 // Far above the window layer's tokens.
 uintptr_t g_nextHandle = uintptr_t{0x7D000000};
 
-HWND NewHandle()
-{
-    return reinterpret_cast<HWND>(g_nextHandle++);
-}
+HWND NewHandle() { return reinterpret_cast<HWND>(g_nextHandle++); }
 
 DialogModel* FindDialog(HWND hDlg)
 {
@@ -75,15 +72,9 @@ DialogModel::DialogModel(const DialogTemplate& dialogTemplate, DLGPROC dialogPro
     }
 }
 
-HWND DialogModel::Handle() const
-{
-    return m_hWnd;
-}
+HWND DialogModel::Handle() const { return m_hWnd; }
 
-HWND DialogModel::ControlHandle(const DialogControl& control) const
-{
-    return control.hWnd;
-}
+HWND DialogModel::ControlHandle(const DialogControl& control) const { return control.hWnd; }
 
 DialogControl* DialogModel::FindControl(int id)
 {
@@ -192,10 +183,7 @@ void DialogModel::UserDefault()
     Command(button, button ? button->id : IDOK, BN_CLICKED);
 }
 
-void SetDialogBackend(DialogBackend* backend)
-{
-    g_pBackend = backend;
-}
+void SetDialogBackend(DialogBackend* backend) { g_pBackend = backend; }
 
 INT_PTR DialogBoxParamW(HINSTANCE, const char16_t* templateName, HWND, DLGPROC dialogProc, LPARAM initParam)
 {
@@ -389,12 +377,6 @@ const DialogControl* FindIn(const std::vector<DialogControl>& controls, int id)
 
 } // namespace
 
-const DialogControl* ScriptedDialogBackend::Shown(int id) const
-{
-    return FindIn(m_shown, id);
-}
+const DialogControl* ScriptedDialogBackend::Shown(int id) const { return FindIn(m_shown, id); }
 
-const DialogControl* ScriptedDialogBackend::Final(int id) const
-{
-    return FindIn(m_final, id);
-}
+const DialogControl* ScriptedDialogBackend::Final(int id) const { return FindIn(m_final, id); }

@@ -12,15 +12,9 @@ namespace {
 
 GtkDialogProbe* g_pProbe = nullptr;
 
-std::string Utf8(const std::u16string& text)
-{
-    return Utf16ToUtf8(text);
-}
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-std::u16string Utf16(const char* text)
-{
-    return text ? Utf8ToUtf16(text) : std::u16string();
-}
+std::u16string Utf16(const char* text) { return text ? Utf8ToUtf16(text) : std::u16string(); }
 
 bool InitGtk()
 {
@@ -422,7 +416,4 @@ DialogBackend& GetGtkDialogBackend()
     return backend;
 }
 
-void SetGtkDialogProbe(GtkDialogProbe* probe)
-{
-    g_pProbe = probe;
-}
+void SetGtkDialogProbe(GtkDialogProbe* probe) { g_pProbe = probe; }

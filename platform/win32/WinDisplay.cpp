@@ -149,8 +149,8 @@ PresentRect ComputePresentRect(int pictureWidth, int pictureHeight, int nativeWi
 {
     if (pictureWidth <= 0 || pictureHeight <= 0 || nativeWidth <= 0 || nativeHeight <= 0)
         return PresentRect{0, 0, std::max(nativeWidth, 0), std::max(nativeHeight, 0), 1.0};
-    const double scale = std::min(static_cast<double>(nativeWidth) / pictureWidth,
-                                  static_cast<double>(nativeHeight) / pictureHeight);
+    const double scale =
+        std::min(static_cast<double>(nativeWidth) / pictureWidth, static_cast<double>(nativeHeight) / pictureHeight);
     const int width = std::min(nativeWidth, static_cast<int>(std::lround(pictureWidth * scale)));
     const int height = std::min(nativeHeight, static_cast<int>(std::lround(pictureHeight * scale)));
     return PresentRect{(nativeWidth - width) / 2, (nativeHeight - height) / 2, width, height, scale};

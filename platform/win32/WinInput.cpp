@@ -19,9 +19,9 @@ using winlayer::WindowRecord;
 namespace {
 
 struct InputState {
-    Uint16 modifiers = 0;   // as of the last key event
-    WPARAM buttons = 0;     // MK_ flags of the held buttons
-    POINT cursor{};         // last pointer position, in the client area of cursorWindow
+    Uint16 modifiers = 0; // as of the last key event
+    WPARAM buttons = 0;   // MK_ flags of the held buttons
+    POINT cursor{};       // last pointer position, in the client area of cursorWindow
     HWND cursorWindow = nullptr;
     HWND capture = nullptr;
     bool clipped = false;
@@ -108,10 +108,7 @@ bool IsExtendedKey(SDL_Scancode scancode)
 }
 
 // Events of a known native window go to it; events of a window that is gone are dropped.
-WindowRecord* Target(Uint32 windowId)
-{
-    return windowId ? winlayer::FindByNativeId(windowId) : winlayer::MainWindow();
-}
+WindowRecord* Target(Uint32 windowId) { return windowId ? winlayer::FindByNativeId(windowId) : winlayer::MainWindow(); }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -160,7 +157,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         winlayer::NoteMinimized(window, false);
         break;
     case SDL_WINDOWEVENT_ENTER:
-        Post(window->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(window->handle), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        Post(window->handle, WM_SETCURSOR, reinterpret_cast<WPARAM>(window->handle),
+             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         winlayer::Activate(window);
@@ -360,9 +358,9 @@ constexpr struct {
     int virtualKey;
     unsigned long keysyms[2];
 } kXModifiers[] = {
-    {VK_SHIFT, {0xFFE1, 0xFFE2}}, {VK_LSHIFT, {0xFFE1, 0}},   {VK_RSHIFT, {0xFFE2, 0}},
+    {VK_SHIFT, {0xFFE1, 0xFFE2}},   {VK_LSHIFT, {0xFFE1, 0}},   {VK_RSHIFT, {0xFFE2, 0}},
     {VK_CONTROL, {0xFFE3, 0xFFE4}}, {VK_LCONTROL, {0xFFE3, 0}}, {VK_RCONTROL, {0xFFE4, 0}},
-    {VK_MENU, {0xFFE9, 0xFFEA}},  {VK_LMENU, {0xFFE9, 0}},    {VK_RMENU, {0xFFEA, 0}},
+    {VK_MENU, {0xFFE9, 0xFFEA}},    {VK_LMENU, {0xFFE9, 0}},    {VK_RMENU, {0xFFEA, 0}},
 };
 
 bool XKeyDown(int virtualKey)

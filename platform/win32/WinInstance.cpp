@@ -175,8 +175,8 @@ bool SendRaiseRequest(const std::u16string& className)
     const int fd = ConnectToInstance(className);
     if (fd < 0)
         return false;
-    const bool sent = send(fd, kRaiseRequest, kRaiseLength, MSG_NOSIGNAL | MSG_DONTWAIT) ==
-                      static_cast<ssize_t>(kRaiseLength);
+    const bool sent =
+        send(fd, kRaiseRequest, kRaiseLength, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(kRaiseLength);
     close(fd);
     return sent;
 }

@@ -64,8 +64,9 @@ int ShowOnDisplay(HWND owner, const std::string& text, const std::string& captio
             flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].text});
     }
-    const SDL_MessageBoxData box{IconOf(type), GetNativeWindow(owner), caption.c_str(), text.c_str(),
-                                 static_cast<int>(data.size()), data.data(), nullptr};
+    const SDL_MessageBoxData box{IconOf(type), GetNativeWindow(owner),        caption.c_str(),
+                                 text.c_str(), static_cast<int>(data.size()), data.data(),
+                                 nullptr};
     int answer = -1;
     const bool shown = SDL_ShowMessageBox(&box, &answer) == 0;
     if (ownVideo)

@@ -23,9 +23,9 @@ inline constexpr int32_t IDC_STATIC = -1;
 enum class DialogControlKind : uint8_t {
     DefPushButton, // the button Return presses
     PushButton,
-    AutoCheckBox,  // toggles itself when clicked
+    AutoCheckBox, // toggles itself when clicked
     GroupBox,
-    DropDownList,  // a combo box whose list is opened to choose; no typing
+    DropDownList, // a combo box whose list is opened to choose; no typing
 };
 
 struct DialogControlTemplate {

@@ -91,7 +91,7 @@ std::string DocumentInDataRoot(const char16_t* target)
     const bool inside = root == "/" ? file.size() > 1
                                     : file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
                                           file[root.size()] == '/';
-    struct stat info{};
+    struct stat info {};
     if (!inside || stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     return file;
@@ -152,6 +152,9 @@ int ShellExecuteExW(SHELLEXECUTEINFOW* info)
     return StartOpener(document) ? 1 : 0;
 }
 
-void SetShellDataRoot(const char16_t* folder) { g_dataRoot = IsEmpty(folder) ? std::string() : WidePathToNative(folder); }
+void SetShellDataRoot(const char16_t* folder)
+{
+    g_dataRoot = IsEmpty(folder) ? std::string() : WidePathToNative(folder);
+}
 
 void SetShellOpenRecorder(std::function<void(const std::string&)> recorder) { g_recorder = std::move(recorder); }

@@ -100,7 +100,10 @@ struct CREATESTRUCTW {
 };
 
 template <class T> constexpr WORD LOWORD(T value) { return static_cast<WORD>(static_cast<uintptr_t>(value) & 0xFFFF); }
-template <class T> constexpr WORD HIWORD(T value) { return static_cast<WORD>((static_cast<uintptr_t>(value) >> 16) & 0xFFFF); }
+template <class T> constexpr WORD HIWORD(T value)
+{
+    return static_cast<WORD>((static_cast<uintptr_t>(value) >> 16) & 0xFFFF);
+}
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MAKELONG(low, high)); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(MAKELONG(low, high)); }
@@ -110,7 +113,10 @@ constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<SHORT>(HIWORD(valu
 constexpr SHORT GET_WHEEL_DELTA_WPARAM(WPARAM value) { return static_cast<SHORT>(HIWORD(value)); }
 
 // A resource named by number instead of by text.
-inline const char16_t* MAKEINTRESOURCEW(int id) { return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(static_cast<WORD>(id))); }
+inline const char16_t* MAKEINTRESOURCEW(int id)
+{
+    return reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(static_cast<WORD>(id)));
+}
 inline bool IS_INTRESOURCE(const char16_t* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
 
 // Messages.

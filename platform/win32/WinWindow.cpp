@@ -96,7 +96,8 @@ RECT ClientFromOuter(const RECT& outer, DWORD style)
 RECT OuterFromClient(const RECT& client, DWORD style)
 {
     const RECT inset = FrameInsets(style, false);
-    return RECT{client.left - inset.left, client.top - inset.top, client.right + inset.right, client.bottom + inset.bottom};
+    return RECT{client.left - inset.left, client.top - inset.top, client.right + inset.right,
+                client.bottom + inset.bottom};
 }
 
 int Width(const RECT& rect) { return rect.right - rect.left; }
@@ -117,8 +118,8 @@ void ApplyIcon(SDL_Window* native, HICON icon)
     if (found == g_icons.end())
         return;
     Icon& picture = found->second;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height,
-                                                              32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                                              picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return;
     SDL_SetWindowIcon(native, surface);
@@ -143,8 +144,8 @@ bool CreateNative(WindowRecord& window, HICON icon)
     }
     if (window.style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
-    window.native = SDL_CreateWindow(Utf16ToUtf8(window.title).c_str(), x, y, std::max(1, width),
-                                     std::max(1, height), flags);
+    window.native =
+        SDL_CreateWindow(Utf16ToUtf8(window.title).c_str(), x, y, std::max(1, width), std::max(1, height), flags);
     if (!window.native)
         return false;
     window.nativeId = SDL_GetWindowID(window.native);
@@ -214,9 +215,8 @@ namespace winlayer {
 bool SameName(std::u16string_view a, std::u16string_view b)
 {
     const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-               return fold(x) == fold(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 
 WindowRecord* FindAny(HWND hwnd)
@@ -411,8 +411,8 @@ BOOL UnregisterClassW(const char16_t* className, HINSTANCE /*instance*/)
     return 1;
 }
 
-HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
+HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
     const ClassRecord* windowClass = FindClass(className);
     if (!windowClass)
@@ -440,8 +440,8 @@ HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* w
     window->handle = hwnd;
     g_windows.push_back(std::move(window));
 
-    CREATESTRUCTW create{param, instance, menu, parent, height, width, y, x,
-                         static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW create{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                         windowName, className, exStyle};
     if (Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
@@ -664,7 +664,8 @@ BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
     if (!rect)
         return 0;
     const RECT inset = FrameInsets(style, menu != 0);
-    *rect = RECT{rect->left - inset.left, rect->top - inset.top, rect->right + inset.right, rect->bottom + inset.bottom};
+    *rect =
+        RECT{rect->left - inset.left, rect->top - inset.top, rect->right + inset.right, rect->bottom + inset.bottom};
     return 1;
 }
 

@@ -197,7 +197,10 @@ TEST_F(ShellTest, CloseOrQuitEndsTheLoopBeforeTheNextFrame)
     const Case cases[] = {
         {"posted close", [](HWND hwnd) { PostMessageW(hwnd, WM_CLOSE, 0, 0); }},
         // What the layer queues when the window manager or a signal asks the program to end.
-        {"close from outside", [](HWND hwnd) { InjectMessage(MSG{hwnd, WM_CLOSE, 0, 0, 0, {}}); }},
+        {"close from outside",
+         [](HWND hwnd) {
+             InjectMessage(MSG{hwnd, WM_CLOSE, 0, 0, 0, {}});
+         }},
         {"quit", [](HWND) { PostQuitMessage(0); }},
     };
     for (const Case& c : cases) {
@@ -291,9 +294,8 @@ protected:
         ASSERT_EQ(RegisterFakeRenderer<2>(m_world.get()), 0);
         ASSERT_EQ(ValidateModules(2, 0, 0, 0, wd), 0);
         ASSERT_EQ(m_world->CreateMainWindow(1024, 768, false, 0, &m_info), 0);
-        ASSERT_EQ(m_world->Load(m_info.hWnd, 1024, 768, 32, false, false, true, 1, u"Data_full_Win32\\", 0xFFFF,
-                                0xFFFF),
-                  0);
+        ASSERT_EQ(
+            m_world->Load(m_info.hWnd, 1024, 768, 32, false, false, true, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF), 0);
         m_world->ShowMainWindow(&m_info);
     }
 

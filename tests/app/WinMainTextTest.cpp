@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/ShellFixture.h"
 #include "platform/win32/WideChar.h"
+#include "tests/app/ShellFixture.h"
 #include "tests/game/world/ScreenData.h"
 #include "tests/game/world/TestCharset.h"
 #include "tests/game/world/TextWorld.h"
@@ -72,8 +72,8 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
 {
     struct Case {
         const char* name;
-        std::string without;     // the entry left out
-        bool oldMenu;            // the outro menu of the version before
+        std::string without; // the entry left out
+        bool oldMenu;        // the outro menu of the version before
         std::u16string detail;
     };
     const Case cases[] = {

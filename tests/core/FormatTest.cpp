@@ -135,17 +135,9 @@ TEST(Format, FloatsAndOctalsAsTheCLibraryPrintsThem)
         const char* format;
         double value;
     } floats[] = {
-        {"%.400f", 0.1},
-        {"%.1100f", DBL_TRUE_MIN},
-        {"%.1100e", 1.0 / 3.0},
-        {"%.500E", DBL_MAX},
-        {"%f", DBL_MAX},
-        {"%f", -DBL_MAX},
-        {"%.800g", 0.1},
-        {"%.17g", 0.1},
-        {"%.0e", DBL_TRUE_MIN},
-        {"%+1200.1074f", -DBL_MIN},
-        {"%01100.3f", 2.5},
+        {"%.400f", 0.1},        {"%.1100f", DBL_TRUE_MIN},  {"%.1100e", 1.0 / 3.0}, {"%.500E", DBL_MAX},
+        {"%f", DBL_MAX},        {"%f", -DBL_MAX},           {"%.800g", 0.1},        {"%.17g", 0.1},
+        {"%.0e", DBL_TRUE_MIN}, {"%+1200.1074f", -DBL_MIN}, {"%01100.3f", 2.5},
     };
     char expected[4096];
     char actual[4096];
@@ -159,8 +151,8 @@ TEST(Format, FloatsAndOctalsAsTheCLibraryPrintsThem)
         const char* format;
         int value;
     } integers[] = {
-        {"%#o", 0}, {"%#o", 8}, {"%#.0o", 0}, {"%#.3o", 8}, {"%#5o", 8}, {"%-#5o|", 8},
-        {"%#05o", 8}, {"%#x", 0}, {"%.0d", 0}, {"%#.0x", 0}, {"%o", 0},
+        {"%#o", 0},   {"%#o", 8}, {"%#.0o", 0}, {"%#.3o", 8}, {"%#5o", 8}, {"%-#5o|", 8},
+        {"%#05o", 8}, {"%#x", 0}, {"%.0d", 0},  {"%#.0x", 0}, {"%o", 0},
     };
     for (const auto& c : integers) {
         SCOPED_TRACE(c.format);

@@ -52,7 +52,7 @@ TEST_F(LogTest, NewFileIsPrivateToTheUser)
     ::testing::internal::CaptureStderr();
     Log(m_path.c_str(), true, u"x\n");
     ::testing::internal::GetCapturedStderr();
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(m_file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
 }

@@ -30,7 +30,8 @@ constexpr float kTolerance = 1e-5f;
 {
     for (int i = 0; i < 16; ++i) {
         if (!Near(expected.m[i], actual.m[i]))
-            return ::testing::AssertionFailure() << "element " << i << ": " << Near(expected.m[i], actual.m[i]).message();
+            return ::testing::AssertionFailure()
+                   << "element " << i << ": " << Near(expected.m[i], actual.m[i]).message();
     }
     return ::testing::AssertionSuccess();
 }
@@ -79,9 +80,14 @@ TEST_F(MathHelperTest, MultiplyGivesTheTrueProductWhateverAliasesTheOutput)
         const CMatrix4* pb = &y;
         CMatrix4 expected = NaiveProduct(a, b);
         switch (c.alias) {
-        case Alias::Neither: break;
-        case Alias::OutIsA: out = &x; break;
-        case Alias::OutIsB: out = &y; break;
+        case Alias::Neither:
+            break;
+        case Alias::OutIsA:
+            out = &x;
+            break;
+        case Alias::OutIsB:
+            out = &y;
+            break;
         case Alias::OutIsAAndB:
             out = &x;
             pb = &x;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <clocale>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -59,7 +59,9 @@ std::string ParserFixture()
            "[WORLD]\n"
            "D = 9\n"
            "[LONG]\n"
-           "E = " + LongValue() + "\n"
+           "E = " +
+           LongValue() +
+           "\n"
            "F = 10\n"
            "G = abcdefgh\n"
            "LAST = 11";
@@ -155,24 +157,25 @@ TEST(MemoryParameterFile, BytesWidenWithoutDecoding)
     EXPECT_EQ(std::u16string(out), u"\u00C3\u00A9!");
 }
 
-const char kValues[] = "[V]\n"
-                       "COMMENTED = 1 // comment\n"
-                       "EMPTY =\n"
-                       "BIG_SHORT = 70000\n"
-                       "MINUS = -3\n"
-                       "PLUS = +7\n"
-                       "SCI = 1.5e2\n"
-                       "TRAILING = 12abc\n"
-                       "ALPHA = abc\n"
-                       "HUGE = 99999999999\n"
-                       "NEG_HUGE = -99999999999\n"
-                       "INF = inf\n"
-                       "NAN = nan\n"
-                       "HEX = 0x1p3\n"
-                       "COMMA = 2,75\n"
-                       "FRACTION = .5\n"
-                       "BARE_EXPONENT = 1e+\n"
-                       "BLANKED = \t  42  \n";
+const char kValues[] =
+    "[V]\n"
+    "COMMENTED = 1 // comment\n"
+    "EMPTY =\n"
+    "BIG_SHORT = 70000\n"
+    "MINUS = -3\n"
+    "PLUS = +7\n"
+    "SCI = 1.5e2\n"
+    "TRAILING = 12abc\n"
+    "ALPHA = abc\n"
+    "HUGE = 99999999999\n"
+    "NEG_HUGE = -99999999999\n"
+    "INF = inf\n"
+    "NAN = nan\n"
+    "HEX = 0x1p3\n"
+    "COMMA = 2,75\n"
+    "FRACTION = .5\n"
+    "BARE_EXPONENT = 1e+\n"
+    "BLANKED = \t  42  \n";
 
 TEST(MemoryParameterFile, TypedGettersConvertOrFallBack)
 {
@@ -225,8 +228,8 @@ TEST(MemoryParameterFile, TypedGettersConvertOrFallBack)
 
 TEST(MemoryParameterFile, FloatLimits)
 {
-    const std::string text = "[F]\nBIG = 1e999\nTINY = 1e-999\nFLOAT_BIG = -1e39\nLONG = 1." +
-                             std::string(300, '1') + "\n";
+    const std::string text =
+        "[F]\nBIG = 1e999\nTINY = 1e-999\nFLOAT_BIG = -1e39\nLONG = 1." + std::string(300, '1') + "\n";
     const CMemoryParameterFile reader(text.data(), text.size());
     EXPECT_EQ(reader.GetDouble(u"F", u"BIG", 0.0), std::numeric_limits<double>::infinity());
     EXPECT_EQ(reader.GetDouble(u"F", u"TINY", 5.0), 0.0);
@@ -256,17 +259,18 @@ TEST(MemoryParameterFile, FloatsIgnoreTheProcessLocale)
 
 TEST(MemoryParameterFile, PathsArePrefixedAndKeptInsideTheDataFolder)
 {
-    const char text[] = "[P]\n"
-                        "REL = textures/blank.png\n"
-                        "EMPTY =\n"
-                        "DOTS = a/..b/c..\n"
-                        "UP = ../x\n"
-                        "ABS = /etc/passwd\n"
-                        "MID = a/../../b\n"
-                        "BACK = ..\\x\n"
-                        "WIN_ROOT = \\x\n"
-                        "DRIVE = C:\\x\n"
-                        "TAIL = a/..\n";
+    const char text[] =
+        "[P]\n"
+        "REL = textures/blank.png\n"
+        "EMPTY =\n"
+        "DOTS = a/..b/c..\n"
+        "UP = ../x\n"
+        "ABS = /etc/passwd\n"
+        "MID = a/../../b\n"
+        "BACK = ..\\x\n"
+        "WIN_ROOT = \\x\n"
+        "DRIVE = C:\\x\n"
+        "TAIL = a/..\n";
     const CMemoryParameterFile reader(text, sizeof(text) - 1);
     const char16_t* kUntouched = u"#";
     struct Case {
@@ -328,9 +332,9 @@ TEST(MemoryParameterFile, SafeRelativePaths)
         const char16_t* path;
         bool safe;
     } cases[] = {
-        {u"textures/a.png", true}, {u"a..b", true},        {u"...", true},     {u"./a", true},
-        {u"..", false},            {u"a\\..\\b", false},   {u"/a", false},     {u"\\a", false},
-        {u"c:a", false},           {u"Z:/a", false},       {u"a/..", false},   {nullptr, false},
+        {u"textures/a.png", true}, {u"a..b", true},  {u"...", true},  {u"./a", true},  {u"..", false},
+        {u"a\\..\\b", false},      {u"/a", false},   {u"\\a", false}, {u"c:a", false}, {u"Z:/a", false},
+        {u"a/..", false},          {nullptr, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << "case " << (&c - cases);

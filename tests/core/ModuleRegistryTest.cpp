@@ -85,15 +85,18 @@ TEST_F(ModuleRegistryTest, SelectionTable)
         const ModuleDescriptor* selected[4];
         int made[4];
     } cases[] = {
-        {{2, 2, 0, 1}, 0,
+        {{2, 2, 0, 1},
+         0,
          {&g_a3DModuleDescriptors[2], &g_aAudioModuleDescriptors[2], nullptr, &g_aNetworkModuleDescriptors[1]},
          {FAKE_DX81, FAKE_AUDIO, -1, FAKE_NETWORK}},
         {{4, 0, 0, 0}, 0, {&g_a3DModuleDescriptors[4], nullptr, nullptr, nullptr}, {FAKE_GL, -1, -1, -1}},
         // Only the low 16 bits of a requested id count.
-        {{0x10004, 0x20002, 0x10000, 0xFFFF0001}, 0,
+        {{0x10004, 0x20002, 0x10000, 0xFFFF0001},
+         0,
          {&g_a3DModuleDescriptors[4], &g_aAudioModuleDescriptors[2], nullptr, &g_aNetworkModuleDescriptors[1]},
          {FAKE_GL, FAKE_AUDIO, -1, FAKE_NETWORK}},
-        {{0, 2, 0, 1}, ERR_FAILED,
+        {{0, 2, 0, 1},
+         ERR_FAILED,
          {nullptr, &g_aAudioModuleDescriptors[2], nullptr, &g_aNetworkModuleDescriptors[1]},
          {-1, FAKE_AUDIO, -1, FAKE_NETWORK}},
     };

@@ -137,11 +137,11 @@ TEST(PackerFile, DamagedArchivesEndTheScan)
 {
     struct Case {
         const char* what;
-        size_t keep;         // bytes of the golden archive kept
-        size_t patchAt;      // 0: no patch, else a 32-bit value written there
+        size_t keep;    // bytes of the golden archive kept
+        size_t patchAt; // 0: no patch, else a 32-bit value written there
         uint32_t patch;
-        size_t firstBroken;  // entries from this one on are not found
-        size_t padding = 0;  // zero bytes added at the end
+        size_t firstBroken; // entries from this one on are not found
+        size_t padding = 0; // zero bytes added at the end
     } cases[] = {
         {"cut inside the third header", 37, 0, 0, 2},
         {"cut inside the third name", 50, 0, 0, 2},
@@ -285,10 +285,8 @@ TEST(PakEntryStream, OpenRefusesWritingAndMissingArchives)
         PackerFile* packer;
         RESULT result;
     } cases[] = {
-        {STREAM_READ, archive.Packer(), ERR_OK},
-        {STREAM_READ | STREAM_WRITE, archive.Packer(), ERR_FAILED},
-        {STREAM_WRITE, archive.Packer(), ERR_FAILED},
-        {STREAM_READ, nullptr, ERR_FAILED},
+        {STREAM_READ, archive.Packer(), ERR_OK},      {STREAM_READ | STREAM_WRITE, archive.Packer(), ERR_FAILED},
+        {STREAM_WRITE, archive.Packer(), ERR_FAILED}, {STREAM_READ, nullptr, ERR_FAILED},
         {STREAM_READ, &closed, ERR_FAILED},
     };
     for (const auto& c : cases) {

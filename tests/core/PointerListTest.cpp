@@ -46,8 +46,22 @@ public:
 };
 
 enum class Op {
-    AddHead, AddTail, GetFirst, GetNext, GetLast, GetPrev, RemoveCurrent, RemoveCurrentBackward, Remove,
-    AddHeadCounted, AddTailCounted, AddRef, GetRefCount, Release, GetValue, ReleaseKey
+    AddHead,
+    AddTail,
+    GetFirst,
+    GetNext,
+    GetLast,
+    GetPrev,
+    RemoveCurrent,
+    RemoveCurrentBackward,
+    Remove,
+    AddHeadCounted,
+    AddTailCounted,
+    AddRef,
+    GetRefCount,
+    Release,
+    GetValue,
+    ReleaseKey
 };
 
 struct Step {
@@ -71,22 +85,39 @@ void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.nam
 uint64_t Apply(CPointerList& list, CCountedList* counted, const Step& s)
 {
     switch (s.op) {
-    case Op::AddHead: return static_cast<uint32_t>(list.AddHead(s.a));
-    case Op::AddTail: return static_cast<uint32_t>(list.AddTail(s.a));
-    case Op::GetFirst: return list.GetFirst();
-    case Op::GetNext: return list.GetNext();
-    case Op::GetLast: return list.GetLast();
-    case Op::GetPrev: return list.GetPrev();
-    case Op::RemoveCurrent: return list.RemoveCurrent();
-    case Op::RemoveCurrentBackward: return list.RemoveCurrentBackward();
-    case Op::Remove: return static_cast<uint32_t>(list.Remove(s.a));
-    case Op::AddHeadCounted: return static_cast<uint32_t>(counted->AddHeadCounted(s.a, s.b));
-    case Op::AddTailCounted: return static_cast<uint32_t>(counted->AddTailCounted(s.a, s.b));
-    case Op::AddRef: counted->AddRef(); return kAny;
-    case Op::GetRefCount: return counted->GetRefCount();
-    case Op::Release: return counted->Release(s.b != 0);
-    case Op::GetValue: return counted->GetValue();
-    case Op::ReleaseKey: return static_cast<uint32_t>(counted->ReleaseKey(s.a, s.b != 0));
+    case Op::AddHead:
+        return static_cast<uint32_t>(list.AddHead(s.a));
+    case Op::AddTail:
+        return static_cast<uint32_t>(list.AddTail(s.a));
+    case Op::GetFirst:
+        return list.GetFirst();
+    case Op::GetNext:
+        return list.GetNext();
+    case Op::GetLast:
+        return list.GetLast();
+    case Op::GetPrev:
+        return list.GetPrev();
+    case Op::RemoveCurrent:
+        return list.RemoveCurrent();
+    case Op::RemoveCurrentBackward:
+        return list.RemoveCurrentBackward();
+    case Op::Remove:
+        return static_cast<uint32_t>(list.Remove(s.a));
+    case Op::AddHeadCounted:
+        return static_cast<uint32_t>(counted->AddHeadCounted(s.a, s.b));
+    case Op::AddTailCounted:
+        return static_cast<uint32_t>(counted->AddTailCounted(s.a, s.b));
+    case Op::AddRef:
+        counted->AddRef();
+        return kAny;
+    case Op::GetRefCount:
+        return counted->GetRefCount();
+    case Op::Release:
+        return counted->Release(s.b != 0);
+    case Op::GetValue:
+        return counted->GetValue();
+    case Op::ReleaseKey:
+        return static_cast<uint32_t>(counted->ReleaseKey(s.a, s.b != 0));
     }
     return kAny;
 }
@@ -267,7 +298,10 @@ TEST(PointerList, HoldsPointerSizedValues)
 class UnallocatableList : public CCountedList {
 public:
     bool fail = false;
-    size_t GetNodeSize() const override { return fail ? static_cast<size_t>(PTRDIFF_MAX) : CCountedList::GetNodeSize(); }
+    size_t GetNodeSize() const override
+    {
+        return fail ? static_cast<size_t>(PTRDIFF_MAX) : CCountedList::GetNodeSize();
+    }
 };
 
 TEST(PointerList, AllocationFailureLeavesTheListUnchanged)

@@ -29,16 +29,16 @@ TEST(PlayTime, AddingCarriesMinutesAboveTheirLimitOnly)
         float ticks;
         PlayTime expected;
     } cases[] = {
-        {{1799.5f, 0, 0}, 0.5f, {1800.0f, 0, 0}},   // 1800 is not yet a minute
+        {{1799.5f, 0, 0}, 0.5f, {1800.0f, 0, 0}}, // 1800 is not yet a minute
         {{1800.0f, 0, 0}, 1.0f, {1.0f, 1, 0}},
-        {{1799.0f, 59, 0}, 2.0f, {1.0f, 60, 0}},    // 60 minutes stay 60
-        {{1800.0f, 60, 0}, 1.0f, {1.0f, 1, 1}},     // until they pass it
-        {{0.0f, 0, 0}, 3600.0f, {1800.0f, 1, 0}},   // one frame of two minutes' length
+        {{1799.0f, 59, 0}, 2.0f, {1.0f, 60, 0}},  // 60 minutes stay 60
+        {{1800.0f, 60, 0}, 1.0f, {1.0f, 1, 1}},   // until they pass it
+        {{0.0f, 0, 0}, 3600.0f, {1800.0f, 1, 0}}, // one frame of two minutes' length
         {{0.0f, 0, 0}, 3601.0f, {1.0f, 2, 0}},
         {{10.0f, 5, 3}, 0.0f, {10.0f, 5, 3}},
         {{10.0f, 5, 3}, -4.0f, {10.0f, 5, 3}},
         {{10.0f, 5, 3}, std::nanf(""), {10.0f, 5, 3}},
-        {PLAY_TIME_NEVER, 1.0f, {1.0f, 0, 0}},      // "never" counts as zero
+        {PLAY_TIME_NEVER, 1.0f, {1.0f, 0, 0}}, // "never" counts as zero
         {PLAY_TIME_NEVER, 0.0f, {0.0f, 0, 0}},
         {{1800.0f, 60, 254}, 1.0f, {1800.0f, 60, 254}}, // the longest time stays
         {{1.0f, 0, 254}, 1800.0f * 61, {1800.0f, 60, 254}},
@@ -69,17 +69,9 @@ TEST(PlayTime, ValidTimesAreNeverOrWithinTheirUnits)
         PlayTime time;
         bool valid;
     } cases[] = {
-        {PLAY_TIME_NEVER, true},
-        {{0.0f, 0, 0}, true},
-        {{1800.0f, 60, 254}, true},
-        {{1800.5f, 0, 0}, false},
-        {{-1.0f, 0, 0}, false},
-        {{1e30f, 0, 0}, false},
-        {{nan, 0, 0}, false},
-        {{0.0f, 61, 0}, false},
-        {{0.0f, 0, 255}, false},
-        {{FLT_MAX, 255, 254}, false},
-        {{0.0f, 255, 255}, false},
+        {PLAY_TIME_NEVER, true}, {{0.0f, 0, 0}, true},         {{1800.0f, 60, 254}, true}, {{1800.5f, 0, 0}, false},
+        {{-1.0f, 0, 0}, false},  {{1e30f, 0, 0}, false},       {{nan, 0, 0}, false},       {{0.0f, 61, 0}, false},
+        {{0.0f, 0, 255}, false}, {{FLT_MAX, 255, 254}, false}, {{0.0f, 255, 255}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsPlayTimeValid(c.time), c.valid) << Describe(c.time);
@@ -91,14 +83,10 @@ TEST(ProgressRecord, TheBestTimeIsReplacedUnlessItIsShorter)
         PlayTime best, total;
         RESULT result;
     } cases[] = {
-        {PLAY_TIME_NEVER, {5.0f, 3, 1}, 0},
-        {{5.0f, 3, 1}, {5.0f, 3, 1}, 0}, // equal: copied
-        {{5.0f, 3, 1}, {6.0f, 3, 1}, ERR_FAILED},
-        {{5.0f, 3, 1}, {0.0f, 4, 1}, ERR_FAILED},
-        {{5.0f, 3, 1}, {0.0f, 0, 2}, ERR_FAILED},
-        {{5.0f, 3, 1}, {4.0f, 3, 1}, 0},
-        {{5.0f, 3, 1}, {1799.0f, 2, 1}, 0},
-        {{5.0f, 0, 2}, {1799.0f, 60, 1}, 0},
+        {PLAY_TIME_NEVER, {5.0f, 3, 1}, 0},       {{5.0f, 3, 1}, {5.0f, 3, 1}, 0}, // equal: copied
+        {{5.0f, 3, 1}, {6.0f, 3, 1}, ERR_FAILED}, {{5.0f, 3, 1}, {0.0f, 4, 1}, ERR_FAILED},
+        {{5.0f, 3, 1}, {0.0f, 0, 2}, ERR_FAILED}, {{5.0f, 3, 1}, {4.0f, 3, 1}, 0},
+        {{5.0f, 3, 1}, {1799.0f, 2, 1}, 0},       {{5.0f, 0, 2}, {1799.0f, 60, 1}, 0},
         {PLAY_TIME_NEVER, PLAY_TIME_NEVER, 0},
     };
     for (const auto& c : cases) {

@@ -17,13 +17,13 @@ namespace {
 TEST(ResolutionTextTest, EveryRowReadsWithIntegerAspectAndTextureLevel)
 {
     const char16_t* const expected[RESOLUTION_COUNT] = {
-        u"01- 200 x 200 - [1,00] 2",    u"02- 320 x 200 - [0,62] 2",    u"03- 320 x 240 - [0,75] 2",
-        u"04- 320 x 480 - [1,50] 1",    u"05- 480 x 272 - [0,56] 1",    u"06- 480 x 320 - [0,66] 1",
-        u"07- 480 x 360 - [0,75] 1",    u"08- 512 x 512 - [1,00] 1",    u"09- 640 x 360 - [0,56] 1",
-        u"10- 640 x 480 - [0,75] 1",    u"11- 760 x 570 - [0,75] 0",    u"12- 800 x 480 - [0,60] 1",
-        u"13- 800 x 600 - [0,75] 0",    u"14- 845 x 480 - [0,56] 1",    u"15- 960 x 640 - [0,66] 0",
-        u"16- 1024 x 600 - [0,58] 0",   u"17- 1024 x 768 - [0,75] 0",   u"18- 1280 x 1024 - [0,80] 0",
-        u"19- 1440 x 900 - [0,62] 0",   u"20- 1600 x 1200 - [0,75] 0",  u"21- 1920 x 1080 - [0,56] 0",
+        u"01- 200 x 200 - [1,00] 2",  u"02- 320 x 200 - [0,62] 2",   u"03- 320 x 240 - [0,75] 2",
+        u"04- 320 x 480 - [1,50] 1",  u"05- 480 x 272 - [0,56] 1",   u"06- 480 x 320 - [0,66] 1",
+        u"07- 480 x 360 - [0,75] 1",  u"08- 512 x 512 - [1,00] 1",   u"09- 640 x 360 - [0,56] 1",
+        u"10- 640 x 480 - [0,75] 1",  u"11- 760 x 570 - [0,75] 0",   u"12- 800 x 480 - [0,60] 1",
+        u"13- 800 x 600 - [0,75] 0",  u"14- 845 x 480 - [0,56] 1",   u"15- 960 x 640 - [0,66] 0",
+        u"16- 1024 x 600 - [0,58] 0", u"17- 1024 x 768 - [0,75] 0",  u"18- 1280 x 1024 - [0,80] 0",
+        u"19- 1440 x 900 - [0,62] 0", u"20- 1600 x 1200 - [0,75] 0", u"21- 1920 x 1080 - [0,56] 0",
     };
     char16_t text[64];
     for (int32_t row = 0; row < RESOLUTION_COUNT; ++row) {
@@ -37,10 +37,7 @@ TEST(ResolutionTextTest, EveryRowReadsWithIntegerAspectAndTextureLevel)
     }
 }
 
-CWorldObject* CreateNothing(WorldData*)
-{
-    return nullptr;
-}
+CWorldObject* CreateNothing(WorldData*) { return nullptr; }
 
 // The shell's start values: modules 2, 2, 0, 1 and a 1024 x 768 32-bit full screen.
 PlatformSettings ShellDefaults()
@@ -65,10 +62,9 @@ PlatformSettings ShellDefaults()
 
 auto Fields(const PlatformSettings& s)
 {
-    return std::make_tuple(s.m_bAskMeOnStart, s.m_w3DModule, s.m_wAudioModule, s.m_wInputModule,
-                           s.m_wNetworkModule, s.m_wWidth, s.m_wHeight, s.m_nColorDepth, s.m_bFullscreen,
-                           s.m_bResizable, s.m_bVSync, s.m_bForceSettings, s.m_dwDisableControls,
-                           s.m_dwOrientation, s.m_pWorldData);
+    return std::make_tuple(s.m_bAskMeOnStart, s.m_w3DModule, s.m_wAudioModule, s.m_wInputModule, s.m_wNetworkModule,
+                           s.m_wWidth, s.m_wHeight, s.m_nColorDepth, s.m_bFullscreen, s.m_bResizable, s.m_bVSync,
+                           s.m_bForceSettings, s.m_dwDisableControls, s.m_dwOrientation, s.m_pWorldData);
 }
 
 std::vector<std::u16string> Texts(const DialogControl& list)
@@ -194,9 +190,9 @@ TEST_F(SelectPlatformTest, ControlDisableBitsEachDisableTheirControl)
         {0x200, 0},
     };
     // clang-format on
-    const int controls[] = {IDOK, IDCANCEL, IDC_ASK_ME_ON_START, IDC_3D_MODULE, IDC_AUDIO_MODULE,
-                            IDC_INPUT_MODULE, IDC_RESOLUTION, IDC_FULLSCREEN, IDC_FORCE_SETTINGS,
-                            IDC_COLOR_DEPTH, IDC_NETWORK_MODULE};
+    const int controls[] = {
+        IDOK,           IDCANCEL,       IDC_ASK_ME_ON_START, IDC_3D_MODULE,   IDC_AUDIO_MODULE,  IDC_INPUT_MODULE,
+        IDC_RESOLUTION, IDC_FULLSCREEN, IDC_FORCE_SETTINGS,  IDC_COLOR_DEPTH, IDC_NETWORK_MODULE};
     // Always disabled here: the check box is created so, and no input module is registered.
     const auto alwaysDisabled = [](int id) { return id == IDC_ASK_ME_ON_START || id == IDC_INPUT_MODULE; };
     for (const Case& c : cases) {

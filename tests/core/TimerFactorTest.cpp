@@ -34,11 +34,9 @@ TEST_F(TimerFactorTest, FactorIsTheFrameInThirtiethsOfASecond)
         double factor;
         double fps;
     } cases[] = {
-        {100000, 0.5, 60.0},
-        {0, 0.0, 60.0},        // no time passed: the rate stays
-        {200000, 1.0, 30.0},
-        {-3000000, 0.0, 30.0}, // the counter went back: an empty frame, not one of the whole count
-        {300000, 1.5, 20.0},   // measured from where the counter went back to
+        {100000, 0.5, 60.0}, {0, 0.0, 60.0},        // no time passed: the rate stays
+        {200000, 1.0, 30.0}, {-3000000, 0.0, 30.0}, // the counter went back: an empty frame, not one of the whole count
+        {300000, 1.5, 20.0},                        // measured from where the counter went back to
     };
     for (const Case& c : cases) {
         m_count += c.step;

@@ -37,10 +37,7 @@ struct FakeState {
 };
 FakeState g_fake;
 
-void Call(const std::string& name)
-{
-    g_fake.calls.push_back(name);
-}
+void Call(const std::string& name) { g_fake.calls.push_back(name); }
 
 class FakeView : public C3DView {
 public:
@@ -129,10 +126,7 @@ public:
     RESULT Unload() override { return 0; }
 };
 
-template <class T> CWorldObject* CreateFake(WorldData* worldData)
-{
-    return new T(worldData);
-}
+template <class T> CWorldObject* CreateFake(WorldData* worldData) { return new T(worldData); }
 
 // Counts the frame's own steps and can fail its Move.
 class TestWorld : public CWorld {
@@ -159,7 +153,8 @@ protected:
         g_fake = FakeState{};
         g_clock = 0;
         SetHeadlessWindows(true);
-        const WNDCLASSW windowClass{0, &DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u"WorldTest"};
+        const WNDCLASSW windowClass{0,       &DefWindowProcW, 0,       0,       nullptr,
+                                    nullptr, nullptr,         nullptr, nullptr, u"WorldTest"};
         ASSERT_NE(RegisterClassW(&windowClass), 0);
         m_hWnd = CreateWindowExW(0, u"WorldTest", u"", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_hWnd, nullptr);
@@ -227,9 +222,9 @@ TEST_F(WorldTest, LoadDrivesTheRendererInOrder)
 {
     RegisterFakes();
     ASSERT_EQ(Load(800, 600), 0);
-    const std::vector<std::string> expected = {
-        "Load", "Audio Load", "Network Load", "FogingInit", "PointSpriteInit", "LightingInit -1",
-        "ResetView", "SetRotation 1", "SetViewport 0 0 800 600"};
+    const std::vector<std::string> expected = {"Load",       "Audio Load",      "Network Load",
+                                               "FogingInit", "PointSpriteInit", "LightingInit -1",
+                                               "ResetView",  "SetRotation 1",   "SetViewport 0 0 800 600"};
     EXPECT_EQ(g_fake.calls, expected);
     EXPECT_EQ(m_pData->m_nRenderState, 1);
     EXPECT_EQ(m_pData->m_hWnd, m_hWnd);
@@ -315,23 +310,24 @@ TEST_F(WorldTest, DeletingWithoutUnloadReleasesTheModules)
     EXPECT_EQ(g_fake.calls.back(), "Network Unload");
 }
 
-constexpr char ENGINE_TEXT[] = "[FOG]\r\n"
-                               "FOG_ENABLE = 0\r\n"
-                               "FOG_START = 10.5\r\n"
-                               "FOG_COLOR_A = 1\r\n"
-                               "FOG_COLOR_R = 2\r\n"
-                               "FOG_COLOR_G = 3\r\n"
-                               "FOG_COLOR_B = 4\r\n"
-                               "[CAMERA]\r\n"
-                               "VIEW_DEG_FIELD = 60.0\r\n"
-                               "[LIGHT]\r\n"
-                               "LIGHT_1_ENABLE = 0\r\n"
-                               "LIGHT_2_POS_Y = 7.5\r\n"
-                               "COLOR_CLEAR_R = 255\r\n"
-                               "SPECULAR_ENABLE = 0\r\n"
-                               "[GAMMA_CORRECTION]\r\n"
-                               "GAMMA_CORRECTION_ENABLE = 1\r\n"
-                               "GAMMA_CORRECT_GREEN = -5\r\n";
+constexpr char ENGINE_TEXT[] =
+    "[FOG]\r\n"
+    "FOG_ENABLE = 0\r\n"
+    "FOG_START = 10.5\r\n"
+    "FOG_COLOR_A = 1\r\n"
+    "FOG_COLOR_R = 2\r\n"
+    "FOG_COLOR_G = 3\r\n"
+    "FOG_COLOR_B = 4\r\n"
+    "[CAMERA]\r\n"
+    "VIEW_DEG_FIELD = 60.0\r\n"
+    "[LIGHT]\r\n"
+    "LIGHT_1_ENABLE = 0\r\n"
+    "LIGHT_2_POS_Y = 7.5\r\n"
+    "COLOR_CLEAR_R = 255\r\n"
+    "SPECULAR_ENABLE = 0\r\n"
+    "[GAMMA_CORRECTION]\r\n"
+    "GAMMA_CORRECTION_ENABLE = 1\r\n"
+    "GAMMA_CORRECT_GREEN = -5\r\n";
 
 TEST_F(WorldTest, EngineKeysLandInWorldData)
 {
@@ -646,11 +642,11 @@ TEST(KeyIndex, Table)
         uintptr_t vk;
         uint8_t index;
     } cases[] = {
-        {VK_ESCAPE, 1}, {VK_F1, 2},       {VK_F12, 13},     {VK_TAB, 14},    {VK_LWIN, 18},     {VK_SPACE, 20},
-        {VK_APPS, 23},  {VK_RETURN, 26},  {VK_BACK, 27},    {VK_NEXT, 33},   {VK_LEFT, 37},     {VK_NUMLOCK, 38},
-        {VK_ADD, 42},   {VK_DECIMAL, 44}, {'0', 45},        {'9', 54},       {VK_NUMPAD0, 55},  {VK_NUMPAD9, 64},
-        {VK_OEM_102, 66}, {VK_OEM_8, 74}, {'A', 75},        {'Z', 100},      {0, 0},            {VK_MENU, 0},
-        {0xDE, 0},      {0xFF, 0},        {0x100 + 'A', 0}, {300, 0},        {UINTPTR_MAX, 0},
+        {VK_ESCAPE, 1},   {VK_F1, 2},       {VK_F12, 13},     {VK_TAB, 14},  {VK_LWIN, 18},    {VK_SPACE, 20},
+        {VK_APPS, 23},    {VK_RETURN, 26},  {VK_BACK, 27},    {VK_NEXT, 33}, {VK_LEFT, 37},    {VK_NUMLOCK, 38},
+        {VK_ADD, 42},     {VK_DECIMAL, 44}, {'0', 45},        {'9', 54},     {VK_NUMPAD0, 55}, {VK_NUMPAD9, 64},
+        {VK_OEM_102, 66}, {VK_OEM_8, 74},   {'A', 75},        {'Z', 100},    {0, 0},           {VK_MENU, 0},
+        {0xDE, 0},        {0xFF, 0},        {0x100 + 'A', 0}, {300, 0},      {UINTPTR_MAX, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyIndex(c.vk), c.index) << "code " << c.vk;

@@ -2,8 +2,8 @@
 // bounded entry stream, and decodes the picture entries from the archive.
 #include <cstdio>
 
-#include "core/PakEntryStream.h"
 #include "core/PackerFile.h"
+#include "core/PakEntryStream.h"
 #include "tests/fuzz/FuzzFile.h"
 #include "tests/fuzz/FuzzPicture.h"
 

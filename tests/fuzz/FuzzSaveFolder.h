@@ -17,8 +17,7 @@
 
 class FuzzSaveFolder {
 public:
-    FuzzSaveFolder()
-        : m_gameText(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
+    FuzzSaveFolder() : m_gameText(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
     {
         const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
         std::string pattern = (base / "tarvimond-fuzz-XXXXXX").string();

@@ -43,8 +43,8 @@ public:
             mesh->SetVertex(v, float(v % 2) * 100, float(v % 4 / 2) * 100, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0);
         for (uint32_t g = 0; g < groups; ++g) {
             const auto first = static_cast<int32_t>(4 * g);
-            mesh->SetGroup(static_cast<int32_t>(g), 0, 4 * static_cast<int32_t>(groups), first,
-                           g + 1 == groups ? 4 : 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1);
+            mesh->SetGroup(static_cast<int32_t>(g), 0, 4 * static_cast<int32_t>(groups), first, g + 1 == groups ? 4 : 3,
+                           1, PRIMITIVE_TRIANGLE_LIST, 0, -1);
         }
         mesh->Finalize(false);
     }

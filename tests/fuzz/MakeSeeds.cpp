@@ -346,7 +346,12 @@ int main(int argc, char** argv)
     {
         std::vector<uint8_t> out;
         std::string error;
-        Checked(StringsFileWriter::Build({"", "Tarvimond", "Cr\xC3\xA9" "dits|line", "#page\\L=1\\"}, out, error), error);
+        Checked(StringsFileWriter::Build({"", "Tarvimond",
+                                          "Cr\xC3\xA9"
+                                          "dits|line",
+                                          "#page\\L=1\\"},
+                                         out, error),
+                error);
         Save(strings, "plain", out);
         FontCodeMap codes;
         for (char16_t c = 32; c < 256; ++c)

@@ -127,9 +127,8 @@ std::vector<std::string> Breaches(const fs::path& root, const std::string& file,
         }
         if (Rank(target) <= Rank(folder))
             continue;
-        const bool excepted = std::any_of(std::begin(kExceptions), std::end(kExceptions), [&](const Exception& e) {
-            return file == e.file && target == e.folder;
-        });
+        const bool excepted = std::any_of(std::begin(kExceptions), std::end(kExceptions),
+                                          [&](const Exception& e) { return file == e.file && target == e.folder; });
         if (!excepted) {
             std::string order;
             for (const std::string& layer : kLayers)
@@ -200,7 +199,8 @@ TEST(Layering, FindsEveryKindOfBreach)
         {"platform/win32/A.cpp", "#include <GL/gl.h>", "GL headers"},
         {"engine/opengl/A.cpp", "#include <GL/glx.h>", "EGL and GLX headers"},
         {"platform/d3d8/A.cpp", "#include <EGL/egl.h>", nullptr},
-        {"engine/A.cpp", "// #include <SDL.h>\nint a; /* #include \"game/x.h\" */\n/*\n#include <GL/gl.h>\n*/", nullptr},
+        {"engine/A.cpp", "// #include <SDL.h>\nint a; /* #include \"game/x.h\" */\n/*\n#include <GL/gl.h>\n*/",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.text);

@@ -137,10 +137,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
         ::close(m_listener);
 }
 
-std::string LoopbackHttpServer::Url(const std::string& path) const
-{
-    return LoopbackUrl(m_nPort, path);
-}
+std::string LoopbackHttpServer::Url(const std::string& path) const { return LoopbackUrl(m_nPort, path); }
 
 std::vector<LoopbackRequest> LoopbackHttpServer::Requests() const
 {
@@ -157,10 +154,7 @@ std::vector<LoopbackReply> LoopbackHttpServer::RedirectChain(int count, Loopback
     return script;
 }
 
-bool LoopbackHttpServer::Stopping() const
-{
-    return m_bStop.load() || steady_clock::now() >= m_deadline;
-}
+bool LoopbackHttpServer::Stopping() const { return m_bStop.load() || steady_clock::now() >= m_deadline; }
 
 bool LoopbackHttpServer::Wait(milliseconds time)
 {
@@ -168,7 +162,8 @@ bool LoopbackHttpServer::Wait(milliseconds time)
     while (steady_clock::now() < until) {
         if (Stopping())
             return false;
-        std::this_thread::sleep_for(std::min(TICK, std::chrono::duration_cast<milliseconds>(until - steady_clock::now())));
+        std::this_thread::sleep_for(
+            std::min(TICK, std::chrono::duration_cast<milliseconds>(until - steady_clock::now())));
     }
     return !Stopping();
 }
@@ -279,17 +274,8 @@ void LoopbackHttpServer::Serve(int connection, const LoopbackReply& reply)
     Send(connection, reply.m_body.substr(0, std::min(reply.m_nBodyBytesSent, reply.m_body.size())));
 }
 
-ClosedLoopbackPort::ClosedLoopbackPort()
-{
-    m_socket = LoopbackSocket(m_nPort);
-}
+ClosedLoopbackPort::ClosedLoopbackPort() { m_socket = LoopbackSocket(m_nPort); }
 
-ClosedLoopbackPort::~ClosedLoopbackPort()
-{
-    ::close(m_socket);
-}
+ClosedLoopbackPort::~ClosedLoopbackPort() { ::close(m_socket); }
 
-std::string ClosedLoopbackPort::Url(const std::string& path) const
-{
-    return LoopbackUrl(m_nPort, path);
-}
+std::string ClosedLoopbackPort::Url(const std::string& path) const { return LoopbackUrl(m_nPort, path); }

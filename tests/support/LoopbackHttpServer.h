@@ -30,7 +30,7 @@ struct LoopbackReply {
     int m_nStatus = 200;
     std::vector<std::pair<std::string, std::string>> m_headers;
     std::string m_body;
-    std::chrono::milliseconds m_bodyDelay{0};  // between the headers and the body
+    std::chrono::milliseconds m_bodyDelay{0};    // between the headers and the body
     size_t m_nBodyBytesSent = std::string::npos; // fewer: the body is cut there and the connection closed
 
     static LoopbackReply Ok(std::string body, int status = 200);
@@ -41,7 +41,7 @@ struct LoopbackReply {
 
 struct LoopbackRequest {
     std::string m_method;
-    std::string m_target; // path and query as sent
+    std::string m_target;                         // path and query as sent
     std::map<std::string, std::string> m_headers; // names in lower case
 };
 

@@ -4,9 +4,8 @@
 
 std::ostream& operator<<(std::ostream& out, const SoundCalls& calls)
 {
-    return out << "{loads " << calls.loads << ", releases " << calls.releases << ", plays " << calls.plays
-               << ", stops " << calls.stops << ", volumes " << calls.volumes << ", loopings " << calls.loopings
-               << "}";
+    return out << "{loads " << calls.loads << ", releases " << calls.releases << ", plays " << calls.plays << ", stops "
+               << calls.stops << ", volumes " << calls.volumes << ", loopings " << calls.loopings << "}";
 }
 
 RESULT CRecordingSound::Release()

@@ -300,10 +300,14 @@ uint32_t CRecordingTexture::GetPixel(float u, float v)
     const size_t texel = m_nBpp / 8;
     const uint8_t* p = &m_aPixels[(size_t{m_wHeight} - 1 - y) * m_wWidth * texel + x * texel];
     switch (m_nBpp) {
-    case 8: return 0xFF000000u | p[0] * 0x010101u;
-    case 16: return (uint32_t{p[1]} << 24) | p[0] * 0x010101u;
-    case 24: return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    default: return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    case 8:
+        return 0xFF000000u | p[0] * 0x010101u;
+    case 16:
+        return (uint32_t{p[1]} << 24) | p[0] * 0x010101u;
+    case 24:
+        return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    default:
+        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
     }
 }
 
@@ -373,8 +377,8 @@ RESULT CRecordingView::ApplyGamma()
 
 RESULT CRecordingView::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    m_pRecorder->Call("SetViewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
-                      " " + std::to_string(height));
+    m_pRecorder->Call("SetViewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                      std::to_string(height));
     return 0;
 }
 

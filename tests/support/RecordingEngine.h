@@ -178,7 +178,7 @@ public:
     std::vector<RecordedDraw> m_draws;
     std::map<std::u16string, FakePicture> m_fakePictures;
     bool m_bFakePictures = false;
-    int m_nPictureLoads = 0;     // texture loads that reached a decoder, fake or real
+    int m_nPictureLoads = 0; // texture loads that reached a decoder, fake or real
     int m_nTexturesDeleted = 0;
 
 protected:

@@ -13,8 +13,8 @@ namespace {
 std::vector<uint8_t> MeshNaming(const std::vector<std::string>& textures, uint32_t version)
 {
     Mesh mesh;
-    mesh.components = Mesh3dxWriter::kPosition | Mesh3dxWriter::kUV | Mesh3dxWriter::kTextureName |
-                      Mesh3dxWriter::kMaterial;
+    mesh.components =
+        Mesh3dxWriter::kPosition | Mesh3dxWriter::kUV | Mesh3dxWriter::kTextureName | Mesh3dxWriter::kMaterial;
     if (version == 2)
         mesh.components |= Mesh3dxWriter::kNormal | Mesh3dxWriter::kDiffuse | Mesh3dxWriter::kSpecular;
     for (size_t g = 0; g < textures.size(); ++g) {

@@ -197,11 +197,12 @@ TEST_F(PaktoolTest, NamesWithControlBytesAreShownEscapedAndRefused)
 
     RunResult r = Run({"list", "names.pak"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "a\\x0Ab.png\t3\n"
-                     "\\x1B[2J\\x1B[31mred\\x7F\t1\n"
-                     "tab\\x09here\\x0D\t0\n"
-                     "back\\\\slash\t2\n"
-                     "plain.txt\t2\n");
+    EXPECT_EQ(r.out,
+              "a\\x0Ab.png\t3\n"
+              "\\x1B[2J\\x1B[31mred\\x7F\t1\n"
+              "tab\\x09here\\x0D\t0\n"
+              "back\\\\slash\t2\n"
+              "plain.txt\t2\n");
 
     const auto rawControls = [](const std::string& text) {
         return std::count_if(text.begin(), text.end() - (text.empty() ? 0 : 1),
@@ -232,10 +233,8 @@ TEST_F(PaktoolTest, ExtractRefusesNamesThatWouldCollideBeforeWritingAnything)
         std::vector<std::string> names;
         const char* why;
     } cases[] = {
-        {{"first.txt", "a.txt", "a.txt"}, "twice"},
-        {{"first.txt", "Dir/A.txt", "dir/a.TXT"}, "but for case"},
-        {{"first.txt", "x", "x/y"}, "folder"},
-        {{"first.txt", "x/y/z", "x/y"}, "folder"},
+        {{"first.txt", "a.txt", "a.txt"}, "twice"}, {{"first.txt", "Dir/A.txt", "dir/a.TXT"}, "but for case"},
+        {{"first.txt", "x", "x/y"}, "folder"},      {{"first.txt", "x/y/z", "x/y"}, "folder"},
         {{"first.txt", "X", "x/y"}, "folder"},
     };
     for (const Case& c : cases) {

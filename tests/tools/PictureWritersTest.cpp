@@ -75,9 +75,11 @@ TEST(TgaWriter, RunLengthPacketsStayWithinRowsAndTheirLimits)
     } cases[] = {
         // A A B C C C: a repeat of 2, one literal, a repeat of 3.
         {"mixed", FromPixels(6, 1, 3, {1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3}), {0x81, 0x00, 0x82}},
-        {"130 distinct pixels", Picture::Make(130, 1, 3, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x); }),
+        {"130 distinct pixels",
+         Picture::Make(130, 1, 3, [](uint32_t x, uint32_t, uint32_t) { return uint8_t(x); }),
          {0x7F, 0x01}},
-        {"200 equal pixels", Picture::Make(200, 1, 3, [](uint32_t, uint32_t, uint32_t) { return uint8_t(9); }),
+        {"200 equal pixels",
+         Picture::Make(200, 1, 3, [](uint32_t, uint32_t, uint32_t) { return uint8_t(9); }),
          {0xFF, 0xC7}},
         // Two rows of one colour: one packet per row, bottom row first.
         {"rows", Picture::Make(3, 2, 3, [](uint32_t, uint32_t, uint32_t) { return uint8_t(5); }), {0x82, 0x82}},
@@ -176,8 +178,8 @@ TEST(PictureWriters, RefuseWhatTheirFormatCannotHold)
     EXPECT_FALSE(PngWriter::Build(rgb, lowDepthColour, out, error));
     EXPECT_FALSE(PngWriter::Build(grey, greyPalette, out, error));
     EXPECT_FALSE(PngWriter::Build(colourful, smallPalette, out, error));
-    EXPECT_FALSE(JpegWriter::Build(Picture::Make(4, 4, 4, [](uint32_t, uint32_t, uint32_t) { return uint8_t(0); }),
-                                   {}, out, error));
+    EXPECT_FALSE(JpegWriter::Build(Picture::Make(4, 4, 4, [](uint32_t, uint32_t, uint32_t) { return uint8_t(0); }), {},
+                                   out, error));
     EXPECT_TRUE(out.empty());
 }
 

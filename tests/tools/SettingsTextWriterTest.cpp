@@ -61,8 +61,9 @@ TEST(SettingsTextWriter, DecoratedLayoutBytes)
     ASSERT_TRUE(writer.Section("PATH"));
     ASSERT_TRUE(writer.Key("APP_NAME", "Tarvimond"));
     const std::string rule(72, '/');
-    EXPECT_EQ(writer.Text(), "\xEF\xBB\xBF" + rule + "\r\n" + rule + "\r\n\r\n[PATH]\r\n------\r\n\r\n"
-                             "APP_NAME = Tarvimond\r\n\r\n");
+    EXPECT_EQ(writer.Text(), "\xEF\xBB\xBF" + rule + "\r\n" + rule +
+                                 "\r\n\r\n[PATH]\r\n------\r\n\r\n"
+                                 "APP_NAME = Tarvimond\r\n\r\n");
 }
 
 TEST(SettingsTextWriter, RefusesWhatWouldReadBackDifferently)

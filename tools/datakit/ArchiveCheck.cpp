@@ -10,8 +10,7 @@
 namespace {
 
 constexpr uint32_t POSITION = 0x10000, NORMAL = 0x20000, DIFFUSE = 0x40000, SPECULAR = 0x80000, UV = 0x100000;
-constexpr uint32_t MATERIAL = 0x400000, TEXTURE_NAME = 0x800000, TEXTURE_KIND = 0x1000000,
-                   TEXTURE_FLAGS = 0x2000000;
+constexpr uint32_t MATERIAL = 0x400000, TEXTURE_NAME = 0x800000, TEXTURE_KIND = 0x1000000, TEXTURE_FLAGS = 0x2000000;
 constexpr uint64_t RECORD_BYTES = 32, MATERIAL_BYTES = 68;
 
 // A bounded walk over an entry's bytes.
@@ -101,7 +100,8 @@ bool MeshTextureNames(const std::vector<uint8_t>& bytes, std::vector<std::string
                 return false;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
         names.push_back(name);
     }

@@ -20,9 +20,9 @@
 #include <vector>
 
 struct CharsetPageCodes {
-    int32_t mask = 0;             // language charset mask of the page
-    std::vector<char16_t> codes;  // the code table: entry i is the Unicode character of glyph index i (<= 256)
-    std::vector<uint16_t> blank;  // glyph indices that get no glyph (an empty rectangle) though listed
+    int32_t mask = 0;            // language charset mask of the page
+    std::vector<char16_t> codes; // the code table: entry i is the Unicode character of glyph index i (<= 256)
+    std::vector<uint16_t> blank; // glyph indices that get no glyph (an empty rectangle) though listed
 };
 
 struct CharsetBuild {

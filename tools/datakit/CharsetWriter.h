@@ -13,8 +13,8 @@
 struct CharsetWriterPage {
     int32_t mask = 0;
     int32_t reserved = 0;
-    std::vector<char16_t> codes;       // the page's code table
-    std::vector<GlyphRect> rects;      // the page's 256 rectangles; fewer are padded with empty ones
+    std::vector<char16_t> codes;  // the page's code table
+    std::vector<GlyphRect> rects; // the page's 256 rectangles; fewer are padded with empty ones
     GlyphHeader header = {};
 };
 

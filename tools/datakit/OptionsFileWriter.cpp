@@ -4,8 +4,8 @@
 
 namespace {
 
-bool AppendUnits(std::vector<uint8_t>& out, const std::u16string& text, size_t units, bool inverted,
-                 const char* field, std::string& error)
+bool AppendUnits(std::vector<uint8_t>& out, const std::u16string& text, size_t units, bool inverted, const char* field,
+                 std::string& error)
 {
     if (text.size() > units) {
         error = std::string("the ") + field + " is longer than " + std::to_string(units) + " units";

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct PakReaderEntry {
-    std::string name;     // unscrambled
-    uint64_t offset = 0;  // file position of the first data byte
+    std::string name;    // unscrambled
+    uint64_t offset = 0; // file position of the first data byte
     uint32_t size = 0;
 };
 

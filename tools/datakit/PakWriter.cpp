@@ -145,8 +145,7 @@ std::string PakWriter::CheckFileCollisions(const std::vector<std::string_view>& 
     return {};
 }
 
-void PakWriter::AppendRawEntry(std::vector<uint8_t>& archive, std::string_view name, const uint8_t* data,
-                               uint32_t size)
+void PakWriter::AppendRawEntry(std::vector<uint8_t>& archive, std::string_view name, const uint8_t* data, uint32_t size)
 {
     AppendLE32(archive, size);
     AppendLE32(archive, static_cast<uint32_t>(name.size()));

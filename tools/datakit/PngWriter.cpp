@@ -49,11 +49,20 @@ void AppendFiltered(std::vector<uint8_t>& out, int filter, const std::vector<uin
         const int c = i >= pixelBytes ? prior[i - pixelBytes] : 0;
         int predictor = 0;
         switch (filter) {
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) / 2; break;
-        case 4: predictor = Paeth(a, b, c); break;
-        default: break;
+        case 1:
+            predictor = a;
+            break;
+        case 2:
+            predictor = b;
+            break;
+        case 3:
+            predictor = (a + b) / 2;
+            break;
+        case 4:
+            predictor = Paeth(a, b, c);
+            break;
+        default:
+            break;
         }
         out.push_back(static_cast<uint8_t>(row[i] - predictor));
     }

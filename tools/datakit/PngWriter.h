@@ -19,9 +19,9 @@ struct PngWriterOptions {
     // Colour type 3: the picture's colours become a palette in order of first appearance, and a
     // 4-channel picture also gets a tRNS chunk with their alphas. 3 or 4 channels only.
     bool palette = false;
-    bool interlaced = false;      // Adam7
-    int filter = 0;               // 0 to 4 for every row; -1 cycles through all five, row by row
-    uint32_t idatChunkBytes = 0;  // split the zlib stream into IDAT chunks of this size; 0 = one
+    bool interlaced = false;     // Adam7
+    int filter = 0;              // 0 to 4 for every row; -1 cycles through all five, row by row
+    uint32_t idatChunkBytes = 0; // split the zlib stream into IDAT chunks of this size; 0 = one
 };
 
 class PngWriter {

@@ -64,7 +64,7 @@ struct ProfileFile {
 
 class ProfileFileWriter {
 public:
-    static constexpr size_t kRecordEnd = 45;     // the level times follow
+    static constexpr size_t kRecordEnd = 45;       // the level times follow
     static constexpr size_t kWorldFieldsSize = 37; // from the current level to the in-game popup
 
     static std::vector<uint8_t> Build(const ProfileFile& file);

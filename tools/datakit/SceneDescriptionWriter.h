@@ -39,8 +39,8 @@ struct MenuLayerRecord {
     uint8_t hiddenFirst = 0;  // hidden when the caller's first skip flag is set
     uint8_t hiddenSecond = 0; // hidden when the second one is set
     uint16_t reserved = 0;
-    float scale = 0.0f;       // k: the layer rests at scale k + 1
-    float xFactor = 0.0f;     // share of the common offset along x
+    float scale = 0.0f;   // k: the layer rests at scale k + 1
+    float xFactor = 0.0f; // share of the common offset along x
     float yFactor = 0.0f;
 };
 

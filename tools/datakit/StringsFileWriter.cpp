@@ -49,8 +49,8 @@ bool BuildWith(const std::vector<std::string>& strings, Encode encode, std::vect
         }
         text.push_back(0);
     }
-    out = StringsFileWriter::Raw(2, static_cast<uint32_t>(text.size()), 2, static_cast<uint32_t>(offsets.size()),
-                                 text, offsets);
+    out = StringsFileWriter::Raw(2, static_cast<uint32_t>(text.size()), 2, static_cast<uint32_t>(offsets.size()), text,
+                                 offsets);
     return true;
 }
 
@@ -58,7 +58,8 @@ bool BuildWith(const std::vector<std::string>& strings, Encode encode, std::vect
 
 bool StringsFileWriter::Build(const std::vector<std::string>& strings, std::vector<uint8_t>& out, std::string& error)
 {
-    return BuildWith(strings, [](char16_t, char16_t&) { return true; }, out, error);
+    return BuildWith(
+        strings, [](char16_t, char16_t&) { return true; }, out, error);
 }
 
 bool StringsFileWriter::BuildIndexed(const std::vector<std::string>& strings, const FontCodeMap& codes,

@@ -18,9 +18,7 @@ void AppendPixel(std::vector<uint8_t>& out, const uint8_t* rgba, uint32_t channe
 void AppendRow(std::vector<uint8_t>& out, const Picture& picture, uint32_t y, bool runLength)
 {
     const uint32_t n = picture.channels;
-    const auto same = [&](uint32_t a, uint32_t b) {
-        return std::memcmp(picture.At(a, y), picture.At(b, y), n) == 0;
-    };
+    const auto same = [&](uint32_t a, uint32_t b) { return std::memcmp(picture.At(a, y), picture.At(b, y), n) == 0; };
     uint32_t x = 0;
     while (x < picture.width) {
         if (!runLength) {

@@ -193,7 +193,6 @@ bool AddStrings(PakWriter& pak, const FontCodeMap& codes, std::string& error)
     return true;
 }
 
-
 // A short tone of the sound table: a sine from one pitch to another, fading out.
 std::vector<int16_t> Tone(double fromHz, double toHz, double seconds)
 {

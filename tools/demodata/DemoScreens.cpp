@@ -177,8 +177,8 @@ bool AddMenu(PakWriter& pak, int32_t index, std::string& error)
         element.type = layer.type;
         element.flags = ELEMENT_SHOWN;
         definition.elements.push_back(element);
-        menu.layers.push_back({static_cast<int32_t>(i), 0, layer.hiddenSecond, 0, layer.scale, layer.xFactor,
-                               layer.yFactor});
+        menu.layers.push_back(
+            {static_cast<int32_t>(i), 0, layer.hiddenSecond, 0, layer.scale, layer.xFactor, layer.yFactor});
         // The mesh holds the layer at scale 1, where the zoom starts.
         const float k = layer.scale + 1.0f;
         quads.push_back({layer.texture, layer.x / k, layer.y / k, layer.width / k, layer.height / k});
@@ -204,8 +204,8 @@ Picture Plain(uint32_t width, uint32_t height, const Rgb& color)
 
 bool AddScreens(PakWriter& pak, const char* face, std::string& error)
 {
-    if (!AddLogo(pak, "textures.Desktop/logo_editeur.vestra.1024x768.jpg", face, U"VESTRA", {40, 20, 90},
-                 {20, 60, 150}, {255, 255, 255}, error) ||
+    if (!AddLogo(pak, "textures.Desktop/logo_editeur.vestra.1024x768.jpg", face, U"VESTRA", {40, 20, 90}, {20, 60, 150},
+                 {255, 255, 255}, error) ||
         !AddLogo(pak, "textures.Desktop/logo_developpeurs.zirak_pervano.1024x768.jpg", face, U"ZIRAK PERVANO",
                  {10, 80, 80}, {10, 40, 20}, {250, 240, 170}, error) ||
         !AddLogo(pak, "textures.Desktop/logo_collection.zavadez.1024x768.jpg", face, U"ZAVADEZ", {110, 20, 20},

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr uint32_t FRAME_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | OBJECT_COLOR;
-constexpr uint32_t FRAME_RENDER_FLAGS = RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK |
-                                        RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
+constexpr uint32_t FRAME_RENDER_FLAGS =
+    RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
 static_assert(FRAME_CREATE_FLAGS == 0x28010 && FRAME_RENDER_FLAGS == 0x20C29);
 
 // To the nearest whole number, halves going down.
@@ -99,9 +99,9 @@ CVector4 CNinePatchFrame::SetSize(float width, float height, float border, uint3
         Bo += d;
     }
     const Quad quads[kParts] = {
-        {L, L + b, T, T + b, 1, 1},          {L + b, R - b, T, T + b, U, 1},          {R - b, R, T, T + b, 1, 1},
-        {L, L + b, T + b, Bo - b, 1, V},     {L + b, R - b, T + b, Bo - b, U, V},     {R - b, R, T + b, Bo - b, 1, V},
-        {L, L + b, Bo - b, Bo, 1, 1},        {L + b, R - b, Bo - b, Bo, U, 1},        {R - b, R, Bo - b, Bo, 1, 1},
+        {L, L + b, T, T + b, 1, 1},      {L + b, R - b, T, T + b, U, 1},      {R - b, R, T, T + b, 1, 1},
+        {L, L + b, T + b, Bo - b, 1, V}, {L + b, R - b, T + b, Bo - b, U, V}, {R - b, R, T + b, Bo - b, 1, V},
+        {L, L + b, Bo - b, Bo, 1, 1},    {L + b, R - b, Bo - b, Bo, U, 1},    {R - b, R, Bo - b, Bo, 1, 1},
     };
     for (uint32_t g = 0; g < kParts; ++g) {
         const uint32_t v = 4 * g;

@@ -212,9 +212,9 @@ RESULT CScreenLayered::HitTestElement(uint32_t element, float x, float y)
     mesh->GetGroupRecord(static_cast<int32_t>(element), record);
     const int64_t baseVertex = record[1], first = record[3], end = first + int64_t{record[4]};
     const GameData* gd = m_pWorldData->m_pGameData;
-    const CMatrix4* matrix = m_nType == SCREEN_LAYERED_TOOLTIP ? mesh->m_pMatrix
+    const CMatrix4* matrix = m_nType == SCREEN_LAYERED_TOOLTIP                   ? mesh->m_pMatrix
                              : (m_pElements[element].m_dwFlags & ELEMENT_SCREEN) ? &gd->m_mtxFitOffset
-                                                                                  : &gd->m_mtxScene;
+                                                                                 : &gd->m_mtxScene;
     CMathHelper& math = *m_pWorldData->m_pMathHelper;
     const CVector3 origin(x, y, 1.0f), direction(0.0f, 0.0f, -1.0f);
     // Triangle lists; a last triangle the group holds only in part is not read.
@@ -226,8 +226,8 @@ RESULT CScreenLayered::HitTestElement(uint32_t element, float x, float y)
             mesh->GetVertexPosition(&position, vertex);
             math.Vec3TransformCoord(&corners[k], &position, matrix);
         }
-        if (math.IntersectRayTriangle(&origin, &direction, &corners[0], &corners[1], &corners[2], nullptr,
-                                      nullptr) != 0.0f) {
+        if (math.IntersectRayTriangle(&origin, &direction, &corners[0], &corners[1], &corners[2], nullptr, nullptr) !=
+            0.0f) {
             mesh->Finalize(false);
             return 0;
         }

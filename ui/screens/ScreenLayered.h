@@ -75,7 +75,7 @@ public:
 
     float m_fRefWidth = 1024.0f;
     float m_fRefHeight = 768.0f;
-    float m_fAnimation = 0.0f;  // owned by the derived screen
+    float m_fAnimation = 0.0f; // owned by the derived screen
     float m_fAnimation2 = 0.0f;
     C3DObject* m_pDisplayObject = nullptr;   // group i draws element i
     C3DObject* m_pCollisionObject = nullptr; // group i holds the pick triangles of element i

@@ -12,11 +12,11 @@
 
 // One layer: 20 bytes in the menu file.
 struct CMenuLayer {
-    int32_t m_nPart;      // the display group drawn
+    int32_t m_nPart;       // the display group drawn
     uint8_t m_abHidden[2]; // hidden when the caller's first, second skip flag is set
     uint16_t m_wReserved;
-    float m_fScale;       // k: the layer rests at scale k + 1
-    float m_fFactorX;     // share of the offset along x
+    float m_fScale;   // k: the layer rests at scale k + 1
+    float m_fFactorX; // share of the offset along x
     float m_fFactorY;
 };
 
@@ -36,11 +36,11 @@ public:
 
     // The time t runs from 0 to 1; above 1 it goes back to 0 and the call answers true.
     void ResetTime();
-    bool AdvanceTime();     // by 0.01 per 1/30 s: about 3.3 s
-    bool AdvanceTimeFast(); // by 0.5 per 1/30 s
-    void RenderZoomIn();    // from scale 1 up to rest
-    void RenderZoomOut();   // from scale 2k + 1 down to rest
-    void RenderSlide();     // from rest along t x the slide vector
+    bool AdvanceTime();                                   // by 0.01 per 1/30 s: about 3.3 s
+    bool AdvanceTimeFast();                               // by 0.5 per 1/30 s
+    void RenderZoomIn();                                  // from scale 1 up to rest
+    void RenderZoomOut();                                 // from scale 2k + 1 down to rest
+    void RenderSlide();                                   // from rest along t x the slide vector
     void RenderParallax(bool skipFirst, bool skipSecond); // moved by the pointer offset
     // Each layer not skipped, in table order, at scale s x k + 1 moved by v, over the scene
     // matrix. A layer whose group the mesh does not have is not drawn. Always 0.

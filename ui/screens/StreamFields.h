@@ -17,8 +17,7 @@ using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<size
 
 // 8-, 16- and 32-bit integers and 32-bit floats.
 template <class T>
-    requires((std::is_integral_v<T> || std::is_same_v<T, float>) && sizeof(T) <= 4)
-bool ReadField(CStream* stream, T& value)
+requires((std::is_integral_v<T> || std::is_same_v<T, float>)&&sizeof(T) <= 4) bool ReadField(CStream* stream, T& value)
 {
     uint8_t bytes[sizeof(T)];
     if (!stream->Read(bytes, 1, sizeof(T)))
@@ -31,8 +30,7 @@ bool ReadField(CStream* stream, T& value)
 }
 
 template <class T>
-    requires((std::is_integral_v<T> || std::is_same_v<T, float>) && sizeof(T) <= 4)
-bool WriteField(CStream* stream, T value)
+requires((std::is_integral_v<T> || std::is_same_v<T, float>)&&sizeof(T) <= 4) bool WriteField(CStream* stream, T value)
 {
     const auto bits = std::bit_cast<stream_fields::Bits<T>>(value);
     uint8_t bytes[sizeof(T)];

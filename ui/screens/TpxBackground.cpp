@@ -21,8 +21,8 @@ constexpr uint32_t SCREEN_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 |
 constexpr uint32_t SCREEN_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
 constexpr uint32_t LOADING_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16;
-constexpr uint32_t LOADING_RENDER_FLAGS = RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK |
-                                          RENDER_TEXTURE0;
+constexpr uint32_t LOADING_RENDER_FLAGS =
+    RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(LOADING_CREATE_FLAGS == 0x8010 && LOADING_RENDER_FLAGS == 0xC29);
 constexpr uint32_t TEXTURE_FLAGS = 0x52;
 constexpr uint32_t LOGO_TEXTURE_FLAGS = TEXTURE_MIN_MIPMAP | TEXTURE_MAG_ANISOTROPIC | TEXTURE_ALPHA;
@@ -132,8 +132,7 @@ RESULT CTpxBackground::Load()
             FormatString(key, u"LOGO_TEXTURE_%s", gd->m_awszIntroLogos[logo]);
             if (AutoCheckFileFromParam(eLoadTextureFromPacker, params, u"LOGOS_INTRO", key, u"", wd) < 0) {
                 // The loader reports the missing picture by its name, or the key when it has none.
-                AutoLoadTextureFromParam(eLoadTextureFromPacker, m_pLogoTexture, params, u"LOGOS_INTRO", key, key,
-                                         wd);
+                AutoLoadTextureFromParam(eLoadTextureFromPacker, m_pLogoTexture, params, u"LOGOS_INTRO", key, key, wd);
                 return ERR_FAILED;
             }
         }
@@ -203,8 +202,8 @@ RESULT CTpxBackground::LoadLogoPicture(int32_t logo)
 {
     char16_t key[KEY_CHARS];
     FormatString(key, u"LOGO_TEXTURE_%s", m_pWorldData->m_pGameData->m_awszIntroLogos[logo]);
-    return AutoLoadTextureFromParam(eLoadTextureFromPacker, m_pLogoTexture, m_pWorldData->m_pGameParams,
-                                    u"LOGOS_INTRO", key, u"", m_pWorldData);
+    return AutoLoadTextureFromParam(eLoadTextureFromPacker, m_pLogoTexture, m_pWorldData->m_pGameParams, u"LOGOS_INTRO",
+                                    key, u"", m_pWorldData);
 }
 
 RESULT CTpxBackground::ShowLogo(int32_t logo)

@@ -63,7 +63,7 @@ public:
     void RenderLoading();
     void RenderBackground(bool small, bool big, bool black, bool background);
 
-    float m_fLogoTime = 0.0f; // in 1/30 s
+    float m_fLogoTime = 0.0f;        // in 1/30 s
     C3DObject* m_pObject = nullptr;  // the four parts over the real screen
     C3DObject* m_pLoading = nullptr; // the two sprites
     uint8_t m_bSmallRandom = 1;

@@ -53,15 +53,18 @@ CTpxScreenshot::CaptureKind CTpxScreenshot::KindOf(uint32_t moduleFlags)
     case MODULE_FLAG_3D | MODULE_FLAG_3D_DX90:
     case MODULE_FLAG_3D | MODULE_FLAG_3D_DX100:
     case MODULE_FLAG_3D | MODULE_FLAG_3D_DXMOBILE:
-    case MODULE_FLAG_3D | MODULE_FLAG_3D_FLASH: return eCaptureScaled;
+    case MODULE_FLAG_3D | MODULE_FLAG_3D_FLASH:
+        return eCaptureScaled;
     case MODULE_FLAG_3D | MODULE_FLAG_3D_GL12:
-    case MODULE_FLAG_3D | MODULE_FLAG_3D_GLES11: return eCaptureCorner;
-    default: return eCaptureBlank;
+    case MODULE_FLAG_3D | MODULE_FLAG_3D_GLES11:
+        return eCaptureCorner;
+    default:
+        return eCaptureBlank;
     }
 }
 
-void CTpxScreenshot::CaptureKey(uint32_t moduleFlags, uint16_t width, uint16_t height, char16_t* key,
-                                size_t capacity, uint16_t* textureWidth, uint16_t* textureHeight)
+void CTpxScreenshot::CaptureKey(uint32_t moduleFlags, uint16_t width, uint16_t height, char16_t* key, size_t capacity,
+                                uint16_t* textureWidth, uint16_t* textureHeight)
 {
     const CaptureKind kind = KindOf(moduleFlags);
     uint32_t w = width, h = height;
@@ -92,8 +95,8 @@ C3DTexture* CTpxScreenshot::MakeTexture(uint16_t width, uint16_t height)
     char16_t ignored[AUTOLOAD_NAME_CHARS];
     const bool named = params && params->GetString(u"TEXTURES", key, u"", ignored, AUTOLOAD_NAME_CHARS) >= 0;
     if (named && AutoCheckFileFromParam(eLoadTextureFromPacker, params, u"TEXTURES", key, def, wd) >= 0) {
-        C3DTexture* picture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED,
-                                                         CAPTURE_TEXTURE_FLAGS, params, u"TEXTURES", key, def, wd);
+        C3DTexture* picture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, CAPTURE_TEXTURE_FLAGS,
+                                                         params, u"TEXTURES", key, def, wd);
         if (!picture)
             return nullptr;
         const bool fits = KindOf(flags) == eCaptureScaled
@@ -117,8 +120,8 @@ RESULT CTpxScreenshot::Load()
 {
     WorldData* wd = m_pWorldData;
     C3DEngine* engine = WorldRenderer(wd);
-    m_fFadeSpeed = wd->m_pGameParams ? wd->m_pGameParams->GetFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", 0.075f)
-                                     : 0.075f;
+    m_fFadeSpeed =
+        wd->m_pGameParams ? wd->m_pGameParams->GetFloat(u"TEXTURES", u"SCREENSHOT_FADE_RATIO_SPEED", 0.075f) : 0.075f;
     const uint16_t W = wd->m_wRealWidth, H = wd->m_wRealHeight;
     m_pTexture = engine ? MakeTexture(W, H) : nullptr;
     if (!m_pTexture)
@@ -192,11 +195,16 @@ int32_t CTpxScreenshot::Part() const
 {
     const C3DEngine* engine = WorldRenderer(m_pWorldData);
     switch (engine && engine->m_pView ? engine->m_pView->m_nOrientation : ORIENTATION_0) {
-    case ORIENTATION_0: return 0;
-    case ORIENTATION_180: return 1;
-    case ORIENTATION_270: return 3;
-    case ORIENTATION_90: return 2;
-    default: return -1;
+    case ORIENTATION_0:
+        return 0;
+    case ORIENTATION_180:
+        return 1;
+    case ORIENTATION_270:
+        return 3;
+    case ORIENTATION_90:
+        return 2;
+    default:
+        return -1;
     }
 }
 

@@ -175,9 +175,9 @@ C3DTexture* AutoLoadTextureFromParamEx(AutoLoadMode mode, uint32_t kind, uint32_
     LoadByMode(
         mode, {params, section, key, def}, worldData, TEXTURE_EX_LINES,
         [&](const AddressEntry& entry, const char16_t* name) {
-            texture = engine ? engine->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize,
-                                                              name)
-                             : nullptr;
+            texture = engine
+                          ? engine->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize, name)
+                          : nullptr;
             return texture != nullptr;
         },
         [&](PackerFile* packer) {
@@ -192,8 +192,7 @@ C3DTexture* AutoLoadTextureFromParamEx(AutoLoadMode mode, uint32_t kind, uint32_
 }
 
 RESULT AutoLoadTextureFromParam(AutoLoadMode mode, C3DTexture* texture, const CParameterReader* params,
-                                const char16_t* section, const char16_t* key, const char16_t* def,
-                                WorldData* worldData)
+                                const char16_t* section, const char16_t* key, const char16_t* def, WorldData* worldData)
 {
     return LoadByMode(
         mode, {params, section, key, def}, worldData, TEXTURE_LINES,
@@ -211,9 +210,8 @@ RESULT AutoLoad3DObjectTextureFromParam(AutoLoadMode mode, C3DObject* object, ui
     return LoadByMode(
         mode, {params, section, key, def}, worldData, OBJECT_LINES,
         [&](const AddressEntry& entry, const char16_t* name) {
-            return object &&
-                   object->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize, stage, name) >=
-                       0;
+            return object && object->MakeTextureFromAddress(kind, textureFlags, entry.m_pAddress, entry.m_dwSize, stage,
+                                                            name) >= 0;
         },
         [&](PackerFile* packer) {
             return object && object->LoadTextureFromPacker(kind, textureFlags, packer, stage) >= 0;
@@ -223,10 +221,10 @@ RESULT AutoLoad3DObjectTextureFromParam(AutoLoadMode mode, C3DObject* object, ui
         });
 }
 
-RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind,
-                                           uint32_t textureFlags, int32_t group, int32_t stage,
-                                           const CParameterReader* params, const char16_t* section,
-                                           const char16_t* key, const char16_t* def, WorldData* worldData)
+RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind, uint32_t textureFlags,
+                                           int32_t group, int32_t stage, const CParameterReader* params,
+                                           const char16_t* section, const char16_t* key, const char16_t* def,
+                                           WorldData* worldData)
 {
     return LoadByMode(
         mode, {params, section, key, def}, worldData, OBJECT_ONE_LINES,
@@ -249,7 +247,8 @@ RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pix
     return LoadByMode(
         mode, {params, section, key, def}, worldData, FONT_TTF_LINES,
         [&](const AddressEntry& entry, const char16_t* name) {
-            return font && font->MakeFontTTFFromAddress(name, entry.m_pAddress, entry.m_dwSize, pixelSize, spacing) >= 0;
+            return font &&
+                   font->MakeFontTTFFromAddress(name, entry.m_pAddress, entry.m_dwSize, pixelSize, spacing) >= 0;
         },
         [&](PackerFile* packer) { return font && font->LoadFontTTFFromPacker(packer, pixelSize, spacing) >= 0; },
         [&](const char16_t* path) { return font && font->LoadFontTTFFromFile(path, pixelSize, spacing) >= 0; });
@@ -257,8 +256,8 @@ RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pix
 
 RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CParameterReader* params,
                                   const char16_t* textureSection, const char16_t* textureKey,
-                                  const char16_t* textureDef, const char16_t* tableSection,
-                                  const char16_t* tableKey, const char16_t* tableDef, WorldData* worldData)
+                                  const char16_t* textureDef, const char16_t* tableSection, const char16_t* tableKey,
+                                  const char16_t* tableDef, WorldData* worldData)
 {
     if (!IsKnownMode(mode))
         return 0;
@@ -287,7 +286,8 @@ RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CPa
         ReadName(mode, {params, tableSection, tableKey, tableDef}, worldData, table);
         last = table;
         PackerFile tableEntry = FreshRecord(worldData->m_Packer);
-        loaded = LookupPacker(table, &tableEntry, worldData) && font->LoadFontGlyphFromPacker(nullptr, &tableEntry) >= 0;
+        loaded =
+            LookupPacker(table, &tableEntry, worldData) && font->LoadFontGlyphFromPacker(nullptr, &tableEntry) >= 0;
         break;
     }
     default:
@@ -337,8 +337,8 @@ RESULT AutoLoadTexture(AutoLoadMode mode, C3DTexture* texture, const char16_t* n
     switch (mode) {
     case eMakeTextureFromAddress:
         if (LookupAddress(name, &worldData->m_AddressEntry, worldData) && texture &&
-            texture->MakeTextureFromAddress(worldData->m_AddressEntry.m_pAddress,
-                                            worldData->m_AddressEntry.m_dwSize, name) >= 0)
+            texture->MakeTextureFromAddress(worldData->m_AddressEntry.m_pAddress, worldData->m_AddressEntry.m_dwSize,
+                                            name) >= 0)
             return 0;
         ReportMissing(worldData, NAMED_TEXTURE_LINES.address, name, name);
         return ERR_FAILED;

@@ -43,10 +43,10 @@ RESULT AutoLoad3DObjectTextureFromParam(AutoLoadMode mode, C3DObject* object, ui
                                         int32_t stage, const CParameterReader* params, const char16_t* section,
                                         const char16_t* key, const char16_t* def, WorldData* worldData);
 // The texture of one group of a mesh.
-RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind,
-                                           uint32_t textureFlags, int32_t group, int32_t stage,
-                                           const CParameterReader* params, const char16_t* section,
-                                           const char16_t* key, const char16_t* def, WorldData* worldData);
+RESULT AutoLoad3DObjectOneTextureFromParam(AutoLoadMode mode, C3DObject* object, uint32_t kind, uint32_t textureFlags,
+                                           int32_t group, int32_t stage, const CParameterReader* params,
+                                           const char16_t* section, const char16_t* key, const char16_t* def,
+                                           WorldData* worldData);
 // A TrueType font rasterised at the pixel size.
 RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pixelSize, uint8_t spacing,
                                 const CParameterReader* params, const char16_t* section, const char16_t* key,
@@ -54,8 +54,8 @@ RESULT AutoLoadFontTTFFromParam(AutoLoadMode mode, CVorelFont* font, uint8_t pix
 // A glyph font: its picture, then its table, each named by its own key.
 RESULT AutoLoadFontGlyphFromParam(AutoLoadMode mode, CVorelFont* font, const CParameterReader* params,
                                   const char16_t* textureSection, const char16_t* textureKey,
-                                  const char16_t* textureDef, const char16_t* tableSection,
-                                  const char16_t* tableKey, const char16_t* tableDef, WorldData* worldData);
+                                  const char16_t* textureDef, const char16_t* tableSection, const char16_t* tableKey,
+                                  const char16_t* tableDef, WorldData* worldData);
 // Whether the named resource exists; neither logs nor sets an error text.
 RESULT AutoCheckFileFromParam(AutoLoadMode mode, const CParameterReader* params, const char16_t* section,
                               const char16_t* key, const char16_t* def, WorldData* worldData);

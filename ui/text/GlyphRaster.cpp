@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int32_t kMaxCell = 255;          // cell widths and the cell height are 8-bit
+constexpr int32_t kMaxCell = 255; // cell widths and the cell height are 8-bit
 constexpr int64_t kMaxFreeTypeSize = 0xFFFF;
-constexpr int32_t kMaxHeight = 32768;      // texture sides are 16-bit
+constexpr int32_t kMaxHeight = 32768; // texture sides are 16-bit
 constexpr int32_t kRowSpace = CGlyphRaster::kWidth - CGlyphRaster::kMargin;
 
 int32_t PictureHeight(int32_t used)
@@ -199,8 +199,7 @@ RESULT CGlyphRaster::Rasterize(const uint32_t* codes, size_t count, uint8_t pixe
             x = kMargin;
         }
         const float v0 = static_cast<float>(baseline - maxTop) / h;
-        m_aRects[i] = {static_cast<float>(x) / width, v0,
-                       static_cast<float>(x + advances[i] + spacing) / width,
+        m_aRects[i] = {static_cast<float>(x) / width, v0, static_cast<float>(x + advances[i] + spacing) / width,
                        v0 + static_cast<float>(maxTop + maxBelow) / h};
         m_aCells[i] = {x, baseline, advances[i], cell};
         if (LoadGlyph(codes[i], false))

@@ -50,13 +50,13 @@ public:
     // cells beyond 8 bits.
     RESULT Rasterize(const uint32_t* codes, size_t count, uint8_t pixelSize, uint8_t spacing);
 
-    int32_t m_nHeight = 0;              // the picture height H
+    int32_t m_nHeight = 0; // the picture height H
     int32_t m_nMaxTop = 0;
     int32_t m_nMaxBelow = 0;
     int32_t m_nRows = 0;
-    std::vector<uint8_t> m_aCoverage;   // kWidth x H, the bottom row first
-    std::vector<GlyphRect> m_aRects;    // one per character, in list order
-    std::vector<GlyphCell> m_aCells;    // one per character, in list order
+    std::vector<uint8_t> m_aCoverage; // kWidth x H, the bottom row first
+    std::vector<GlyphRect> m_aRects;  // one per character, in list order
+    std::vector<GlyphCell> m_aCells;  // one per character, in list order
 
 private:
     bool ChooseSize(uint8_t pixelSize);

@@ -5,8 +5,8 @@
 #include "platform/win32/WinLocale.h"
 
 const LanguageDescriptor g_aLanguages[LANGUAGE_COUNT] = {
-    {1, u"en"},    {1, u"fr"}, {1, u"es"}, {1, u"de"}, {1, u"it"}, {4, u"jp"},
-    {8, u"ch"},    {0x10, u"ko"}, {2, u"ru"}, {1, u"nl"}, {1, u"pt"}, {1, u"sv"},
+    {1, u"en"}, {1, u"fr"},    {1, u"es"}, {1, u"de"}, {1, u"it"}, {4, u"jp"},
+    {8, u"ch"}, {0x10, u"ko"}, {2, u"ru"}, {1, u"nl"}, {1, u"pt"}, {1, u"sv"},
 };
 
 namespace {

@@ -9,14 +9,14 @@
 #include "core/WorldData.h"
 
 // Characters of their own role, by table entry.
-inline constexpr char16_t SYMBOL_BREAK = 32;        // word break of line wrapping
-inline constexpr char16_t SYMBOL_PAGE_BREAK = 35;   // '#' in popup texts
-inline constexpr char16_t SYMBOL_FORMAT = 36;       // '$' in popup texts
-inline constexpr char16_t SYMBOL_PERCENT = 37;      // '%' in popup texts
-inline constexpr char16_t SYMBOL_SEPARATOR = 44;    // ',' between popup markup items
-inline constexpr char16_t SYMBOL_LINK = 64;         // first character of a link line
-inline constexpr char16_t SYMBOL_MARKUP = 92;       // '\' around popup markup
-inline constexpr char16_t SYMBOL_LINE_BREAK = 124;  // '|' inside a string
+inline constexpr char16_t SYMBOL_BREAK = 32;       // word break of line wrapping
+inline constexpr char16_t SYMBOL_PAGE_BREAK = 35;  // '#' in popup texts
+inline constexpr char16_t SYMBOL_FORMAT = 36;      // '$' in popup texts
+inline constexpr char16_t SYMBOL_PERCENT = 37;     // '%' in popup texts
+inline constexpr char16_t SYMBOL_SEPARATOR = 44;   // ',' between popup markup items
+inline constexpr char16_t SYMBOL_LINK = 64;        // first character of a link line
+inline constexpr char16_t SYMBOL_MARKUP = 92;      // '\' around popup markup
+inline constexpr char16_t SYMBOL_LINE_BREAK = 124; // '|' inside a string
 
 // Entry c of the built-in table: c, but 32 (a space) for the characters fonts do not draw,
 // and 0 for 256.

@@ -47,19 +47,18 @@ std::vector<uint32_t> TrueTypeCodes()
 // settings texts, so code 47 always gets the default cell.
 const char16_t* BitmapFontKey(uint32_t code)
 {
-    static const char16_t* const kPunctuation[] = {
-        u"SPACE", u"!", u"\"", u"#", u"$", nullptr, u"&", u"'", u"(", u")", u"*", u"+", u"VIRGULE", u"-",
-        u"POINT", u"/"};
+    static const char16_t* const kPunctuation[] = {u"SPACE", u"!", u"\"", u"#", u"$",       nullptr, u"&",     u"'",
+                                                   u"(",     u")", u"*",  u"+", u"VIRGULE", u"-",    u"POINT", u"/"};
     static const char16_t* const kSymbols[] = {u"2POINTS", u"POINT_VIRG", u"<", u"EGAL", u">", u"?", u"AROBAZ"};
     static const char16_t* const kDigits[] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"};
-    static const char16_t* const kCapitals[] = {
-        u"MAJ_A", u"MAJ_B", u"MAJ_C", u"MAJ_D", u"MAJ_E", u"MAJ_F", u"MAJ_G", u"MAJ_H", u"MAJ_I",
-        u"MAJ_J", u"MAJ_K", u"MAJ_L", u"MAJ_M", u"MAJ_N", u"MAJ_O", u"MAJ_P", u"MAJ_Q", u"MAJ_R",
-        u"MAJ_S", u"MAJ_T", u"MAJ_U", u"MAJ_V", u"MAJ_W", u"MAJ_X", u"MAJ_Y", u"MAJ_Z"};
-    static const char16_t* const kSmall[] = {
-        u"MIN_a", u"MIN_b", u"MIN_c", u"MIN_d", u"MIN_e", u"MIN_f", u"MIN_g", u"MIN_h", u"MIN_i",
-        u"MIN_j", u"MIN_k", u"MIN_l", u"MIN_m", u"MIN_n", u"MIN_o", u"MIN_p", u"MIN_q", u"MIN_r",
-        u"MIN_s", u"MIN_t", u"MIN_u", u"MIN_v", u"MIN_w", u"MIN_x", u"MIN_y", u"MIN_z"};
+    static const char16_t* const kCapitals[] = {u"MAJ_A", u"MAJ_B", u"MAJ_C", u"MAJ_D", u"MAJ_E", u"MAJ_F", u"MAJ_G",
+                                                u"MAJ_H", u"MAJ_I", u"MAJ_J", u"MAJ_K", u"MAJ_L", u"MAJ_M", u"MAJ_N",
+                                                u"MAJ_O", u"MAJ_P", u"MAJ_Q", u"MAJ_R", u"MAJ_S", u"MAJ_T", u"MAJ_U",
+                                                u"MAJ_V", u"MAJ_W", u"MAJ_X", u"MAJ_Y", u"MAJ_Z"};
+    static const char16_t* const kSmall[] = {u"MIN_a", u"MIN_b", u"MIN_c", u"MIN_d", u"MIN_e", u"MIN_f", u"MIN_g",
+                                             u"MIN_h", u"MIN_i", u"MIN_j", u"MIN_k", u"MIN_l", u"MIN_m", u"MIN_n",
+                                             u"MIN_o", u"MIN_p", u"MIN_q", u"MIN_r", u"MIN_s", u"MIN_t", u"MIN_u",
+                                             u"MIN_v", u"MIN_w", u"MIN_x", u"MIN_y", u"MIN_z"};
     if (code >= 32 && code <= 47)
         return kPunctuation[code - 32];
     if (code >= 48 && code <= 57)
@@ -71,14 +70,21 @@ const char16_t* BitmapFontKey(uint32_t code)
     if (code >= 97 && code <= 122)
         return kSmall[code - 97];
     switch (code) {
-    case 91: return u"CROCHET_OPEN";
-    case 92: return u"\\";
-    case 93: return u"CROCHET_CLOSE";
-    case 95: return u"_";
+    case 91:
+        return u"CROCHET_OPEN";
+    case 92:
+        return u"\\";
+    case 93:
+        return u"CROCHET_CLOSE";
+    case 95:
+        return u"_";
     case 123: // the opening brace has no key of its own
-    case 125: return u"}";
-    case 137: return u"POURCENT";
-    default: return nullptr;
+    case 125:
+        return u"}";
+    case 137:
+        return u"POURCENT";
+    default:
+        return nullptr;
     }
 }
 
@@ -309,10 +315,7 @@ RESULT CVorelFont::Release()
     return 0;
 }
 
-C3DTexture* CVorelFont::GetTexture(int32_t group)
-{
-    return m_pObject ? m_pObject->GetGroupTexture(group, 0) : nullptr;
-}
+C3DTexture* CVorelFont::GetTexture(int32_t group) { return m_pObject ? m_pObject->GetGroupTexture(group, 0) : nullptr; }
 
 // ---- layout ----
 
@@ -378,8 +381,8 @@ uint32_t CVorelFont::Highlight(uint32_t color)
     return color;
 }
 
-bool CVorelFont::IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint,
-                       float sizeX, float sizeY)
+bool CVorelFont::IsHit(const char16_t* text, uint32_t flags, const CVector3* pen, const CVector3* hitPoint, float sizeX,
+                       float sizeY)
 {
     CVector3 extent, position;
     MeasureText(&extent, text, sizeX, sizeY);
@@ -507,14 +510,12 @@ CVector3* CVorelFont::FillBatch(CVector3* out, const char16_t* text, float lineS
                                 const void* extra, uint32_t stride)
 {
     uint32_t count = 0;
-    return FillGroups(out, text, lineStartX, pen, flags, vertexColor, sizeX, sizeY, hitPoint, extra, stride, &count,
-                      1);
+    return FillGroups(out, text, lineStartX, pen, flags, vertexColor, sizeX, sizeY, hitPoint, extra, stride, &count, 1);
 }
 
-CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen,
-                                 uint32_t flags, uint32_t vertexColor, float sizeX, float sizeY,
-                                 const CVector3* hitPoint, const void* extra, uint32_t stride, uint32_t* counts,
-                                 uint32_t groups)
+CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen, uint32_t flags,
+                                 uint32_t vertexColor, float sizeX, float sizeY, const CVector3* hitPoint,
+                                 const void* extra, uint32_t stride, uint32_t* counts, uint32_t groups)
 {
     static const char16_t kEmpty[] = u"";
     if (!text)
@@ -566,8 +567,8 @@ CVector3* CVorelFont::FillGroups(CVector3* out, const char16_t* text, float line
         for (uint32_t g = 0; g < groups && g < m_pObject->m_nGroups; ++g) {
             const auto base = static_cast<int32_t>(g * region);
             const auto count = static_cast<int32_t>(counts[g]);
-            m_pObject->SetGroup(static_cast<int32_t>(g), base, count, base, count, count / 3,
-                                PRIMITIVE_TRIANGLE_LIST, m_nCullMode, static_cast<int32_t>(g));
+            m_pObject->SetGroup(static_cast<int32_t>(g), base, count, base, count, count / 3, PRIMITIVE_TRIANGLE_LIST,
+                                m_nCullMode, static_cast<int32_t>(g));
         }
         m_pObject->Finalize(true);
     }
@@ -599,7 +600,7 @@ RESULT CVorelFont::DrawBatch(uint32_t flags, const void* extra, uint32_t)
     if (flags & FONT_SHADOW) {
         SetBatchMatrix(flags, extra);
         m_pWorldData->m_pMathHelper->MatrixTranslate(m_pObject->m_pMatrix, 2.0f,
-                                                      (flags & FONT_AXES_SWAPPED) ? -2.0f : 2.0f, 0.0f);
+                                                     (flags & FONT_AXES_SWAPPED) ? -2.0f : 2.0f, 0.0f);
         const uint32_t color = m_pObject->m_color;
         m_pObject->SetColor(color & 0xFF000000u);
         m_pObject->Render();
@@ -654,20 +655,20 @@ RESULT CVorelFont::ReadBitmapFont(const CParameterReader* settings, RESULT loade
     return 0;
 }
 
-RESULT CVorelFont::MakeTextureFromAddress(const CParameterReader* settings, const char16_t* name,
-                                          const void* address, uint32_t size)
+RESULT CVorelFont::MakeTextureFromAddress(const CParameterReader* settings, const char16_t* name, const void* address,
+                                          uint32_t size)
 {
-    const RESULT loaded = m_pObject ? m_pObject->MakeTextureFromAddress(FONT_TEXTURE_KIND, FONT_TEXTURE_FLAGS,
-                                                                        address, size, 0, name)
-                                    : ERR_FAILED;
+    const RESULT loaded =
+        m_pObject ? m_pObject->MakeTextureFromAddress(FONT_TEXTURE_KIND, FONT_TEXTURE_FLAGS, address, size, 0, name)
+                  : ERR_FAILED;
     return ReadBitmapFont(settings, loaded, u"# CVorelFont::MakeTextureFromAddress failed! (\"%s\")\n", name);
 }
 
 RESULT CVorelFont::LoadTextureFromPacker(const CParameterReader* settings, PackerFile* packerEntry)
 {
-    const RESULT loaded = m_pObject && packerEntry ? m_pObject->LoadTextureFromPacker(
-                                                         FONT_TEXTURE_KIND, FONT_TEXTURE_FLAGS, packerEntry, 0)
-                                                   : ERR_FAILED;
+    const RESULT loaded = m_pObject && packerEntry
+                              ? m_pObject->LoadTextureFromPacker(FONT_TEXTURE_KIND, FONT_TEXTURE_FLAGS, packerEntry, 0)
+                              : ERR_FAILED;
     return ReadBitmapFont(settings, loaded, u"# CVorelFont::LoadTextureFromPacker failed! (\"%s\")\n",
                           packerEntry ? packerEntry->m_szEntryName : nullptr);
 }
@@ -691,9 +692,9 @@ RESULT CVorelFont::TakeTrueType(CGlyphRaster& raster, RESULT opened, uint8_t pix
     C3DTexture* texture = engine ? engine->CreateTexture(FONT_TEXTURE_KIND, FONT_TEXTURE_FLAGS) : nullptr;
     if (!texture)
         return ERR_FAILED;
-    const RESULT created = texture->Create(static_cast<uint16_t>(CGlyphRaster::kWidth),
-                                           static_cast<uint16_t>(raster.m_nHeight), 8, raster.m_aCoverage.data(),
-                                           nullptr);
+    const RESULT created =
+        texture->Create(static_cast<uint16_t>(CGlyphRaster::kWidth), static_cast<uint16_t>(raster.m_nHeight), 8,
+                        raster.m_aCoverage.data(), nullptr);
     if (created < 0) {
         engine->DestroyTexture(texture);
         return created;
@@ -875,8 +876,8 @@ RESULT CVorelFont::LoadGlyphTextureFromFile(const char16_t* path)
     return 0;
 }
 
-RESULT CVorelFont::MakeFontGlyphFromAddress(const void* textureAddress, uint32_t textureSize,
-                                            const void* tableAddress, uint32_t tableSize)
+RESULT CVorelFont::MakeFontGlyphFromAddress(const void* textureAddress, uint32_t textureSize, const void* tableAddress,
+                                            uint32_t tableSize)
 {
     if (MakeGlyphTextureFromAddress(textureAddress, textureSize) < 0)
         return ERR_FAILED;

@@ -26,8 +26,8 @@ class CGlyphRaster;
 class CStream;
 
 // Create flags.
-inline constexpr uint32_t FONT_CREATE_SCREEN = 0x1;    // screen-format mesh
-inline constexpr uint32_t FONT_CREATE_LIT = 0x2;       // lit-format mesh, when 0x1 is clear
+inline constexpr uint32_t FONT_CREATE_SCREEN = 0x1; // screen-format mesh
+inline constexpr uint32_t FONT_CREATE_LIT = 0x2;    // lit-format mesh, when 0x1 is clear
 inline constexpr uint32_t FONT_CREATE_CULL_NONE = 0x4;
 inline constexpr uint32_t FONT_CREATE_CULL_CW = 0x8;   // when 0x4 and 0x10 are clear
 inline constexpr uint32_t FONT_CREATE_CULL_CCW = 0x10; // when 0x4 is clear
@@ -109,27 +109,27 @@ public:
     // below the last line, and 1.0 when hitPoint (may be null) was on the text. extra goes with
     // FONT_CHAR_OFFSETS, FONT_ROTATE_Z or FONT_MATRIX; stride is the margins table's row size.
     virtual CVector3* DrawText(CVector3* out, const char16_t* text, const CVector3* position, uint32_t flags,
-                               uint32_t color, float sizeX, float sizeY, const CVector3* hitPoint,
-                               const void* extra, uint32_t stride);
+                               uint32_t color, float sizeX, float sizeY, const CVector3* hitPoint, const void* extra,
+                               uint32_t stride);
     // Fills the mesh with the quads of up to m_nMaxChars characters of text from pen (updated in
     // place; lines restart at lineStartX) and advances m_pCursor. Returns (pen x, pen y + line
     // advance, 0) in out; the line advance is 0 when the text did not fit in the batch.
-    virtual CVector3* FillBatch(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen,
-                                uint32_t flags, uint32_t vertexColor, float sizeX, float sizeY,
-                                const CVector3* hitPoint, const void* extra, uint32_t stride);
+    virtual CVector3* FillBatch(CVector3* out, const char16_t* text, float lineStartX, CVector3* pen, uint32_t flags,
+                                uint32_t vertexColor, float sizeX, float sizeY, const CVector3* hitPoint,
+                                const void* extra, uint32_t stride);
     // Renders the filled batch (a black copy two units off first with FONT_SHADOW).
     virtual RESULT DrawBatch(uint32_t flags, const void* extra, uint32_t stride);
 
     // Bitmap font: the picture into the mesh, the rectangles from [FONT] of settings.
-    virtual RESULT MakeTextureFromAddress(const CParameterReader* settings, const char16_t* name,
-                                          const void* address, uint32_t size);
+    virtual RESULT MakeTextureFromAddress(const CParameterReader* settings, const char16_t* name, const void* address,
+                                          uint32_t size);
     virtual RESULT LoadTextureFromPacker(const CParameterReader* settings, PackerFile* packerEntry);
     virtual RESULT LoadTextureFromFile(const CParameterReader* settings, const char16_t* path);
 
     // TrueType: the face rasterised into a 1024-pixel-wide alpha texture, the rectangles and the
     // header. A pixel size of 0 is refused.
-    virtual RESULT MakeFontTTFFromAddress(const char16_t* name, const void* address, uint32_t size,
-                                          uint8_t pixelSize, uint8_t spacing);
+    virtual RESULT MakeFontTTFFromAddress(const char16_t* name, const void* address, uint32_t size, uint8_t pixelSize,
+                                          uint8_t spacing);
     // The whole entry read into memory, then MakeFontTTFFromAddress.
     virtual RESULT LoadFontTTFFromPacker(PackerFile* packerEntry, uint8_t pixelSize, uint8_t spacing);
     virtual RESULT LoadFontTTFFromFile(const char16_t* path, uint8_t pixelSize, uint8_t spacing);
@@ -139,8 +139,8 @@ public:
 
     // Glyph table (".glyph") and its picture. The two-part loaders load the texture, then the
     // table; either failing fails. A table is taken whole or not at all.
-    virtual RESULT MakeFontGlyphFromAddress(const void* textureAddress, uint32_t textureSize,
-                                            const void* tableAddress, uint32_t tableSize);
+    virtual RESULT MakeFontGlyphFromAddress(const void* textureAddress, uint32_t textureSize, const void* tableAddress,
+                                            uint32_t tableSize);
     virtual RESULT MakeGlyphTextureFromAddress(const void* address, uint32_t size);
     virtual RESULT MakeGlyphTableFromAddress(const void* address, uint32_t size);
     // Each part only when its entry is given; a texture that fails does not try the table.
@@ -160,8 +160,8 @@ public:
     // that no line is wider than maxWidth, breaking at breakChar where the lists allow it. A
     // character wider than maxWidth stands alone on its line. Always terminates the destination
     // (when capacity > 0) and returns the number of units written before the terminator.
-    virtual uint32_t WrapText(float sizeX, float sizeY, const char16_t* source, char16_t* destination,
-                              size_t capacity, float maxWidth, char16_t breakChar, const char16_t* noBreakAfter,
+    virtual uint32_t WrapText(float sizeX, float sizeY, const char16_t* source, char16_t* destination, size_t capacity,
+                              float maxWidth, char16_t breakChar, const char16_t* noBreakAfter,
                               const char16_t* noBreakBefore, bool keepTrailingBreak);
     // The stage-0 texture of a group of the text mesh; null when none.
     virtual C3DTexture* GetTexture(int32_t group);
@@ -178,10 +178,10 @@ public:
     // Stores the rectangle of a code below 256; other codes are ignored.
     void SetGlyphRect(uint32_t code, const GlyphRect& rect);
 
-    GlyphRect* m_pGlyphRects = nullptr; // owned; indexed by character code
-    uint32_t m_nGlyphRects = 0;         // entries of m_pGlyphRects; codes from here on have no glyph
-    GlyphHeader* m_pHeader = nullptr;   // owned
-    const char16_t* m_pText = nullptr;  // the text of the batch being drawn
+    GlyphRect* m_pGlyphRects = nullptr;  // owned; indexed by character code
+    uint32_t m_nGlyphRects = 0;          // entries of m_pGlyphRects; codes from here on have no glyph
+    GlyphHeader* m_pHeader = nullptr;    // owned
+    const char16_t* m_pText = nullptr;   // the text of the batch being drawn
     const char16_t* m_pCursor = nullptr; // next character to place; null once the text is consumed
     int32_t m_nCullMode = 1;
     uint32_t m_nMaxChars = FONT_DEFAULT_MAX_CHARS;

@@ -125,8 +125,8 @@ RESULT CVorelFontCharset::ReadCharset(CStream* stream)
     file.codes.resize(count);
     for (size_t p = 0; p < count; ++p) {
         int32_t n = 0;
-        if (!ReadInt(stream, &file.masks[p]) || !ReadInt(stream, &file.reserved[p]) || !ReadInt(stream, &n) ||
-            n < 0 || n > CHARSET_MAX_CODES)
+        if (!ReadInt(stream, &file.masks[p]) || !ReadInt(stream, &file.reserved[p]) || !ReadInt(stream, &n) || n < 0 ||
+            n > CHARSET_MAX_CODES)
             return ERR_FAILED;
         std::vector<uint8_t> bytes(static_cast<size_t>(n) * 2);
         if (!ReadBytes(stream, bytes.data(), bytes.size()))
@@ -230,8 +230,7 @@ CVector3* CVorelFontCharset::MeasureText(CVector3* out, const char16_t* text, fl
     return CVorelFont::MeasureText(out, text, sizeX, sizeY);
 }
 
-CVector3* CVorelFontCharset::AlignText(CVector3* out, const CVector3* position, uint32_t flags,
-                                       const CVector3* extent)
+CVector3* CVorelFontCharset::AlignText(CVector3* out, const CVector3* position, uint32_t flags, const CVector3* extent)
 {
     return CVorelFont::AlignText(out, position, flags, extent);
 }

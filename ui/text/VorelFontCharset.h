@@ -19,8 +19,8 @@ inline constexpr int32_t CHARSET_MAX_TEXTURES = 256;
 inline constexpr int32_t CHARSET_MAX_CODES = 256;
 
 struct CharsetPage {
-    int32_t mask = 0;         // language charset mask (1 Latin, 2 Russian, 4 Japanese, 8 Chinese, 0x10 Korean)
-    int32_t reserved = 0;     // read and kept
+    int32_t mask = 0;          // language charset mask (1 Latin, 2 Russian, 4 Japanese, 8 Chinese, 0x10 Korean)
+    int32_t reserved = 0;      // read and kept
     char16_t* codes = nullptr; // owned: entry i is the Unicode character of glyph index i
     int32_t count = 0;
 };
@@ -48,8 +48,8 @@ public:
     // WrapText with each character measured with its page's header; a character on a page beyond
     // the last is dropped, and a final break character always ends the output.
     virtual uint32_t WrapTextCharset(float sizeX, float sizeY, const char16_t* source, char16_t* destination,
-                                     size_t capacity, float maxWidth, char16_t breakChar,
-                                     const char16_t* noBreakAfter, const char16_t* noBreakBefore);
+                                     size_t capacity, float maxWidth, char16_t breakChar, const char16_t* noBreakAfter,
+                                     const char16_t* noBreakBefore);
     virtual RESULT MakeFontCharsetFromAddress(const void* address, uint32_t size);
     virtual RESULT LoadFontCharsetFromPacker(PackerFile* packerEntry);
     virtual RESULT LoadFontCharsetFromFile(const char16_t* path);

@@ -51,7 +51,7 @@ TEST(TarvimondOptionsTest, AWindowChosenWithAltEnterIsWhereTheNextStartOpens)
     }
     // The whole Load went through: no error box, nothing in the log.
     EXPECT_TRUE(ReadFileBytes(folder.Path() / "Tarvimond.log").empty());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(saves.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     const Bytes first = ReadFileBytes(options);

@@ -64,7 +64,7 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
         if (c.archive) {
             EXPECT_EQ(outcome.standardError.find("exit.\n\n("), std::string::npos) << outcome.standardError;
             // The options were looked for in a save folder of the user's alone.
-            struct stat info{};
+            struct stat info {};
             ASSERT_EQ(stat((folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond").c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }

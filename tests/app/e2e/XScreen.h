@@ -1,5 +1,6 @@
 // The screen of the X display, read back for whole runs of the program: the titles of its
-// windows and its pixels; and its keyboard, pressed through the XTEST extension. Xlib stays inside XScreen.cpp, whose macros clash with the tests'.
+// windows and its pixels; and its keyboard, pressed through the XTEST extension. Xlib stays inside XScreen.cpp, whose
+// macros clash with the tests'.
 #pragma once
 
 #include <chrono>

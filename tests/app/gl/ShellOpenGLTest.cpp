@@ -104,8 +104,8 @@ public:
         unsigned char rgba[4] = {};
         glReadPixels(wd->m_wVirtualWidth / 2, wd->m_wVirtualHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         const auto* device = static_cast<const C3DDeviceGL*>(wd->m_p3DDevice);
-        g_probes[g_run.frames] = ClearProbe{rgba[0], rgba[1], rgba[2],
-                                            device && device->m_hRC && device->m_hWnd == wd->m_hWnd};
+        g_probes[g_run.frames] =
+            ClearProbe{rgba[0], rgba[1], rgba[2], device && device->m_hRC && device->m_hWnd == wd->m_hWnd};
     }
 };
 
@@ -145,15 +145,32 @@ TEST_F(ShellOpenGLTest, FramesKeepComingInTheClearColourAcrossAltEnterAndBack)
     WindowState first, switched, back;
     g_run.onFrame = [&](CHiddenObjectsWorld& world, int frame) {
         switch (frame) {
-        case 2: first = StateOf(world); break;
-        case 3: AltEnterKey(world.m_pWindow->hWnd, true); break;
-        case 4: AltEnterKey(world.m_pWindow->hWnd, false); break;
-        case 5: switched = StateOf(world); break;
-        case 6: AltEnterKey(world.m_pWindow->hWnd, true); break;
-        case 7: AltEnterKey(world.m_pWindow->hWnd, false); break;
-        case 8: back = StateOf(world); break;
-        case 10: PostQuitMessage(0); break;
-        default: break;
+        case 2:
+            first = StateOf(world);
+            break;
+        case 3:
+            AltEnterKey(world.m_pWindow->hWnd, true);
+            break;
+        case 4:
+            AltEnterKey(world.m_pWindow->hWnd, false);
+            break;
+        case 5:
+            switched = StateOf(world);
+            break;
+        case 6:
+            AltEnterKey(world.m_pWindow->hWnd, true);
+            break;
+        case 7:
+            AltEnterKey(world.m_pWindow->hWnd, false);
+            break;
+        case 8:
+            back = StateOf(world);
+            break;
+        case 10:
+            PostQuitMessage(0);
+            break;
+        default:
+            break;
         }
     };
 

@@ -38,8 +38,8 @@ struct ControlCase {
     const char* name;
     uint32_t fileRate;
     void (*apply)(CSound*);
-    Raw raw;           // what the buffer holds afterwards
-    float normalised;  // what the sound gives back for the control changed
+    Raw raw;          // what the buffer holds afterwards
+    float normalised; // what the sound gives back for the control changed
     float (*read)(CSound*);
 };
 

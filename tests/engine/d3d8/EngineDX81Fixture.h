@@ -83,8 +83,8 @@ protected:
 
     HWND MakeWindow(DWORD style, bool show = true)
     {
-        HWND window = CreateWindowExW(0, m_className.c_str(), u"dx81", style, 0, 0, kWidth, kHeight, nullptr,
-                                      nullptr, nullptr, nullptr);
+        HWND window = CreateWindowExW(0, m_className.c_str(), u"dx81", style, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                      nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         if (show)
             ShowWindow(window, SW_SHOW);

@@ -19,8 +19,8 @@ using EngineDX81Test = EngineDX81Fixture;
 
 void FailBehaviours(DWORD deviceType)
 {
-    for (DWORD behaviour : {D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DCREATE_MIXED_VERTEXPROCESSING,
-                            D3DCREATE_SOFTWARE_VERTEXPROCESSING})
+    for (DWORD behaviour :
+         {D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DCREATE_MIXED_VERTEXPROCESSING, D3DCREATE_SOFTWARE_VERTEXPROCESSING})
         D3D8FailCreateDevice(deviceType, behaviour);
 }
 
@@ -37,8 +37,8 @@ TEST_F(EngineDX81Test, LoadFallsBackThroughTheBehavioursAndTheReferenceDevice)
     };
     const Case cases[] = {
         {"hardware", false, false, 0, D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING, 0},
-        {"reference after four hardware failures", true, false, 0, D3DDEVTYPE_REF,
-         D3DCREATE_HARDWARE_VERTEXPROCESSING, 1},
+        {"reference after four hardware failures", true, false, 0, D3DDEVTYPE_REF, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+         1},
         {"nothing", true, true, ERR_DEVICE, 0, D3DCREATE_SOFTWARE_VERTEXPROCESSING, 1},
     };
     for (const Case& c : cases) {

@@ -26,8 +26,8 @@ protected:
         EXPECT_EQ(mesh->Lock(), 0);
         for (uint32_t g = 0; g < groups; ++g)
             for (uint32_t k = 0; k < 4; ++k)
-                mesh->SetVertex(4 * g + k, float(k & 1), float(k >> 1), 0, 0xFF808080u, float(k & 1), float(k >> 1),
-                                0, 0, -1, 0);
+                mesh->SetVertex(4 * g + k, float(k & 1), float(k >> 1), 0, 0xFF808080u, float(k & 1), float(k >> 1), 0,
+                                0, -1, 0);
         for (uint32_t i = 0; i < 4 * groups; ++i)
             mesh->SetIndex(i, i % 4);
         for (uint32_t g = 0; g < groups; ++g)

@@ -30,8 +30,8 @@ public:
         D3D8NullBackend::Draw(call, state);
         const auto& rs = state.renderStates;
         Recorded().push_back({call.primitiveType, call.primitiveCount, call.stride, rs[D3DRS_STENCILPASS],
-                              rs[D3DRS_CULLMODE], rs[D3DRS_COLORWRITEENABLE], rs[D3DRS_FILLMODE],
-                              rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], rs[D3DRS_STENCILFUNC]});
+                              rs[D3DRS_CULLMODE], rs[D3DRS_COLORWRITEENABLE], rs[D3DRS_FILLMODE], rs[D3DRS_SRCBLEND],
+                              rs[D3DRS_DESTBLEND], rs[D3DRS_STENCILFUNC]});
     }
 };
 
@@ -111,17 +111,41 @@ TEST_F(StencilShadowDX81Test, RenderCountsTwiceThenDarkensTheMarkedPixels)
         shadow->Render(0);
         m_engine->EndRender();
 
-        const RecordedDraw incr{D3DPT_TRIANGLELIST, 8, 12, D3DSTENCILOP_INCR, D3DCULL_CCW, 0, D3DFILL_SOLID,
-                                D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DCMP_ALWAYS};
+        const RecordedDraw incr{D3DPT_TRIANGLELIST,
+                                8,
+                                12,
+                                D3DSTENCILOP_INCR,
+                                D3DCULL_CCW,
+                                0,
+                                D3DFILL_SOLID,
+                                D3DBLEND_SRCALPHA,
+                                D3DBLEND_INVSRCALPHA,
+                                D3DCMP_ALWAYS};
         RecordedDraw decr = incr;
         decr.stencilPass = D3DSTENCILOP_DECRSAT;
         decr.cull = D3DCULL_CW;
-        const RecordedDraw darken{D3DPT_TRIANGLESTRIP, 2, 20, D3DSTENCILOP_KEEP, D3DCULL_CCW, 15, D3DFILL_SOLID,
-                                  D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, D3DCMP_NOTEQUAL};
+        const RecordedDraw darken{D3DPT_TRIANGLESTRIP,
+                                  2,
+                                  20,
+                                  D3DSTENCILOP_KEEP,
+                                  D3DCULL_CCW,
+                                  15,
+                                  D3DFILL_SOLID,
+                                  D3DBLEND_DESTCOLOR,
+                                  D3DBLEND_ZERO,
+                                  D3DCMP_NOTEQUAL};
         std::vector<RecordedDraw> expected = {incr, incr, decr, decr, darken};
         if (construct) {
-            RecordedDraw lines{D3DPT_TRIANGLELIST, 8, 12, D3DSTENCILOP_KEEP, D3DCULL_NONE, 15, D3DFILL_WIREFRAME,
-                               D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DCMP_NOTEQUAL};
+            RecordedDraw lines{D3DPT_TRIANGLELIST,
+                               8,
+                               12,
+                               D3DSTENCILOP_KEEP,
+                               D3DCULL_NONE,
+                               15,
+                               D3DFILL_WIREFRAME,
+                               D3DBLEND_SRCALPHA,
+                               D3DBLEND_INVSRCALPHA,
+                               D3DCMP_NOTEQUAL};
             expected.push_back(lines);
             expected.push_back(lines);
         }

@@ -39,14 +39,13 @@ TEST_F(PictureTest, ResizeShrinksPowerOfTwoPicturesToTheDeviceByTruncatedBoxMean
         uint8_t shift;
         uint16_t expectWidth, expectHeight;
     } cases[] = {
-        {8, 4, 24, 4, 4, 0, 4, 4},     // pairs side by side, as 2048 x 1024 on 1024 x 1024
-        {16, 16, 32, 4, 4, 0, 4, 4},   // 4 x 4 blocks, as 4096 x 4096 on 1024 x 1024
-        {4, 16, 8, 4, 4, 0, 4, 4},
-        {8, 8, 16, 1024, 1024, 1, 4, 4}, // the texture shift halves a side first
-        {4, 4, 24, 8, 8, 0, 4, 4},     // fits already
-        {12, 12, 24, 4, 4, 0, 12, 12}, // not a power of two: never shrunk
-        {8, 8, 24, 6, 8, 0, 8, 8},     // nor on a device whose limit is not one
-        {8, 8, 24, 0, 0, 0, 8, 8},     // no limit known
+        {8, 4, 24, 4, 4, 0, 4, 4},   // pairs side by side, as 2048 x 1024 on 1024 x 1024
+        {16, 16, 32, 4, 4, 0, 4, 4}, // 4 x 4 blocks, as 4096 x 4096 on 1024 x 1024
+        {4, 16, 8, 4, 4, 0, 4, 4},     {8, 8, 16, 1024, 1024, 1, 4, 4}, // the texture shift halves a side first
+        {4, 4, 24, 8, 8, 0, 4, 4},                                      // fits already
+        {12, 12, 24, 4, 4, 0, 12, 12},                                  // not a power of two: never shrunk
+        {8, 8, 24, 6, 8, 0, 8, 8},                                      // nor on a device whose limit is not one
+        {8, 8, 24, 0, 0, 0, 8, 8},                                      // no limit known
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on " + std::to_string(c.maxWidth) +
@@ -90,8 +89,8 @@ TEST_F(PictureTest, LoadersShrinkToTheDevice)
         EXPECT_EQ(m_picture.m_wWidth, 4);
         EXPECT_EQ(m_picture.m_wHeight, 2);
         // Bottom row first: blue then white, then red then green.
-        const uint8_t expected[] = {0, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255, 255,
-                                    255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0};
+        const uint8_t expected[] = {0,   0, 255, 0,   0, 255, 255, 255, 255, 255, 255, 255,
+                                    255, 0, 0,   255, 0, 0,   0,   255, 0,   0,   255, 0};
         EXPECT_EQ(std::memcmp(m_picture.m_pPixels, expected, sizeof(expected)), 0);
         m_picture.Release();
     }

@@ -15,17 +15,20 @@
 #include "engine/media/3DTextureRaw.h"
 #include "platform/win32/WinFile.h"
 #include "tests/support/TempFolder.h"
-#include "tools/datakit/Picture.h"
 #include "tools/datakit/PakWriter.h"
+#include "tools/datakit/Picture.h"
 
 enum class PictureSourceKind { Memory, Archive, File };
 
 inline const char* SourceName(PictureSourceKind kind)
 {
     switch (kind) {
-    case PictureSourceKind::Memory: return "memory";
-    case PictureSourceKind::Archive: return "archive";
-    default: return "file";
+    case PictureSourceKind::Memory:
+        return "memory";
+    case PictureSourceKind::Archive:
+        return "archive";
+    default:
+        return "file";
     }
 }
 

@@ -105,9 +105,8 @@ std::vector<FormatCase> FormatCases()
     const Picture grey = QuadrantPicture(16, 16, 1);
     const Picture greyAlpha = QuadrantPicture(16, 16, 2);
     // Black and white, for the 1-bit grey case.
-    const Picture ink = Picture::Make(16, 16, 1, [&](uint32_t x, uint32_t y, uint32_t) -> uint8_t {
-        return grey.At(x, y)[0] >= 128 ? 255 : 0;
-    });
+    const Picture ink = Picture::Make(
+        16, 16, 1, [&](uint32_t x, uint32_t y, uint32_t) -> uint8_t { return grey.At(x, y)[0] >= 128 ? 255 : 0; });
     const Picture big = QuadrantPicture(256, 256, 3);
     PngWriterOptions palette;
     palette.palette = true;
@@ -401,9 +400,9 @@ TEST_F(PictureTest, AJpegWithoutItsEndMarkerDecodesAsTheWholeFile)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Load(PictureSourceKind::Memory, "w.jpg", c.jpeg), ERR_OK) << c.what;
-        const std::vector<uint8_t> whole(m_picture.m_pPixels,
-                                         m_picture.m_pPixels + size_t{m_picture.m_wWidth} * m_picture.m_wHeight *
-                                                                   (m_picture.m_nBpp / 8));
+        const std::vector<uint8_t> whole(m_picture.m_pPixels, m_picture.m_pPixels + size_t{m_picture.m_wWidth} *
+                                                                                        m_picture.m_wHeight *
+                                                                                        (m_picture.m_nBpp / 8));
         m_picture.Release();
         for (size_t missing : {2, 1}) {
             for (PictureSourceKind kind : kAllSources) {

@@ -90,7 +90,8 @@ TEST_F(ObjectGLStorageTest, VertexComponentsAreStoredInTheClientArrayLayout)
 
 TEST_F(ObjectGLStorageTest, TheVertexWriterStoresWhatSetVertexStores)
 {
-    for (const uint32_t format : {OBJECT_FORMAT_SCREEN, OBJECT_FORMAT_POINT, OBJECT_FORMAT_LIT_TEX2, OBJECT_FORMAT_LIT}) {
+    for (const uint32_t format :
+         {OBJECT_FORMAT_SCREEN, OBJECT_FORMAT_POINT, OBJECT_FORMAT_LIT_TEX2, OBJECT_FORMAT_LIT}) {
         SCOPED_TRACE(format);
         C3DObject* a = m_engine->CreateObject(format, 0);
         C3DObject* b = m_engine->CreateObject(format, 0);
@@ -122,7 +123,8 @@ TEST_F(ObjectGLStorageTest, TheVertexWriterStoresWhatSetVertexStores)
         }
         CVertexWriter quads(b);
         quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
-        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0, 0, 0, 0, 0); // past the end: only the vertices inside
+        quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0, 0, 0, 0,
+                      0); // past the end: only the vertices inside
         quads.SetQuad(1, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
         quads.SetQuad(0, corners[0], corners[1], corners[2], corners[3], 0xC0102030u, 0.25f, 0.5f, 0.75f, 0.625f);
         EXPECT_EQ(std::memcmp(b->GetVertexBuffer(nullptr), a->GetVertexBuffer(nullptr), size_t{stride} * 6), 0);

@@ -76,8 +76,8 @@ protected:
         quad->Lock();
         const float corners[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
         for (uint32_t v = 0; v < 4; ++v)
-            quad->SetVertex(v, corners[v][0], corners[v][1], 0.0f, 0xFF000000u | v, corners[v][0], corners[v][1],
-                            0.0f, 0.0f, 1.0f, 0x00000100u * v);
+            quad->SetVertex(v, corners[v][0], corners[v][1], 0.0f, 0xFF000000u | v, corners[v][0], corners[v][1], 0.0f,
+                            0.0f, 1.0f, 0x00000100u * v);
         quad->ResetIndices();
         quad->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
         quad->Finalize(true);
@@ -350,8 +350,7 @@ TEST_F(ShapesTest, ZeroCountsOverflowsAndUnknownTypesAreRefusedAndLeaveTheMesh)
         {"ring without rings", SHAPE_RING, ShapeRingInfo{1.0f, 8, 1.0f, 0.5f, 0, 0, 0, 0}},
         {"ring without segments", SHAPE_RING, ShapeRingInfo{1.0f, 0, 1.0f, 0.5f, 3, 0, 0, 0}},
         {"ring of 65536 x 65536", SHAPE_RING, ShapeRingInfo{1.0f, 0x10000, 1.0f, 0.5f, 0x10000, 0, 0, 0}},
-        {"disc whose vertex count wraps", SHAPE_DISC,
-         ShapeDiscInfo{1.0f, 0xFFFFFFFFu, 0.0f, 0, 0, 0, 0, 1.0f, 1.0f}},
+        {"disc whose vertex count wraps", SHAPE_DISC, ShapeDiscInfo{1.0f, 0xFFFFFFFFu, 0.0f, 0, 0, 0, 0, 1.0f, 1.0f}},
         {"cylinder of 2^31 segments", SHAPE_CYLINDER,
          ShapeCylinderInfo{1.0f, 1.0f, 1.0f, 0, 0x80000000u, 0, 0, 0, 0, 1.0f, 1.0f}},
         {"type 0", 0, ShapeSphereInfo{1.0f, 8, 0, 0}},
@@ -420,7 +419,7 @@ TEST_F(MergeTest, TwoQuadsBecomeTwoGroupsWithMovedPositionsAndTheirOwnReferences
     EXPECT_EQ(r.m_nVertexCount, 4);
     EXPECT_EQ(r.m_nPrimitiveType, PRIMITIVE_TRIANGLE_STRIP);
     EXPECT_EQ(r.m_nDrawOrder, 1);
-    EXPECT_EQ(r.m_nCullMode, 1);  // from the source's render flags
+    EXPECT_EQ(r.m_nCullMode, 1); // from the source's render flags
     EXPECT_EQ(Group(merged, 0).m_nCullMode, 0);
     for (uint32_t k = 0; k < 8; ++k)
         EXPECT_EQ(merged->GetIndex(k), k % 4);

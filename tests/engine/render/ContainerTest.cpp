@@ -67,10 +67,10 @@ TEST_F(ContainerTest, PickReturnsTheTopmostDeepestVisibleNode)
         C3DContainer* hit;
     };
     const Case cases[] = {
-        {11, 10, above},     // both siblings: the one attached last is on top
-        {6, 10, below},      // only the first sibling
-        {5, 10, nullptr},    // on its edge
-        {30, 30, nullptr},   // empty extents never hit
+        {11, 10, above},   // both siblings: the one attached last is on top
+        {6, 10, below},    // only the first sibling
+        {5, 10, nullptr},  // on its edge
+        {30, 30, nullptr}, // empty extents never hit
         {100, 0, nullptr},
     };
     for (const Case& c : cases) {

@@ -143,8 +143,11 @@ TEST_F(EngineTest, CreateObjectPicksTheFirstFormatBitAndInitialisesTheMesh)
         uint32_t createFlags;
         uint32_t format;
     };
-    const Case cases[] = {{0x1E, OBJECT_FORMAT_LIT}, {0x1C, OBJECT_FORMAT_LIT_TEX2}, {0x18, OBJECT_FORMAT_POINT},
-                          {0x28010, OBJECT_FORMAT_SCREEN}, {0x20001, 0}};
+    const Case cases[] = {{0x1E, OBJECT_FORMAT_LIT},
+                          {0x1C, OBJECT_FORMAT_LIT_TEX2},
+                          {0x18, OBJECT_FORMAT_POINT},
+                          {0x28010, OBJECT_FORMAT_SCREEN},
+                          {0x20001, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.createFlags);
         EXPECT_EQ(ObjectFormat(c.createFlags), c.format);
@@ -219,8 +222,7 @@ TEST(EngineUnloadTest, EachListThatStillHoldsSomethingIsReportedOnce)
     };
     const Case cases[] = {
         {"nothing leaked", [](CRecordingEngine&) {}, ""},
-        {"a texture",
-         [](CRecordingEngine& e) { e.CreateTexture(RESOURCE_SHARED, 0x52); },
+        {"a texture", [](CRecordingEngine& e) { e.CreateTexture(RESOURCE_SHARED, 0x52); },
          "# C3DEngine::m_plistTextures detected memory leaks !\n"},
         // A leaked mesh gives back its own index buffer and textures.
         {"a mesh with a texture",

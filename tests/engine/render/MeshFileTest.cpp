@@ -47,10 +47,10 @@ const std::vector<uint8_t> kGoldenQuad = {
 };
 // clang-format on
 
-constexpr uint32_t kQuadFlags = RAW_POSITION | RAW_DIFFUSE | RAW_UV | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND |
-                                RAW_TEXTURE_FLAGS;
-constexpr uint32_t kAllFlags = RAW_VERTEX_COMPONENTS | RAW_MATERIAL | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND |
-                               RAW_TEXTURE_FLAGS;
+constexpr uint32_t kQuadFlags =
+    RAW_POSITION | RAW_DIFFUSE | RAW_UV | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND | RAW_TEXTURE_FLAGS;
+constexpr uint32_t kAllFlags =
+    RAW_VERTEX_COMPONENTS | RAW_MATERIAL | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND | RAW_TEXTURE_FLAGS;
 
 MeshVertex Corner(float x, float y, float u, float v)
 {
@@ -275,12 +275,9 @@ TEST_F(MeshFileTest, InconsistentFilesAreRefused)
              PutWord(b, 20 + 32, 260);
              b.resize(b.size() + 400, 0);
          }},
-        {"an index beyond its group's vertices", 16,
-         [](std::vector<uint8_t>& b) { PutWord(b, b.size() - 4 * 6, 4); }},
-        {"a group range beyond the vertex total", 8,
-         [](std::vector<uint8_t>& b) { PutWord(b, 20 + 32 + 204 + 4, 4); }},
-        {"a version-4 record beyond the index total", 4,
-         [](std::vector<uint8_t>& b) { PutWord(b, 20 + 136 + 12, 7); }},
+        {"an index beyond its group's vertices", 16, [](std::vector<uint8_t>& b) { PutWord(b, b.size() - 4 * 6, 4); }},
+        {"a group range beyond the vertex total", 8, [](std::vector<uint8_t>& b) { PutWord(b, 20 + 32 + 204 + 4, 4); }},
+        {"a version-4 record beyond the index total", 4, [](std::vector<uint8_t>& b) { PutWord(b, 20 + 136 + 12, 7); }},
         {"version-2 groups beyond the vertex total", 2, [](std::vector<uint8_t>& b) { PutWord(b, 4, 6); }},
         {"an index reaching the next group's vertices", 16,
          [](std::vector<uint8_t>& b) { PutWord(b, b.size() - 4 * 9, 3); }},
@@ -350,8 +347,8 @@ TEST_F(MeshFileTest, IndicesAreCheckedAgainstTheirOwnGroupInBothWidths)
         size_t index; // of the nine
         uint32_t value;
         bool readEndToEnd, readOverlapping;
-    } cases[] = {{0, 2, true, true},   {2, 3, false, false}, {8, 3, true, true},
-                 {8, 4, false, true},  {3, 0xFFFF, false, false}};
+    } cases[] = {
+        {0, 2, true, true}, {2, 3, false, false}, {8, 3, true, true}, {8, 4, false, true}, {3, 0xFFFF, false, false}};
     for (uint32_t indexSize : {1u, 0u}) {
         for (bool overlapping : {false, true}) {
             Mesh mesh = TwoGroupMesh();

@@ -68,26 +68,26 @@ TEST_F(NormalsTest, FlatNormalsFollowTheTrianglesOfEachPrimitiveType)
     {
         // The second triangle of a strip is (1, 2, 3) turned round: (2, 1, 3).
         SCOPED_TRACE("a folded strip of 4 indices");
-        C3DObject* mesh = Mesh(OBJECT_FORMAT_LIT_TEX2 | OBJECT_FLAT_NORMALS,
-                               {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {0, 1, 2, 3},
-                               {{0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP}});
+        C3DObject* mesh =
+            Mesh(OBJECT_FORMAT_LIT_TEX2 | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+                 {0, 1, 2, 3}, {{0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP}});
         mesh->Finalize(true);
         ExpectNear(Normal(mesh, 0), {0, 0, 1});
         ExpectNear(Normal(mesh, 3), {-r3, -r3, r3});
     }
     {
         SCOPED_TRACE("a fan of 5 indices from position 6");
-        C3DObject* mesh = Mesh(OBJECT_FORMAT_LIT | OBJECT_FLAT_NORMALS,
-                               {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0.5f}, {0, -1, 1}},
-                               {4, 4, 4, 4, 4, 4, 0, 1, 2, 3, 4}, {{0, 5, 6, 5, 3, PRIMITIVE_TRIANGLE_FAN}});
+        C3DObject* mesh =
+            Mesh(OBJECT_FORMAT_LIT | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0.5f}, {0, -1, 1}},
+                 {4, 4, 4, 4, 4, 4, 0, 1, 2, 3, 4}, {{0, 5, 6, 5, 3, PRIMITIVE_TRIANGLE_FAN}});
         mesh->Finalize(true);
         ExpectNear(Normal(mesh, 1), {0, 0, 1});
         ExpectNear(Normal(mesh, 4), {1.0f / 3, 2.0f / 3, 2.0f / 3});
     }
     {
         SCOPED_TRACE("line groups add nothing");
-        C3DObject* mesh = Mesh(OBJECT_FORMAT_LIT | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                               {0, 1, 2}, {{0, 3, 0, 3, 1, PRIMITIVE_LINE_STRIP}});
+        C3DObject* mesh = Mesh(OBJECT_FORMAT_LIT | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2},
+                               {{0, 3, 0, 3, 1, PRIMITIVE_LINE_STRIP}});
         mesh->Finalize(true);
         ExpectNear(Normal(mesh, 1), {0, 0, 0});
     }
@@ -96,9 +96,9 @@ TEST_F(NormalsTest, FlatNormalsFollowTheTrianglesOfEachPrimitiveType)
 // Six faces of four vertices each, wound outwards, two list triangles per face.
 void Cube(std::vector<CVector3>& positions, std::vector<uint32_t>& indices)
 {
-    const CVector3 axes[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                                 {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    const CVector3 axes[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                 {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
     for (uint32_t f = 0; f < 6; ++f) {
         const CVector3 &n = axes[f][0], &u = axes[f][1], &v = axes[f][2];
         for (uint32_t k = 0; k < 4; ++k) {
@@ -169,8 +169,8 @@ TEST_F(NormalsTest, AGroupFilledOutOfRangeIsSkipped)
 
 TEST_F(NormalsTest, NormalsRunOncePerRequestAndOnlyForFormatsWithNormals)
 {
-    C3DObject* screen = Mesh(OBJECT_FORMAT_SCREEN | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                             {0, 1, 2}, {{0, 3, 0, 3, 1, PRIMITIVE_TRIANGLE_LIST}});
+    C3DObject* screen = Mesh(OBJECT_FORMAT_SCREEN | OBJECT_FLAT_NORMALS, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2},
+                             {{0, 3, 0, 3, 1, PRIMITIVE_TRIANGLE_LIST}});
     EXPECT_EQ(screen->Finalize(false), 0);
     EXPECT_NE(screen->m_dwCreateFlags & OBJECT_FLAT_NORMALS, 0u);
     EXPECT_EQ(static_cast<CRecordingObject*>(screen)->m_nRenderStates, 0);

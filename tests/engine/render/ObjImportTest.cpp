@@ -104,10 +104,28 @@ TEST_F(ObjImportTest, GroupsTakeThePositionsAndFacesAfterTheirLine)
 {
     ObjWriter w;
     w.UseMaterial(u"before-any-group.png");
-    for (const char16_t* line : {u"g Square", u"v 0 0 0", u"v +1.0 0 0", u"v 1 1 0", u"v 0 1 0", u"vt 0 0", u"vt 1 0",
-                                 u"vt 1 1", u"vt 0 1", u"usemtl a.png", u"f 1/1 2/2 3/3 4/4", u"vn 0 0 1",
-                                 u"f 1/1/1 2/2/1 3/3/1", u"# a comment", u"g Triangle", u"v 0.5e1 5 5", u"v 6 6 6",
-                                 u"v 7 7 7", u"vt 0.5 0.5 0", u"vt 0.5 1 0", u"vt 1 0.5 0", u"f 5/5\t6/6  7/7"})
+    for (const char16_t* line : {u"g Square",
+                                 u"v 0 0 0",
+                                 u"v +1.0 0 0",
+                                 u"v 1 1 0",
+                                 u"v 0 1 0",
+                                 u"vt 0 0",
+                                 u"vt 1 0",
+                                 u"vt 1 1",
+                                 u"vt 0 1",
+                                 u"usemtl a.png",
+                                 u"f 1/1 2/2 3/3 4/4",
+                                 u"vn 0 0 1",
+                                 u"f 1/1/1 2/2/1 3/3/1",
+                                 u"# a comment",
+                                 u"g Triangle",
+                                 u"v 0.5e1 5 5",
+                                 u"v 6 6 6",
+                                 u"v 7 7 7",
+                                 u"vt 0.5 0.5 0",
+                                 u"vt 0.5 1 0",
+                                 u"vt 1 0.5 0",
+                                 u"f 5/5\t6/6  7/7"})
         w.Line(line);
     ASSERT_EQ(Load(w), 0);
 

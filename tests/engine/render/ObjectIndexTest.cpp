@@ -68,9 +68,9 @@ TEST(ObjectIndexTest, IndicesForPrimitivesPerType)
         int32_t type, primitives;
         int64_t indices;
     };
-    const Case cases[] = {{PRIMITIVE_TRIANGLE_LIST, 2, 6}, {PRIMITIVE_TRIANGLE_STRIP, 2, 4},
-                          {PRIMITIVE_TRIANGLE_FAN, 3, 5},  {PRIMITIVE_LINE_LIST, 2, 4},
-                          {PRIMITIVE_LINE_STRIP, 4, 5},    {PRIMITIVE_POINT_LIST, 7, 7},
+    const Case cases[] = {{PRIMITIVE_TRIANGLE_LIST, 2, 6},  {PRIMITIVE_TRIANGLE_STRIP, 2, 4},
+                          {PRIMITIVE_TRIANGLE_FAN, 3, 5},   {PRIMITIVE_LINE_LIST, 2, 4},
+                          {PRIMITIVE_LINE_STRIP, 4, 5},     {PRIMITIVE_POINT_LIST, 7, 7},
                           {PRIMITIVE_TRIANGLE_STRIP, 0, 0}, {6, 1, -1},
                           {PRIMITIVE_TRIANGLE_LIST, -1, -1}};
     for (const Case& c : cases) {

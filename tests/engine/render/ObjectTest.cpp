@@ -35,10 +35,8 @@ TEST_F(ObjectTest, CreatePicksTheIndexWidth)
     };
     const Case cases[] = {
         // More vertices than 16 bits can number overrule a request for 16-bit indices.
-        {0x28010, 70000, 6, INDEX_TYPE_32, true, false},
-        {0x28010, 4, 70000, INDEX_TYPE_16, false, true},
-        {0x2, 4, 70000, INDEX_TYPE_32, false, false},
-        {0x2, 4, 65535, INDEX_TYPE_16, false, false},
+        {0x28010, 70000, 6, INDEX_TYPE_32, true, false}, {0x28010, 4, 70000, INDEX_TYPE_16, false, true},
+        {0x2, 4, 70000, INDEX_TYPE_32, false, false},    {0x2, 4, 65535, INDEX_TYPE_16, false, false},
         {0x10002, 4, 6, INDEX_TYPE_32, true, false},
     };
     for (const Case& c : cases) {

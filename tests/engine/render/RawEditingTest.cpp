@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kAllComponents = RAW_VERTEX_COMPONENTS | RAW_MATERIAL | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND |
-                                    RAW_TEXTURE_FLAGS;
+constexpr uint32_t kAllComponents =
+    RAW_VERTEX_COMPONENTS | RAW_MATERIAL | RAW_TEXTURE_NAME | RAW_TEXTURE_KIND | RAW_TEXTURE_FLAGS;
 
 std::array<int32_t, 8> Fields(const C3DGroupRecord& r)
 {
@@ -207,9 +207,14 @@ TEST_F(RawEditingTest, RefusedCallsLeaveTheRecordAsItWas)
         RESULT (*call)(C3DObjectRaw& raw, C3DObjectRaw& other, C3DObjectRaw& empty);
     };
     const Case cases[] = {
-        {"a vertex for group -1", [](C3DObjectRaw& r, C3DObjectRaw&, C3DObjectRaw&) { return AddTagged(r, {-1, 0}); }},
+        {"a vertex for group -1",
+         [](C3DObjectRaw& r, C3DObjectRaw&, C3DObjectRaw&) {
+             return AddTagged(r, {-1, 0});
+         }},
         {"a vertex for a group past the last",
-         [](C3DObjectRaw& r, C3DObjectRaw&, C3DObjectRaw&) { return AddTagged(r, {2, 0}); }},
+         [](C3DObjectRaw& r, C3DObjectRaw&, C3DObjectRaw&) {
+             return AddTagged(r, {2, 0});
+         }},
         {"a texture for a group past the last",
          [](C3DObjectRaw& r, C3DObjectRaw&, C3DObjectRaw&) { return r.SetGroupTexture(2, "a.png", 1, 0x52); }},
         {"a texture for group -1",

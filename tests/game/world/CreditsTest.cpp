@@ -127,7 +127,7 @@ TEST_F(CreditsTest, TheLoadStateFallsBackToEnglishThenToTheMenu)
         const char* name;
         bool frenchTooBig;
         bool english;
-        int32_t state; // after the load state's frame
+        int32_t state;         // after the load state's frame
         const char16_t* first; // the credits' first line
     };
     const Case cases[] = {

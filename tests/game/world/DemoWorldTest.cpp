@@ -129,8 +129,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          u""},
         {"a mini-game kind nobody makes",
          [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, u""},
-        {"a level without its file",
-         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); }, RAW_ERROR_MISSING},
+        {"a level without its file", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); },
+         RAW_ERROR_MISSING},
         {"a level file with nothing after its header",
          [&](DemoWorld& d) {
              d.DemoArchive().Set(kConstruction, construction({0x4001}));
@@ -151,10 +151,14 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          u""},
         {"no sound names", [](DemoWorld& d) { d.DemoArchive().Remove(kSounds); }, RAW_ERROR_MISSING},
         {"a sound outside the data folder",
-         [&](DemoWorld& d) { d.DemoArchive().Set(kSounds, sounds({"sounds/click.wav", "sounds/../../secret.wav"})); },
+         [&](DemoWorld& d) {
+             d.DemoArchive().Set(kSounds, sounds({"sounds/click.wav", "sounds/../../secret.wav"}));
+         },
          u""},
         {"a sound name beyond the names",
-         [](DemoWorld& d) { d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2})); },
+         [](DemoWorld& d) {
+             d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
+         },
          u""},
         {"the second charset page only in the main archive",
          [](DemoWorld& d) {
@@ -341,8 +345,7 @@ TEST(DemoWorldTest, LoadSettingsFallBackOrAreHeldToTheirRange)
         std::function<void(const CHiddenObjectsWorld&)> expect;
     };
     const Case cases[] = {
-        {"a layout size that is none",
-         "[CAMERA]\r\nDEFAULT_WIN32_WIDTH = 0\r\nDEFAULT_WIN32_HEIGHT = -768\r\n",
+        {"a layout size that is none", "[CAMERA]\r\nDEFAULT_WIN32_WIDTH = 0\r\nDEFAULT_WIN32_HEIGHT = -768\r\n",
          [](const CHiddenObjectsWorld& w) {
              EXPECT_EQ(w.m_pWorldData->m_wVirtualWidth, 1024);
              EXPECT_EQ(w.m_pWorldData->m_wVirtualHeight, 768);

@@ -203,23 +203,24 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
 {
     DemoWorld demo;
     demo.DemoArchive().Set("HiddenObjects.External.Desktop.ini", [] {
-        const std::string text = "[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 1\r\n"
-                                 "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 11\r\n"
-                                 "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS = 12\r\n"
-                                 "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_COLLECTION_OBJECTS = 23\r\n"
-                                 "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = 34\r\n"
-                                 "LEVEL_2_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 99\r\n"
-                                 "[ZOOM_RATIO]\r\nLEVEL_1_PARAM_1_EXTRA_ZOOM = 0.5\r\n"
-                                 "LEVEL_1_PARAM_3_EXTRA_ZOOM = 0.75\r\n"
-                                 "LEVEL_1_PARAM_4_EXTRA_ZOOM = 0.9\r\n";
+        const std::string text =
+            "[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 1\r\n"
+            "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 11\r\n"
+            "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS = 12\r\n"
+            "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_COLLECTION_OBJECTS = 23\r\n"
+            "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = 34\r\n"
+            "LEVEL_2_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 99\r\n"
+            "[ZOOM_RATIO]\r\nLEVEL_1_PARAM_1_EXTRA_ZOOM = 0.5\r\n"
+            "LEVEL_1_PARAM_3_EXTRA_ZOOM = 0.75\r\n"
+            "LEVEL_1_PARAM_4_EXTRA_ZOOM = 0.9\r\n";
         return Bytes(text.begin(), text.end());
     }());
     ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
     CHiddenObjectsWorld& world = demo.World();
     ASSERT_EQ(demo.Game().m_bTimeAttack, 1);
     // 0 -> 1 -> 0 and 2 -> 2 go round; 3 leads outside the records; the arrows view has no phase.
-    auto* level = new ViewsLevel(demo.Data(), {View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}),
-                                               View(6, {})});
+    auto* level =
+        new ViewsLevel(demo.Data(), {View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})});
     auto* puzzle = new CTilePuzzleLevel(demo.Data(), 1);
     delete[] world.m_ppLevels;
     world.m_ppLevels = ArrayOf<CLevel>({level, puzzle});

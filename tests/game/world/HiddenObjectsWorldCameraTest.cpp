@@ -258,8 +258,8 @@ TEST_F(HiddenObjectsWorldCamera, TheZoomButtonWaitsForPlayAndAnIdleScreen)
         int32_t next;
         bool toggled;
     } cases[] = {
-        {STATE_MENU, STATE_NONE, false},      {STATE_LANGUAGE, STATE_NONE, true}, {STATE_PLAY, STATE_NONE, true},
-        {STATE_PLAY, STATE_LEVEL_FADE, false}, {STATE_ABUSE, STATE_NONE, false}, {STATE_TUTORIAL, STATE_NONE, true},
+        {STATE_MENU, STATE_NONE, false},       {STATE_LANGUAGE, STATE_NONE, true}, {STATE_PLAY, STATE_NONE, true},
+        {STATE_PLAY, STATE_LEVEL_FADE, false}, {STATE_ABUSE, STATE_NONE, false},   {STATE_TUTORIAL, STATE_NONE, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -328,7 +328,7 @@ TEST(HiddenObjectsWorldCameraSources, TheCurrentLevelAndTheToolbarAnswer)
     auto* answering = new AnsweringLevel(wd, 1);
     answering->m_fRefWidth = 1600.0f;
     answering->m_fRefHeight = 1200.0f;
-    world->m_ppLevels = new CLevel*[2]{new CLevel(wd, 0), answering};
+    world->m_ppLevels = new CLevel* [2] { new CLevel(wd, 0), answering };
     world->m_nLevelCount = 2;
     world->m_pToolbar = new CToolbar(wd);
     world->m_pToolbar->m_fMenubarWidth = 96.0f;

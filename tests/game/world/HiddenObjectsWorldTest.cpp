@@ -83,8 +83,8 @@ protected:
     void Start(bool fullscreen, uint16_t width = 1024, uint16_t height = 768)
     {
         ASSERT_EQ(m_world->CreateMainWindow(width, height, fullscreen, 0, &m_info), 0);
-        ASSERT_EQ(m_world->CWorld::Load(m_info.hWnd, width, height, 32, fullscreen, false, true, 1, u"Data_full_Win32\\",
-                                0xFFFF, 0xFFFF),
+        ASSERT_EQ(m_world->CWorld::Load(m_info.hWnd, width, height, 32, fullscreen, false, true, 1,
+                                        u"Data_full_Win32\\", 0xFFFF, 0xFFFF),
                   0);
         m_world->CenterMainWindow(&m_info);
         m_world->ShowMainWindow(&m_info);

@@ -91,8 +91,8 @@ TEST_F(IntroTest, LogosFadeToTheMenuWhichZoomsSlidesAndFollowsThePointer)
     std::vector<int32_t> states;
     for (const Stay& stay : stays)
         states.push_back(stay.state);
-    EXPECT_EQ(states, (std::vector<int32_t>{STATE_LOGO_2, STATE_LOGO_3, STATE_LOGO_4, STATE_MENU_FADE,
-                                            STATE_MENU_OPEN, STATE_MENU_ZOOM, STATE_MENU_SLIDE}));
+    EXPECT_EQ(states, (std::vector<int32_t>{STATE_LOGO_2, STATE_LOGO_3, STATE_LOGO_4, STATE_MENU_FADE, STATE_MENU_OPEN,
+                                            STATE_MENU_ZOOM, STATE_MENU_SLIDE}));
     ASSERT_EQ(stays.size(), 7u);
     EXPECT_EQ(world.m_nState, STATE_MENU);
     EXPECT_EQ(logos, (std::vector<std::u16string>{u"textures.Desktop/logo_editeur.vestra.1024x768.jpg",
@@ -199,8 +199,8 @@ TEST_F(IntroTest, ScreensAreScaledFromTheDesignSizeToCoverTheScreen)
         world.m_pWorldData->m_wRealWidth = c.width;
         world.m_pWorldData->m_wRealHeight = c.height;
         world.UpdateView();
-        for (const CMatrix4* m : {&world.m_GameData.m_mtxScene, &world.m_GameData.m_mtxFit,
-                                  &world.m_GameData.m_mtxFitOffset}) {
+        for (const CMatrix4* m :
+             {&world.m_GameData.m_mtxScene, &world.m_GameData.m_mtxFit, &world.m_GameData.m_mtxFitOffset}) {
             EXPECT_FLOAT_EQ(m->m[0], c.scale) << c.width << "x" << c.height;
             EXPECT_FLOAT_EQ(m->m[5], c.scale);
             EXPECT_FLOAT_EQ(m->m[12], 0.0f);

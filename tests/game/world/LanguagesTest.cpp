@@ -20,7 +20,10 @@ const std::vector<std::string> kCommons = {"common zero", "common one"};
 // The system language comes from the locale environment alone.
 class SystemLocale {
 public:
-    explicit SystemLocale(const char* lang) : m_all("LC_ALL", nullptr), m_messages("LC_MESSAGES", nullptr), m_lang("LANG", lang) {}
+    explicit SystemLocale(const char* lang)
+        : m_all("LC_ALL", nullptr), m_messages("LC_MESSAGES", nullptr), m_lang("LANG", lang)
+    {
+    }
 
 private:
     ScopedEnv m_all, m_messages, m_lang;

@@ -35,24 +35,25 @@ public:
     {
         const SettingsText engine = GetEngineDefaultsText();
         const SettingsText compiled = GetGameDefaultsText();
-        m_gameBytes = options.gameText ? std::string(options.gameText) : std::string(compiled.m_pData, compiled.m_nSize);
+        m_gameBytes =
+            options.gameText ? std::string(options.gameText) : std::string(compiled.m_pData, compiled.m_nSize);
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<World>();
         World& world = *m_world;
         const std::u16string log = m_folder.WindowsPath("Tarvimond.log");
-        EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, nullptr, 0, nullptr,
-                                      log.c_str()),
-                  0);
+        EXPECT_EQ(
+            world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, nullptr, 0, nullptr, log.c_str()),
+            0);
         EXPECT_EQ(RegisterRecordingModule(&world), 0);
         if (options.audio) {
             EXPECT_EQ(RegisterRecordingAudioModule(&world), 0);
         }
         EXPECT_EQ(ValidateModules(2, options.audio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
         world.InitPaths();
-        EXPECT_EQ(world.CWorld::Load(nullptr, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF,
-                                     0xFFFF),
-                  0);
+        EXPECT_EQ(
+            world.CWorld::Load(nullptr, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF),
+            0);
     }
     ~LoadedWorld()
     {
@@ -79,10 +80,7 @@ public:
         ASSERT_EQ(m_world->ReadSoundNames(stream, bytes.size()), 0);
         ASSERT_EQ(m_world->CreateSoundEntries(), 0);
     }
-    CRecordingSound& Sound(uint32_t index)
-    {
-        return *static_cast<CRecordingSound*>(Game().m_pSounds[index].m_pSound);
-    }
+    CRecordingSound& Sound(uint32_t index) { return *static_cast<CRecordingSound*>(Game().m_pSounds[index].m_pSound); }
     uint32_t& State(uint32_t index) { return Game().m_pSounds[index].m_nState; }
 
     // What the log file holds.

@@ -25,10 +25,7 @@ Bytes RawFile(uint16_t version, const std::string& signature, uint32_t length, c
     return bytes;
 }
 
-Bytes Signed(uint16_t version, const Bytes& body)
-{
-    return RawFile(version, std::string("Tarvimond\0", 10), 10, body);
-}
+Bytes Signed(uint16_t version, const Bytes& body) { return RawFile(version, std::string("Tarvimond\0", 10), 10, body); }
 
 TEST(OpenRaw, ChecksTheHeaderOfEveryDescription)
 {
@@ -58,8 +55,8 @@ TEST(OpenRaw, ChecksTheHeaderOfEveryDescription)
     text.Archive().Add("old.raw", Signed(118, body));
     text.Archive().Add("new.raw", Signed(120, body));
     text.Archive().Add("foreign.raw", RawFile(RAW_FILE_VERSION, std::string("Ombrelune", 10), 10, body));
-    text.Archive().Add("long.raw", RawFile(RAW_FILE_VERSION, std::string("Tarvimond\0", 10) + std::string(243, 'x'),
-                                          253, body));
+    text.Archive().Add("long.raw",
+                       RawFile(RAW_FILE_VERSION, std::string("Tarvimond\0", 10) + std::string(243, 'x'), 253, body));
     text.Archive().Add("unterminated.raw", RawFile(RAW_FILE_VERSION, "Tarvimond!", 10, body));
     text.Archive().Add("short.raw", RawFile(RAW_FILE_VERSION, "Tarv", 10, {}));
     CHiddenObjectsWorld& world = text.Make();
@@ -100,9 +97,9 @@ TEST(OpenRaw, LooksInTheArchiveItIsGiven)
 TEST(RawFolder, ByPlatformRow)
 {
     const std::pair<int32_t, const char16_t*> rows[] = {
-        {0, u"_raw.full.Win32/"},  {1, u"_raw.full.MacOS/"},  {2, u"undefined/"},         {3, u"_raw.full.iPhone/"},
+        {0, u"_raw.full.Win32/"},  {1, u"_raw.full.MacOS/"},   {2, u"undefined/"},          {3, u"_raw.full.iPhone/"},
         {4, u"_raw.full.iPad/"},   {5, u"_raw.full.Android/"}, {6, u"_raw.full.FlashAS3/"}, {7, u"undefined/"},
-        {10, u"_raw.full.WinCE/"}, {11, u"_raw.full.S60/"},    {12, u"undefined/"},        {-1, u"undefined/"},
+        {10, u"_raw.full.WinCE/"}, {11, u"_raw.full.S60/"},    {12, u"undefined/"},         {-1, u"undefined/"},
     };
     for (const auto& [platform, folder] : rows)
         EXPECT_EQ(std::u16string(GetRawFolderName(platform)), std::u16string(folder)) << platform;

@@ -29,7 +29,7 @@ Bytes Slice(const Bytes& bytes, size_t from, size_t count)
 
 mode_t Mode(const std::filesystem::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 

@@ -219,7 +219,8 @@ TEST_F(ProfileFileTest, WorldFieldsAreTakenOnlyWhenAllAreSound)
         bool taken;
     } cases[] = {
         {"as saved", [](ProfileFile&) {}, true},
-        {"no level, view or text", [](ProfileFile& f) { f.currentLevel = f.requestedLevel = f.requestedView = f.waitingPopupText = -1; }, true},
+        {"no level, view or text",
+         [](ProfileFile& f) { f.currentLevel = f.requestedLevel = f.requestedView = f.waitingPopupText = -1; }, true},
         {"zoom -1 (fit)", [](ProfileFile& f) { f.zoom = -1.0f; }, true},
         {"current level past the count", [](ProfileFile& f) { f.currentLevel = kLevels; }, false},
         {"current level -2", [](ProfileFile& f) { f.currentLevel = -2; }, false},
@@ -362,7 +363,8 @@ TEST_F(ProfileFileTest, ANewGameStartsFromTheVirginProfile)
     } cases[] = {
         {"virgin profile", ProfileFileWriter::BuildVirgin(virgin, "Tarvimond"), 0, u""},
         {"missing", Bytes{}, ERR_FAILED, u"Invalid construction,\na new construction must be made"},
-        {"raw version 118", [&] {
+        {"raw version 118",
+         [&] {
              Bytes bytes = ProfileFileWriter::BuildVirgin(virgin, "Tarvimond");
              bytes[0] = 118;
              return bytes;

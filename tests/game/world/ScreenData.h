@@ -26,9 +26,8 @@ inline constexpr const char* kScreenLogos[] = {
 // A 4 x 4 picture of one colour.
 inline std::vector<uint8_t> ScreenPicture(uint8_t red)
 {
-    const Picture picture = Picture::Make(4, 4, 3, [red](uint32_t, uint32_t, uint32_t c) {
-        return static_cast<uint8_t>(c == 0 ? red : 0x40);
-    });
+    const Picture picture = Picture::Make(
+        4, 4, 3, [red](uint32_t, uint32_t, uint32_t c) { return static_cast<uint8_t>(c == 0 ? red : 0x40); });
     std::vector<uint8_t> out;
     std::string error;
     EXPECT_TRUE(PngWriter::Build(picture, {}, out, error)) << error;
@@ -52,8 +51,8 @@ inline std::vector<uint8_t> ScreenMenuFile(uint16_t version = RAW_HEADER_VERSION
     definition.elements.resize(kScreenMenuLayers);
     MenuPart menu;
     for (uint32_t i = 0; i < kScreenMenuLayers; ++i)
-        menu.layers.push_back({static_cast<int32_t>(i), 0, static_cast<uint8_t>(i == 2), 0, 0.05f * i, 10.0f * i,
-                               5.0f * i});
+        menu.layers.push_back(
+            {static_cast<int32_t>(i), 0, static_cast<uint8_t>(i == 2), 0, 0.05f * i, 10.0f * i, 5.0f * i});
     menu.offsetX = 512.0f;
     menu.offsetY = 384.0f;
     std::vector<uint8_t> out;

@@ -379,8 +379,8 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
     struct Case {
         const char* name;
         std::function<void(CHiddenObjectsWorld&)> advance;
-        int32_t end;  // where the advance leads
-        bool waits;   // the change waits for the cross-fade; the outro is queued at once
+        int32_t end; // where the advance leads
+        bool waits;  // the change waits for the cross-fade; the outro is queued at once
     };
     const Case cases[] = {
         {"to the next level", [](CHiddenObjectsWorld& w) { w.GoToLevel(1); }, STATE_PLAY, true},
@@ -463,9 +463,9 @@ TEST(StatesTest, TheScrollsStayFiniteAndInsideTheirBounds)
     struct Case {
         const char* name;
         int32_t state;
-        float extent;   // of the text, down
-        float position; // before the frame
-        float velocity; // of the drag's coast
+        float extent;    // of the text, down
+        float position;  // before the frame
+        float velocity;  // of the drag's coast
         float low, high; // where the position may be after it
     };
     // The credits wrap in [-(384 + extent), 384 + extent]; the legal texts clamp to

@@ -135,7 +135,8 @@ public:
         const std::u16string archive = m_folder.WindowsPath("Data_full_Win32/Tarvimond_full_Win32.pak");
         EXPECT_TRUE(m_pak.WriteFile(archive, error)) << error;
         if (m_bExternal) {
-            EXPECT_TRUE(m_external.WriteFile(m_folder.WindowsPath("Data_full_Win32/Tarvimond_external_Win32.pak"), error))
+            EXPECT_TRUE(
+                m_external.WriteFile(m_folder.WindowsPath("Data_full_Win32/Tarvimond_external_Win32.pak"), error))
                 << error;
         }
         m_home = std::filesystem::current_path();
@@ -144,7 +145,8 @@ public:
         m_engineParams = std::make_unique<CMemoryParameterFile>(engine.m_pData, engine.m_nSize);
         const SettingsText compiled = GetGameDefaultsText();
         const std::string defaults(compiled.m_pData, compiled.m_nSize);
-        m_gameBytes = m_bOwnGameText ? m_game.Text() + (m_bBeforeDefaults ? defaults : "") : m_gameTextPrefix + defaults;
+        m_gameBytes =
+            m_bOwnGameText ? m_game.Text() + (m_bBeforeDefaults ? defaults : "") : m_gameTextPrefix + defaults;
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;

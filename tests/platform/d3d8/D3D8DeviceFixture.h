@@ -61,8 +61,8 @@ protected:
 
     HWND MakeWindow(DWORD style)
     {
-        HWND window = CreateWindowExW(0, m_className.c_str(), u"d3d8", style, 0, 0, 640, 480, nullptr, nullptr,
-                                      nullptr, nullptr);
+        HWND window =
+            CreateWindowExW(0, m_className.c_str(), u"d3d8", style, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
         return window;

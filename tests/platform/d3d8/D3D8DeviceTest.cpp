@@ -285,8 +285,8 @@ TEST_F(D3D8DeviceTest, BufferLocksStayInsideTheBuffer)
     for (const Case& c : cases) {
         D3D8Buffer* buffer = c.dynamic ? static_cast<D3D8Buffer*>(dynamic) : fixed;
         BYTE* data = reinterpret_cast<BYTE*>(1);
-        const HRESULT hr = c.dynamic ? dynamic->Lock(c.offset, c.size, &data, c.flags)
-                                     : fixed->Lock(c.offset, c.size, &data, c.flags);
+        const HRESULT hr =
+            c.dynamic ? dynamic->Lock(c.offset, c.size, &data, c.flags) : fixed->Lock(c.offset, c.size, &data, c.flags);
         EXPECT_EQ(SUCCEEDED(hr), c.ok) << c.offset << " " << c.size << " " << c.flags;
         if (c.ok) {
             EXPECT_EQ(data - buffer->Data(), c.at);

@@ -2,7 +2,6 @@
 // feeds exactly those, so a wrong bit shows as a black or constant sample on screen.
 #include <gtest/gtest.h>
 
-
 #include "platform/d3d8/D3D8GLPixelShader.h"
 #include "platform/d3d8/D3DXShaderAssembler.h"
 
@@ -33,7 +32,8 @@ TEST(D3D8GLPixelShaderTest, SamplesTheStagesItNamesAtTheCoordinatesItReads)
         EXPECT_EQ(program.sampledStages, c.sampled);
         EXPECT_EQ(program.coordinateSets, c.coordinates);
         EXPECT_EQ(program.source.find("gl_Fog"), std::string::npos);
-        EXPECT_NE(D3D8GLTranslatePixelShader(shader, D3D8GLFogSource::EyeDistance).source.find("gl_Fog"), std::string::npos);
+        EXPECT_NE(D3D8GLTranslatePixelShader(shader, D3D8GLFogSource::EyeDistance).source.find("gl_Fog"),
+                  std::string::npos);
     }
 }
 

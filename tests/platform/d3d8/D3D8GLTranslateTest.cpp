@@ -88,9 +88,9 @@ TEST_F(D3D8GLTranslateTest, ABackBufferWithoutAlphaBlendsAsIfItsAlphaWereOne)
         uint32_t glSource, glDestination;
     };
     const Case cases[] = {
-        {7, 8, GL_ONE, GL_ZERO},                                         // DESTALPHA, INVDESTALPHA
-        {11, 7, GL_ZERO, GL_ONE},                                        // SRCALPHASAT: min(As, 1 - 1)
-        {8, D3DBLEND_SRCALPHA, GL_ZERO, GL_SRC_ALPHA},                   // the other factor kept
+        {7, 8, GL_ONE, GL_ZERO},                                                          // DESTALPHA, INVDESTALPHA
+        {11, 7, GL_ZERO, GL_ONE},                                                         // SRCALPHASAT: min(As, 1 - 1)
+        {8, D3DBLEND_SRCALPHA, GL_ZERO, GL_SRC_ALPHA},                                    // the other factor kept
         {D3DBLEND_DESTCOLOR, D3DBLEND_INVSRCALPHA, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA}, // untouched
     };
     for (const Case& c : cases) {
@@ -131,8 +131,7 @@ TEST_F(D3D8GLTranslateTest, FogComesFromTheDepthOrTheSpecularAlpha)
         {"both modes off", true, D3DFOG_NONE, D3DFOG_NONE, false, &perspective, Source::SpecularAlpha},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(D3D8GLFogSourceOf(c.enable, c.table, c.vertex, c.pretransformed, *c.projection), c.source)
-            << c.name;
+        EXPECT_EQ(D3D8GLFogSourceOf(c.enable, c.table, c.vertex, c.pretransformed, *c.projection), c.source) << c.name;
     }
 }
 

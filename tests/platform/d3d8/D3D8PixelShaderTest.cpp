@@ -27,22 +27,36 @@ TEST(D3D8PixelShaderTest, StreamsOutsideTheFormatAreRefusedAtTheTokenAtFault)
         {"a parameter where an instruction goes", {0xFFFF0101, 0x800F0000, 0x0000FFFF}, 1, "not an instruction"},
         {"an instruction cut short", {0xFFFF0101, 0x00000005, 0x800F0000}, 1, "runs past the stream"},
         {"a comment longer than the stream", {0xFFFF0101, 0x0005FFFE, 0, 0x0000FFFF}, 1, "runs past the stream"},
-        {"rcp, a vertex shader instruction", {0xFFFF0101, 0x00000006, 0x800F0000, 0x90E40000, 0x0000FFFF}, 1,
+        {"rcp, a vertex shader instruction",
+         {0xFFFF0101, 0x00000006, 0x800F0000, 0x90E40000, 0x0000FFFF},
+         1,
          "unknown instruction 6"},
-        {"texbem", {0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000043, 0xB00F0001, 0xB0E40000, 0x0000FFFF}, 3,
+        {"texbem",
+         {0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000043, 0xB00F0001, 0xB0E40000, 0x0000FFFF},
+         3,
          "texbem: texture-address"},
         {"a relative address", {0xFFFF0101, 0x00000001, 0x800F2000, 0x90E40000, 0x0000FFFF}, 2, "not a destination"},
-        {"a source token without bit 31", {0xFFFF0101, 0x00000001, 0x800F0000, 0x10E40000, 0x0000FFFF}, 3,
+        {"a source token without bit 31",
+         {0xFFFF0101, 0x00000001, 0x800F0000, 0x10E40000, 0x0000FFFF},
+         3,
          "not a source"},
         {"the _x8 shift", {0xFFFF0104, 0x00000001, 0x830F0000, 0x90E40000, 0x0000FFFF}, 2, "a result shift"},
-        {"the _x2 source modifier", {0xFFFF0104, 0x00000001, 0x800F0000, 0x97E40000, 0x0000FFFF}, 3,
+        {"the _x2 source modifier",
+         {0xFFFF0104, 0x00000001, 0x800F0000, 0x97E40000, 0x0000FFFF},
+         3,
          "a source modifier"},
-        {"an output register", {0xFFFF0101, 0x00000001, 0x800F0000, 0xC0E40000, 0x0000FFFF}, 1,
+        {"an output register",
+         {0xFFFF0101, 0x00000001, 0x800F0000, 0xC0E40000, 0x0000FFFF},
+         1,
          "register type 4 is not a pixel shader register"},
         {"a swizzle", {0xFFFF0101, 0x00000001, 0x800F0000, 0x901B0000, 0x0000FFFF}, 1, "a source selector"},
-        {"blue replicate in ps.1.0", {0xFFFF0100, 0x00000001, 0x800F0000, 0x90AA0000, 0x0000FFFF}, 1,
+        {"blue replicate in ps.1.0",
+         {0xFFFF0100, 0x00000001, 0x800F0000, 0x90AA0000, 0x0000FFFF},
+         1,
          "a source selector"},
-        {"red replicate before ps.1.4", {0xFFFF0103, 0x00000001, 0x800F0000, 0x90000000, 0x0000FFFF}, 1,
+        {"red replicate before ps.1.4",
+         {0xFFFF0103, 0x00000001, 0x800F0000, 0x90000000, 0x0000FFFF},
+         1,
          "a source selector"},
         {"an empty write mask", {0xFFFF0101, 0x00000001, 0x80000000, 0x90E40000, 0x0000FFFF}, 2, "an empty write mask"},
     };
@@ -80,8 +94,8 @@ class D3D8PixelShaderDeviceTest : public D3D8DeviceFixture {};
 TEST_F(D3D8PixelShaderDeviceTest, TheDeviceKeepsTheWholeStreamAndHandsItToEachDraw)
 {
     IDirect3DDevice8* device = MakeDevice();
-    const Tokens tokens = {0xFFFF0101, 0x00000051, 0xA00F0000, 0x0000FFFF, 0, 0, 0x3F800000,
-                           0x00000001, 0x800F0000, 0xA0E40000, 0x0000FFFF, 0xDEADBEEF};
+    const Tokens tokens = {0xFFFF0101, 0x00000051, 0xA00F0000, 0x0000FFFF, 0,          0,
+                           0x3F800000, 0x00000001, 0x800F0000, 0xA0E40000, 0x0000FFFF, 0xDEADBEEF};
     DWORD handle = 0;
     ASSERT_EQ(device->CreatePixelShader(tokens.data(), &handle), D3D_OK);
     const Tokens bad = {0xFFFF0101, 0x00000001, 0x800F0000, 0xA0E40008, 0x0000FFFF}; // c8

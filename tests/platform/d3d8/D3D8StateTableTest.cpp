@@ -21,9 +21,9 @@ TEST(D3D8StateTableTest, VertexFormatLayouts)
         {0x002, true, 12, -1, -1, -1, -1, -1, -1},
         {0x044, true, 20, 12, -1, 16, -1, -1, -1},
         {0x000, false, 0, 0, 0, 0, 0, 0, 0},
-        {0x054, false, 0, 0, 0, 0, 0, 0, 0},  // lit pre-transformed vertices
-        {0x006, false, 0, 0, 0, 0, 0, 0, 0},  // blend weights
-        {0x902, false, 0, 0, 0, 0, 0, 0, 0},  // nine sets
+        {0x054, false, 0, 0, 0, 0, 0, 0, 0},   // lit pre-transformed vertices
+        {0x006, false, 0, 0, 0, 0, 0, 0, 0},   // blend weights
+        {0x902, false, 0, 0, 0, 0, 0, 0, 0},   // nine sets
         {0x10142, false, 0, 0, 0, 0, 0, 0, 0}, // texture-coordinate sizes
     };
     for (const Case& c : cases) {
@@ -169,7 +169,8 @@ TEST(D3D8StateTableTest, ValueChecks)
 TEST(D3D8StateTableTest, TheSettersFastPathStoresExactlyWhatTheChecksAcceptUnchanged)
 {
     // Around every bound of every rule, and the argument modifiers.
-    const DWORD values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 17, 25, 26, 27, 0x30,
+    const DWORD values[] = {0,    1,    2,    3,   4,   5,           6,           7,           8,          9,
+                            12,   13,   14,   15,  16,  17,          25,          26,          27,         0x30,
                             0x35, 0x36, 0x40, 255, 256, 0x3F800000u, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
     for (DWORD state = 0; state < kD3D8RenderStateCount; ++state)
         for (DWORD value : values) {

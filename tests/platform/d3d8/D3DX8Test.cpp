@@ -48,9 +48,9 @@ TEST(D3DX8TexelTest, WritesRoundToNearestAndRoundTrip)
     const Case cases[] = {
         {D3DFMT_A8R8G8B8, 0x44332211u, {0x11, 0x22, 0x33, 0x44}},
         {D3DFMT_X8R8G8B8, 0x00332211u, {0x11, 0x22, 0x33, 0xFF}},
-        {D3DFMT_R5G6B5, 0xFF808080u, {0x10, 0x84}},  // 128 -> 16 of 31, 32 of 63
-        {D3DFMT_R5G6B5, 0xFF030303u, {0x20, 0x00}},  // 3 rounds to 0 of 31 but 1 of 63
-        {D3DFMT_R5G6B5, 0xFF050505u, {0x21, 0x08}},  // 5 rounds up to 1 of 31 and 1 of 63
+        {D3DFMT_R5G6B5, 0xFF808080u, {0x10, 0x84}},   // 128 -> 16 of 31, 32 of 63
+        {D3DFMT_R5G6B5, 0xFF030303u, {0x20, 0x00}},   // 3 rounds to 0 of 31 but 1 of 63
+        {D3DFMT_R5G6B5, 0xFF050505u, {0x21, 0x08}},   // 5 rounds up to 1 of 31 and 1 of 63
         {D3DFMT_A1R5G5B5, 0x7FFFFFFFu, {0xFF, 0x7F}}, // alpha 127 is clear
         {D3DFMT_A1R5G5B5, 0x80000000u, {0x00, 0x80}},
         {D3DFMT_A4R4G4B4, 0x88442211u, {0x21, 0x84}},

@@ -73,8 +73,7 @@ TEST(D3DXShaderAssemblerTest, AcceptedTextsBecomeTheirTokenStreams)
          "cmp r0.w, r0.w, c7.w, r1\n"
          "nop\n",
          {0xFFFF0102, 0x00000051, 0xA00F0007, 0xBF800000, 0x3F000000, 0x3A83126F, 0x3F400000, 0x00000009, 0x82070000,
-          0xA0E40007, 0x85E40001, 0x00000058, 0x80080000, 0x80FF0000, 0xA0FF0007, 0x80E40001, 0x00000000,
-          0x0000FFFF}},
+          0xA0E40007, 0x85E40001, 0x00000058, 0x80080000, 0x80FF0000, 0xA0FF0007, 0x80E40001, 0x00000000, 0x0000FFFF}},
         {"ps.1.4 texture coordinates, phase and a dependent read",
          "ps.1.4\n"
          "texcrd r0.rgb, t0\n"
@@ -93,9 +92,9 @@ TEST(D3DXShaderAssemblerTest, AcceptedTextsBecomeTheirTokenStreams)
          "texld r4, r3\n"
          "cnd r0.rg, r2.r, r4, v0.g\n"
          "+mov r0.a, c0\n",
-         {0xFFFF0104, 0x00000042, 0x800F0002, 0xB0E40001, 0x00000040, 0x80030003, 0xB0E40002, 0x00000041, 0xB00F0000,
-          0x0000FFFD, 0x00000042, 0x800F0004, 0x80E40003, 0x00000050, 0x80030000, 0x80000002, 0x80E40004, 0x90550000,
-          0x40000001, 0x80080000, 0xA0E40000, 0x0000FFFF}},
+         {0xFFFF0104, 0x00000042, 0x800F0002, 0xB0E40001, 0x00000040, 0x80030003, 0xB0E40002, 0x00000041,
+          0xB00F0000, 0x0000FFFD, 0x00000042, 0x800F0004, 0x80E40003, 0x00000050, 0x80030000, 0x80000002,
+          0x80E40004, 0x90550000, 0x40000001, 0x80080000, 0xA0E40000, 0x0000FFFF}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +208,8 @@ TEST(D3DXShaderAssemblerTest, FromAFileAsFromMemory)
 
     ID3DXBuffer* code = nullptr;
     ASSERT_EQ(D3DXAssembleShaderFromFileW(wide(good).c_str(), 0, nullptr, &code, nullptr), D3D_OK);
-    EXPECT_EQ(TokensOf(code), (Tokens{0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000005, 0x800F0000, 0xB0E40000,
-                                      0x90E40000, 0x0000FFFF}));
+    EXPECT_EQ(TokensOf(code),
+              (Tokens{0xFFFF0101, 0x00000042, 0xB00F0000, 0x00000005, 0x800F0000, 0xB0E40000, 0x90E40000, 0x0000FFFF}));
     code->Release();
 
     ID3DXBuffer* errors = nullptr;
@@ -222,8 +221,7 @@ TEST(D3DXShaderAssemblerTest, FromAFileAsFromMemory)
     errors->Release();
 
     code = reinterpret_cast<ID3DXBuffer*>(1);
-    EXPECT_EQ(D3DXAssembleShaderFromFileW(wide((folder / "missing.psh").string()).c_str(), 0, nullptr, &code,
-                                          nullptr),
+    EXPECT_EQ(D3DXAssembleShaderFromFileW(wide((folder / "missing.psh").string()).c_str(), 0, nullptr, &code, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(code, nullptr);
     std::filesystem::remove_all(folder);

@@ -27,8 +27,8 @@ struct MixCase {
     std::vector<VoiceSpec> voices;
     std::vector<int> expected; // interleaved L R; frames = size / 2
     float masterGain = 1.0f;
-    bool playingAfter = false;     // of the first voice
-    uint32_t frameAfter = 0;       // its cursor, in whole frames
+    bool playingAfter = false; // of the first voice
+    uint32_t frameAfter = 0;   // its cursor, in whole frames
 };
 
 // Owns the sample bytes of its voices.

@@ -104,8 +104,7 @@ struct CreateCase {
 const CreateCase kCreateCases[] = {
     {"MonoSixteenBit", kControls, 4, Pcm(1, 44100, 16), GUID_NULL, DS_OK},
     {"StereoEightBitAtTheLowestRate", kControls, 4, Pcm(2, 100, 8), GUID_NULL, DS_OK},
-    {"ThreeDMonoWithItsAlgorithm", DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME, 4, Pcm(1, 44100, 16), DS3DALG_HRTF_FULL,
-     DS_OK},
+    {"ThreeDMonoWithItsAlgorithm", DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME, 4, Pcm(1, 44100, 16), DS3DALG_HRTF_FULL, DS_OK},
     {"NotPcm", kControls, 4, WAVEFORMATEX{2, 1, 44100, 88200, 2, 16, 0}, GUID_NULL, DSERR_BADFORMAT},
     {"ThreeChannels", kControls, 12, Pcm(3, 44100, 16), GUID_NULL, DSERR_BADFORMAT},
     {"TwentyFourBits", kControls, 6, Pcm(2, 44100, 24), GUID_NULL, DSERR_BADFORMAT},

@@ -59,8 +59,8 @@ protected:
             m_hmmio = mmioOpenW(nullptr, &info, MMIO_READ);
         } else {
             const std::string path = (m_folder.Path() / "sample.wav").string();
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             info.cchBuffer = bufferSize;
             m_hmmio = mmioOpenW(m_folder.WindowsPath("sample.wav").c_str(), &info, MMIO_ALLOCBUF | MMIO_READ);
         }

@@ -142,9 +142,10 @@ TEST_F(WinInetTest, RedirectsAreFollowedFiveTimesAndOnlyToTheWeb)
         {"five hops", LoopbackHttpServer::RedirectChain(5, LoopbackReply::Ok("done")), true, 6},
         {"six hops", LoopbackHttpServer::RedirectChain(6, LoopbackReply::Ok("done")), false, 6},
         {"to a file", {LoopbackReply::Redirect("file:///etc/hostname"), LoopbackReply::Ok("no")}, false, 1},
-        {"to ftp", {LoopbackReply::Redirect("ftp://127.0.0.1:" + std::to_string(other.Port()) + "/"),
-                    LoopbackReply::Ok("no")},
-         false, 1},
+        {"to ftp",
+         {LoopbackReply::Redirect("ftp://127.0.0.1:" + std::to_string(other.Port()) + "/"), LoopbackReply::Ok("no")},
+         false,
+         1},
         {"see other", {LoopbackReply::Redirect("/next", 303), LoopbackReply::Ok("done")}, true, 2},
     };
     for (Case& c : cases) {

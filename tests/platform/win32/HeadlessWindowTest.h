@@ -50,8 +50,8 @@ protected:
 
     HWND Create(DWORD style, int x = 0, int y = 0, int width = 640, int height = 480)
     {
-        return CreateWindowExW(0, m_className.c_str(), u"test", style, x, y, width, height, GetDesktopWindow(),
-                               nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, m_className.c_str(), u"test", style, x, y, width, height, GetDesktopWindow(), nullptr,
+                               nullptr, nullptr);
     }
 
     static std::vector<MSG> Drain()

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,8 +22,8 @@ constexpr DialogControlTemplate kControls[] = {
     {kCheck, DialogControlKind::AutoCheckBox, u"Tick", 55, 10, 50, 10, false},
     {kList, DialogControlKind::DropDownList, nullptr, 55, 30, 50, 60, false},
 };
-constexpr DialogTemplate kTemplate = {u"Test", u"MS Sans Serif", 8, 120, 70, DS_MODALFRAME,
-                                      kControls, std::size(kControls)};
+constexpr DialogTemplate kTemplate = {u"Test", u"MS Sans Serif", 8,         120,
+                                      70,      DS_MODALFRAME,    kControls, std::size(kControls)};
 
 struct Message {
     UINT message;
@@ -88,18 +88,18 @@ TEST_F(WinDialogTest, DropDownListMessagesAnswerAsTheComboBoxDoes)
         const auto send = [&](UINT msg, WPARAM w, LPARAM l) {
             answers.push_back(SendDlgItemMessageW(hDlg, kList, msg, w, l));
         };
-        send(CB_GETCURSEL, 0, 0);                                      // nothing selected yet
-        send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"zero"));       // 0
-        send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));        // 1, not sorted
+        send(CB_GETCURSEL, 0, 0);                                 // nothing selected yet
+        send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"zero")); // 0
+        send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one"));  // 1, not sorted
         send(CB_SETITEMDATA, 1, 77);
-        send(CB_SETITEMDATA, 2, 5);                                    // out of range
+        send(CB_SETITEMDATA, 2, 5); // out of range
         send(CB_GETITEMDATA, 1, 0);
         send(CB_GETITEMDATA, static_cast<WPARAM>(-1), 0);
         send(CB_SETCURSEL, 1, 0);
         send(CB_GETCURSEL, 0, 0);
-        send(CB_SETCURSEL, 5, 0);                                      // clears the selection
+        send(CB_SETCURSEL, 5, 0); // clears the selection
         send(CB_GETCURSEL, 0, 0);
-        send(CB_ADDSTRING, 0, 0);                                      // no text
+        send(CB_ADDSTRING, 0, 0); // no text
         answers.push_back(SendDlgItemMessageW(hDlg, kCheck, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x")));
         answers.push_back(SendDlgItemMessageW(hDlg, 999, CB_GETCURSEL, 0, 0));
         EndDialog(hDlg, 3);

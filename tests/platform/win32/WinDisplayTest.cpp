@@ -39,14 +39,10 @@ TEST(PresentRect, MapsNativePositionsBackIntoThePicture)
         int nativeX, nativeY;
         LONG x, y;
     } cases[] = {
-        {240, 0, 0, 0},
-        {960, 540, 512, 384},
-        {1679, 1079, 1023, 767},
-        {241, 1, 0, 0},
-        {243, 3, 2, 2},
-        {100, 500, 0, 355},   // in the left bar: the picture's edge
-        {1900, 10, 1023, 7},  // in the right bar
-        {-50, -50, 0, 0},     // outside the window while captured
+        {240, 0, 0, 0},      {960, 540, 512, 384}, {1679, 1079, 1023, 767},
+        {241, 1, 0, 0},      {243, 3, 2, 2},       {100, 500, 0, 355}, // in the left bar: the picture's edge
+        {1900, 10, 1023, 7},                                           // in the right bar
+        {-50, -50, 0, 0},                                              // outside the window while captured
     };
     for (const auto& test : cases) {
         const POINT point = NativeToPicture(rect, 1024, 768, test.nativeX, test.nativeY);
@@ -110,7 +106,8 @@ TEST_F(WinDisplayTest, UnusableModesAreRefused)
         mode.dmPelsWidth = test.width;
         mode.dmPelsHeight = test.height;
         mode.dmBitsPerPel = test.bits;
-        EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE) << test.width << "x" << test.height;
+        EXPECT_EQ(ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE)
+            << test.width << "x" << test.height;
     }
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     DEVMODEW mode{};

@@ -64,8 +64,8 @@ TEST(WinEnvironment, AppDataFallsBackToTheUserDataFolder)
         {nullptr, nullptr, "", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.appData ? c.appData : "-") << " " << (c.xdgDataHome ? c.xdgDataHome : "-")
-                                          << " " << (c.home ? c.home : "-"));
+        SCOPED_TRACE(::testing::Message() << (c.appData ? c.appData : "-") << " "
+                                          << (c.xdgDataHome ? c.xdgDataHome : "-") << " " << (c.home ? c.home : "-"));
         const ScopedEnv appData("APPDATA", c.appData);
         const ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
         const ScopedEnv home("HOME", c.home);

@@ -70,7 +70,8 @@ TEST(WinFile, MoveReplacesOnlyWhenAsked)
         if (c.targetExists)
             std::ofstream(folder.Path() / "to") << "old";
         SetLastError(ERROR_GEN_FAILURE);
-        const int result = MoveFileExW(folder.WindowsPath("from.tmp").c_str(), folder.WindowsPath("to").c_str(), c.flags);
+        const int result =
+            MoveFileExW(folder.WindowsPath("from.tmp").c_str(), folder.WindowsPath("to").c_str(), c.flags);
         EXPECT_EQ(result != 0, c.moved);
         EXPECT_EQ(GetLastError(), c.lastError);
         EXPECT_EQ(Contents(folder.Path() / "to"), c.moved ? "new" : "old");
@@ -103,7 +104,7 @@ TEST(WinFile, CreateDirectoryMakesOneOwnerOnlyFolder)
     umask(previousMask);
     ASSERT_NE(made, 0);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((folder.Path() / "saves").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);

@@ -41,7 +41,8 @@ protected:
     // The raw request, sent to the listening address of this user and class.
     bool SendRaw(const char* data, size_t size, uid_t uid) const
     {
-        const std::string name = "tarvimond." + std::to_string(uid) + "." + std::string(m_className.begin(), m_className.end());
+        const std::string name =
+            "tarvimond." + std::to_string(uid) + "." + std::string(m_className.begin(), m_className.end());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());

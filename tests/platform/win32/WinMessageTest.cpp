@@ -83,12 +83,11 @@ TEST_F(WinMessageTest, TimerFiresOncePerPeriodAndNeverPilesUp)
         DWORD advance;
         size_t timers;
     } steps[] = {
-        {32, 0},  // 1032: not yet
-        {1, 1},   // 1033: first period
-        {0, 0},   // taken; next at 1066
-        {134, 1}, // 1167: four periods late, still one message
-        {0, 0},
-        {30, 0},  // 1197: the grid goes on at 1198, not 33 after the late take
+        {32, 0},           // 1032: not yet
+        {1, 1},            // 1033: first period
+        {0, 0},            // taken; next at 1066
+        {134, 1},          // 1167: four periods late, still one message
+        {0, 0},   {30, 0}, // 1197: the grid goes on at 1198, not 33 after the late take
         {1, 1},
     };
     for (const auto& step : steps) {
@@ -177,7 +176,9 @@ TEST_F(WinMessageTest, TranslatedCharactersComeBeforeTheKeyUp)
 
 TEST_F(WinMessageTest, OnlyTheLatestOfConsecutiveMotionsIsKept)
 {
-    const auto move = [&](int x) { InjectMessage(MSG{m_window, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), 5), 0, {}}); };
+    const auto move = [&](int x) {
+        InjectMessage(MSG{m_window, WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(x), 5), 0, {}});
+    };
     move(1);
     move(2);
     move(3);

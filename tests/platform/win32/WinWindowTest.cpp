@@ -193,9 +193,9 @@ TEST_F(WinWindowTest, ClassesAreUniqueAndOutliveTheirWindows)
     again.lpfnWndProc = &Record;
     again.lpszClassName = m_className.c_str();
     EXPECT_EQ(RegisterClassW(&again), 0);
-    EXPECT_EQ(CreateWindowExW(0, u"No Such Class", u"", kWindowedStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, u"No Such Class", u"", kWindowedStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     HWND window = Create(kWindowedStyle);
     EXPECT_FALSE(UnregisterClassW(m_className.c_str(), nullptr));
     DestroyWindow(window);

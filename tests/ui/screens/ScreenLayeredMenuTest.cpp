@@ -19,16 +19,16 @@ protected:
     void SetUp() override
     {
         PakWriter pak;
-        pak.Add("_raw.full.Win32/_menu_0.obj.3dx", LayerMesh({"textures/sky.png", "textures/hills.png",
-                                                              "textures/sign.png"}, 1024, 768));
+        pak.Add("_raw.full.Win32/_menu_0.obj.3dx",
+                LayerMesh({"textures/sky.png", "textures/hills.png", "textures/sign.png"}, 1024, 768));
         pak.Add("_raw.full.Win32/_menu_1.obj.3dx", LayerMesh({"textures/sky.png", "textures/gone.png"}, 1024, 768));
         pak.Add("textures/sky.png", std::string_view("p"));
         pak.Add("textures/hills.png", std::string_view("p"));
         pak.Add("textures/sign.png", std::string_view("p"));
         pak.Add("textures/sign.fr.png", std::string_view("p"));
         m_world.UseArchive(pak);
-        for (const char16_t* name : {u"textures/sky.png", u"textures/hills.png", u"textures/sign.png",
-                                     u"textures/sign.fr.png"})
+        for (const char16_t* name :
+             {u"textures/sky.png", u"textures/hills.png", u"textures/sign.png", u"textures/sign.fr.png"})
             m_world.Engine().m_fakePictures[name] = {64, 64, 32};
         ASSERT_EQ(m_menu.Load(), 0);
     }
@@ -101,10 +101,18 @@ TEST_F(ScreenLayeredMenuTest, EachOperationDrawsItsLayersAtTheirScaleAndOffset)
         m_menu.m_fAnimation = c.t;
         m_world.Engine().m_draws.clear();
         switch (c.operation) {
-        case ZoomIn: m_menu.RenderZoomIn(); break;
-        case ZoomOut: m_menu.RenderZoomOut(); break;
-        case Slide: m_menu.RenderSlide(); break;
-        case Parallax: m_menu.RenderParallax(c.skipFirst, c.skipSecond); break;
+        case ZoomIn:
+            m_menu.RenderZoomIn();
+            break;
+        case ZoomOut:
+            m_menu.RenderZoomOut();
+            break;
+        case Slide:
+            m_menu.RenderSlide();
+            break;
+        case Parallax:
+            m_menu.RenderParallax(c.skipFirst, c.skipSecond);
+            break;
         }
         const auto& draws = m_world.Engine().m_draws;
         ASSERT_EQ(draws.size(), c.drawn.size());

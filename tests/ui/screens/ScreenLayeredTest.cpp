@@ -171,7 +171,7 @@ TEST_F(ScreenLayeredTest, CurrentRecordKeepsASnapshotOnlyOfTheDisplayGroupCount)
         uint32_t count;
         size_t entries; // written after the count
         RESULT expected;
-        size_t left;    // bytes of the 7 after the record the read leaves
+        size_t left; // bytes of the 7 after the record the read leaves
     } cases[] = {
         {3, 3, 0, 7},              // another count: read through, no snapshot
         {1, 1, 0, 7},              // fewer than the groups: RestoreFound would read past it
@@ -256,8 +256,8 @@ protected:
         ASSERT_EQ(Read(Definition(d)), 0);
         C3DObject* mesh = m_screen.m_pCollisionObject;
         const CVector3 vertices[] = {
-            {0, 0, 0}, {100, 0, 0}, {0, 100, 0},       // 0-2: the triangle under (0..100, 0..100)
-            {0, 50, 0}, {100, 50, 0}, {0, 50, 100},    // 3-5: edge-on, in the plane y = 50
+            {0, 0, 0},     {100, 0, 0},   {0, 100, 0},   // 0-2: the triangle under (0..100, 0..100)
+            {0, 50, 0},    {100, 50, 0},  {0, 50, 100},  // 3-5: edge-on, in the plane y = 50
             {500, 500, 0}, {600, 500, 0}, {500, 600, 0}, // 6-8: far away
         };
         const uint32_t indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2};
@@ -267,9 +267,9 @@ protected:
             mesh->SetVertex(v, vertices[v].x, vertices[v].y, vertices[v].z, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0);
         for (uint32_t i = 0; i < 12; ++i)
             mesh->SetIndex(i, indices[i]);
-        mesh->SetGroup(0, 0, 9, 0, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1);  // the triangle
-        mesh->SetGroup(1, 0, 9, 3, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1);  // edge-on
-        mesh->SetGroup(2, 0, 9, 0, 0, 0, PRIMITIVE_TRIANGLE_LIST, 0, -1);  // empty
+        mesh->SetGroup(0, 0, 9, 0, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1); // the triangle
+        mesh->SetGroup(1, 0, 9, 3, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1); // edge-on
+        mesh->SetGroup(2, 0, 9, 0, 0, 0, PRIMITIVE_TRIANGLE_LIST, 0, -1); // empty
         // Four indices: the far triangle and one more, which with the next group's two would make
         // the triangle under the pointer.
         mesh->SetGroup(3, 0, 9, 6, 4, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1);

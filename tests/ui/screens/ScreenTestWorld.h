@@ -20,7 +20,8 @@
 // records and the definitions are.
 class BufferStream : public CStream {
 public:
-    explicit BufferStream(std::vector<uint8_t> bytes = {}) : CStream(STREAM_READ | STREAM_WRITE), m_bytes(std::move(bytes))
+    explicit BufferStream(std::vector<uint8_t> bytes = {})
+        : CStream(STREAM_READ | STREAM_WRITE), m_bytes(std::move(bytes))
     {
     }
 

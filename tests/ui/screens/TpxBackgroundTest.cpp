@@ -89,9 +89,15 @@ TEST_F(TpxBackgroundTest, LoadPutsTheFirstNamedLogoOrASplashScreenIntoTheLogoTex
         int32_t logo;
         std::u16string picture; // empty: none
     } cases[] = {
-        {"logo 1 has no name, its splash screen stands in", 0, {u"", u"VESTRA", u"", u""}, 0,
+        {"logo 1 has no name, its splash screen stands in",
+         0,
+         {u"", u"VESTRA", u"", u""},
+         0,
          m_world.Folder().WindowsPath("splashscreen_1_1024x768.jpg")},
-        {"Mac OS looks for splash screens too", 1, {u"", u"", u"", u""}, 0,
+        {"Mac OS looks for splash screens too",
+         1,
+         {u"", u"", u"", u""},
+         0,
          m_world.Folder().WindowsPath("splashscreen_1_1024x768.jpg")},
         {"other platforms do not", 2, {u"", u"VESTRA", u"", u""}, 1, VESTRA},
         {"no logo: unchanged, nothing loaded", 2, {u"", u"", u"", u""}, 2, u""},
@@ -262,9 +268,9 @@ TEST_F(TpxBackgroundTest, EachTextureHasOneHolderAndIsGivenUpOnce)
     ASSERT_EQ(m_background.Load(), 0);
     CRecordingEngine& engine = m_world.Engine();
     // The maker holds its three; the sprite mesh holds the pictures it loaded; the parts borrow.
-    for (C3DTexture* texture : {m_background.m_pBackgroundTexture, m_background.m_pViewTexture,
-                                m_background.m_pLogoTexture, m_background.m_pLoading->GetGroupTexture(0, 0),
-                                m_background.m_pLoading->GetGroupTexture(1, 0)})
+    for (C3DTexture* texture :
+         {m_background.m_pBackgroundTexture, m_background.m_pViewTexture, m_background.m_pLogoTexture,
+          m_background.m_pLoading->GetGroupTexture(0, 0), m_background.m_pLoading->GetGroupTexture(1, 0)})
         EXPECT_EQ(engine.GetTextureRefCount(texture), 1u);
     const int deleted = engine.m_nTexturesDeleted;
     m_background.ReleaseLogo();

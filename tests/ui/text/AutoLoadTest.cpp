@@ -193,9 +193,9 @@ TEST_F(AutoLoadTest, TheExistenceCheckNeitherLogsNorSetsAText)
         bool found;
     };
     const Case cases[] = {
-        {eMakeTextureFromAddress, u"KEY", false}, {eLoadTextureFromPacker, u"KEY", true},
+        {eMakeTextureFromAddress, u"KEY", false},  {eLoadTextureFromPacker, u"KEY", true},
         {eLoadTextureFromPacker, u"LOOSE", false}, {eLoadTextureFromFile, u"LOOSE", true},
-        {eLoadTextureFromFile, u"KEY", false},    {static_cast<AutoLoadMode>(3), u"NONE", true},
+        {eLoadTextureFromFile, u"KEY", false},     {static_cast<AutoLoadMode>(3), u"NONE", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + Utf16ToUtf8(c.key));
@@ -218,8 +218,8 @@ TEST_F(AutoLoadTest, ANamedTextureAndItsMissingFileText)
 
     // File mode logs the whole path and reports the bare name.
     EXPECT_LT(AutoLoadTexture(eLoadTextureFromFile, texture, u"gone.png", Data()), 0);
-    EXPECT_EQ(TakeLog(), "# AutoLoadTexture::LoadTextureFromFile failed! (\"" + Utf16ToUtf8(m_dataPath) +
-                             "gone.png\")\n");
+    EXPECT_EQ(TakeLog(),
+              "# AutoLoadTexture::LoadTextureFromFile failed! (\"" + Utf16ToUtf8(m_dataPath) + "gone.png\")\n");
     EXPECT_EQ(std::u16string(Data()->m_szLastError), u"Missing file: gone.png");
     EXPECT_LT(AutoLoadTexture(eLoadTextureFromPacker, texture, u"pictures/gone.png", Data()), 0);
     EXPECT_EQ(TakeLog(), "# AutoLoadTexture::LoadTextureFromPacker failed! (\"pictures/gone.png\")\n");
@@ -242,9 +242,8 @@ TEST_F(AutoLoadTest, FontHelpersReportTheNameTheyMissed)
     EXPECT_EQ(TakeLog(), "# AutoLoadFontTTFFromParam::LoadFontTTFFromPacker failed! (\"MAIN_FONT_TTF_FILE_PATH\")\n");
     EXPECT_EQ(std::u16string(Data()->m_szLastError), u"Missing file: MAIN_FONT_TTF_FILE_PATH");
     EXPECT_LT(AutoLoadFontGlyphFromParam(eLoadTextureFromPacker, nullptr, m_settings.get(), u"MAIN_FONT",
-                                         u"MAIN_FONT_GLYPH_TEXTURE_PATH", u"MAIN_FONT_GLYPH_TEXTURE_PATH",
-                                         u"MAIN_FONT", u"MAIN_FONT_GLYPH_FILE_PATH", u"MAIN_FONT_GLYPH_FILE_PATH",
-                                         Data()),
+                                         u"MAIN_FONT_GLYPH_TEXTURE_PATH", u"MAIN_FONT_GLYPH_TEXTURE_PATH", u"MAIN_FONT",
+                                         u"MAIN_FONT_GLYPH_FILE_PATH", u"MAIN_FONT_GLYPH_FILE_PATH", Data()),
               0);
     EXPECT_EQ(TakeLog(),
               "# AutoLoadFontGlyphFromParam::LoadFontGlyphFromPacker failed! (\"MAIN_FONT_GLYPH_TEXTURE_PATH\")\n");

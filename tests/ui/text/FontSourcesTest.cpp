@@ -105,12 +105,11 @@ TEST_F(FontSourcesTest, GlyphTablesAreTakenWholeOrRefusedWithTheFontUnchanged)
         const char* name;
         const std::vector<uint8_t>* file;
     };
-    for (const Case& c : {Case{"version 1", &version1}, Case{"4096 bytes, no header", &bodyOnly},
-                          Case{"pixel size 0", &sizeZero}}) {
+    for (const Case& c :
+         {Case{"version 1", &version1}, Case{"4096 bytes, no header", &bodyOnly}, Case{"pixel size 0", &sizeZero}}) {
         SCOPED_TRACE(c.name);
         m_font.m_pGlyphRects[u'A'].u0 = 0.75f;
-        EXPECT_EQ(m_font.MakeGlyphTableFromAddress(c.file->data(), static_cast<uint32_t>(c.file->size())),
-                  ERR_FAILED);
+        EXPECT_EQ(m_font.MakeGlyphTableFromAddress(c.file->data(), static_cast<uint32_t>(c.file->size())), ERR_FAILED);
         EXPECT_FLOAT_EQ(m_font.m_pGlyphRects[u'A'].u0, 0.75f);
         EXPECT_FLOAT_EQ(m_font.m_pGlyphRects[u'B'].u0, 34.0f / 1024);
         EXPECT_EQ(m_font.m_pHeader[0].nPixelSize, 30u);
@@ -161,14 +160,15 @@ TEST_F(FontSourcesTest, BitmapFontCellsComeFromTheFontSection)
 {
     m_engine.m_bFakePictures = true;
     m_engine.m_fakePictures[u"font.png"] = {256, 512, 32};
-    const std::string text = "[FONT]\n"
-                             "NB_COL=16\n"
-                             "NB_ROW=16\n"
-                             "MAJ_A=2.5\n"
-                             "MAJ_B=7\n"
-                             "POURCENT=3.3\n"
-                             "/=5.5\n"
-                             "SPACE=16.16\n";
+    const std::string text =
+        "[FONT]\n"
+        "NB_COL=16\n"
+        "NB_ROW=16\n"
+        "MAJ_A=2.5\n"
+        "MAJ_B=7\n"
+        "POURCENT=3.3\n"
+        "/=5.5\n"
+        "SPACE=16.16\n";
     CMemoryParameterFile settings(text.data(), text.size());
     ASSERT_EQ(m_font.LoadTextureFromFile(&settings, u"font.png"), 0);
     struct Case {
@@ -373,9 +373,9 @@ TEST_F(TrueTypeTest, TrueTypeFromMemoryAndArchiveMatchesTheFileAndBadInputChange
     };
     for (const Case& c : {Case{"size 0", &face, 0}, Case{"not a face", &garbage, 24}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(m_font.MakeFontTTFFromAddress(u"x.ttf", c.data->data(), static_cast<uint32_t>(c.data->size()),
-                                                c.size, 3),
-                  ERR_FAILED);
+        EXPECT_EQ(
+            m_font.MakeFontTTFFromAddress(u"x.ttf", c.data->data(), static_cast<uint32_t>(c.data->size()), c.size, 3),
+            ERR_FAILED);
         EXPECT_EQ(m_font.GetTexture(0), texture);
         EXPECT_EQ(std::memcmp(m_font.m_pGlyphRects, fromFile.data(), 256 * sizeof(GlyphRect)), 0);
         EXPECT_EQ(m_font.m_pHeader[0].nPixelSize, 24u);

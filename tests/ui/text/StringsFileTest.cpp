@@ -50,7 +50,8 @@ TEST(StringsFile, TakesOnlyAWholeFile)
     truncated.resize(truncated.size() - 3);
     const Case cases[] = {
         {"a good file", StringsFileWriter::Raw(2, 5, 2, 2, text, offsets), true},
-        {"bytes after the offsets", [&] {
+        {"bytes after the offsets",
+         [&] {
              Bytes b = StringsFileWriter::Raw(2, 5, 2, 2, text, offsets);
              b.push_back(0x55);
              return b;
@@ -198,8 +199,7 @@ TEST(StringsLines, CreditsTextsBecomeLinesWithinTheirBuffer)
     full.back() = 'y'; // not the closing NUL: the buffer still ends within its capacity
     const Case cases[] = {
         {"NUL and the line-break symbol", Strings({"one|two", "three", ""}), true, u"one\ntwo\nthree\n", 15},
-        {"exactly 4096 units", StringsFileWriter::Raw(2, 4096, 2, 0, full, {}), true, std::u16string(4095, u'x'),
-         4096},
+        {"exactly 4096 units", StringsFileWriter::Raw(2, 4096, 2, 0, full, {}), true, std::u16string(4095, u'x'), 4096},
         {"4097 units", StringsFileWriter::Raw(2, 4097, 2, 0, Units(4097, 'x'), {}), false, u"", 4097},
         {"offset size 4", StringsFileWriter::Raw(2, 2, 4, 0, {'a', 0}, {}), false, u"", 2},
         {"character size 1", StringsFileWriter::Raw(1, 2, 2, 0, {'a', 0}, {}), false, u"", 0},
@@ -220,10 +220,9 @@ TEST(StringsLines, CreditsTextsBecomeLinesWithinTheirBuffer)
 
 TEST(SymbolTable, BuiltInEntriesAndTheCharsetFile)
 {
-    const std::pair<uint32_t, char16_t> spots[] = {{0, 32},    {9, 32},    {10, 10},   {13, 13},  {31, 32},
-                                                   {32, 32},   {65, 65},   {126, 126}, {127, 32}, {160, 32},
-                                                   {161, 161}, {164, 32},  {165, 165}, {184, 32}, {185, 185},
-                                                   {255, 255}, {256, 0}};
+    const std::pair<uint32_t, char16_t> spots[] = {
+        {0, 32},   {9, 32},    {10, 10},  {13, 13},   {31, 32},  {32, 32},   {65, 65},   {126, 126}, {127, 32},
+        {160, 32}, {161, 161}, {164, 32}, {165, 165}, {184, 32}, {185, 185}, {255, 255}, {256, 0}};
     for (const auto& [c, entry] : spots)
         EXPECT_EQ(BuiltInSymbol(c), entry) << c;
 
@@ -289,10 +288,10 @@ TEST(Languages, SystemIdentifiersGiveTheirLanguage)
     };
     // Belgian Dutch (0x0813) is not taken for Dutch.
     const Case cases[] = {
-        {0x0409, 0}, {0x0809, 0}, {0x000C, 1}, {0x040C, 1}, {0x140C, 1}, {0x180C, 0}, {0x000A, 2},
-        {0x040A, 2}, {0x0C0A, 2}, {0x500A, 2}, {0x540A, 0}, {0x0407, 3}, {0x1407, 3}, {0x0810, 4},
-        {0x0411, 5}, {0x0804, 6}, {0x1004, 6}, {0x0412, 7}, {0x0419, 8}, {0x0019, 8}, {0x0413, 9},
-        {0x0813, 0}, {0x0013, 0}, {0x0416, 10}, {0x0816, 10}, {0x041D, 11}, {0x081D, 11}, {0x0000, 0}, {0xFFFF, 0},
+        {0x0409, 0},  {0x0809, 0},  {0x000C, 1},  {0x040C, 1}, {0x140C, 1}, {0x180C, 0}, {0x000A, 2}, {0x040A, 2},
+        {0x0C0A, 2},  {0x500A, 2},  {0x540A, 0},  {0x0407, 3}, {0x1407, 3}, {0x0810, 4}, {0x0411, 5}, {0x0804, 6},
+        {0x1004, 6},  {0x0412, 7},  {0x0419, 8},  {0x0019, 8}, {0x0413, 9}, {0x0813, 0}, {0x0013, 0}, {0x0416, 10},
+        {0x0816, 10}, {0x041D, 11}, {0x081D, 11}, {0x0000, 0}, {0xFFFF, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LanguageFromLangId(c.id), c.language) << std::hex << c.id;

@@ -137,7 +137,9 @@ TEST_F(CharsetTest, QuadsGoToTheGroupOfTheirPageMeasuredWithItsHeader)
 {
     ASSERT_EQ(Read(CharsetFile(3, 3)), 0);
     // Pages 0 and 2 only, and a code on page 5, which the font does not have.
-    const std::u16string text = u"AB\x0241\x0541" u"C";
+    const std::u16string text =
+        u"AB\x0241\x0541"
+        u"C";
     EXPECT_EQ(Drawn(text), (std::vector<int32_t>{6, 0, 2}));
     // Page 2's quad sits at the start of its region, after page 0's "AB" on the pen.
     const auto& vertex = Mesh()->m_aVertices[2 * 32 * 6];
@@ -155,8 +157,7 @@ TEST_F(CharsetTest, QuadsGoToTheGroupOfTheirPageMeasuredWithItsHeader)
     EXPECT_FLOAT_EQ(extent.x, 48.0f + 16.0f * 16 / 18);
 
     char16_t out[16];
-    const uint32_t written =
-        m_font.WrapTextCharset(16, 16, u"A\x0541 B ", out, 16, 1000, u' ', nullptr, nullptr);
+    const uint32_t written = m_font.WrapTextCharset(16, 16, u"A\x0541 B ", out, 16, 1000, u' ', nullptr, nullptr);
     EXPECT_EQ(std::u16string(out, written), u"A B");
     // The base wrap measures everything with page 0's header and keeps every code.
     EXPECT_EQ(m_font.WrapText(16, 16, u"\x0241\x0241\x0241", out, 16, 40, u' ', nullptr, nullptr, true), 4u);
@@ -170,11 +171,10 @@ TEST_F(CharsetTest, ConvertIndexedToUnicodeStaysWithinEachPagesTable)
         char16_t in, out;
     };
     const Case cases[] = {
-        {0x0009, 0x0409}, // index count - 1 on page 0
-        {0x000A, 0x000A}, // index = count
-        {0x010A, 0x050A}, // page 1 has 11 codes
-        {0x010B, 0x010B},
-        {0x0200, 0x0200}, // beyond the pages
+        {0x0009, 0x0409},                   // index count - 1 on page 0
+        {0x000A, 0x000A},                   // index = count
+        {0x010A, 0x050A},                   // page 1 has 11 codes
+        {0x010B, 0x010B}, {0x0200, 0x0200}, // beyond the pages
         {0xFFFF, 0xFFFF},
     };
     for (const Case& c : cases) {

@@ -189,8 +189,8 @@ TEST_F(FontTest, MeasureTakesTheWidestLineAndTheSignsOfTheSizes)
         CVector3 extent;
     };
     const Case cases[] = {
-        {u"AB", 16, 20, {32, 20, 0}},       {u"AB\nABCD", 16, 20, {64, 40, 0}}, {u"A\r\nB", 16, 20, {16, 40, 0}},
-        {u"", 16, 20, {0, 20, 0}},          {u"AB", -16, -20, {-32, -20, 0}},  {u"AZB", 16, 20, {32, 20, 0}},
+        {u"AB", 16, 20, {32, 20, 0}},      {u"AB\nABCD", 16, 20, {64, 40, 0}}, {u"A\r\nB", 16, 20, {16, 40, 0}},
+        {u"", 16, 20, {0, 20, 0}},         {u"AB", -16, -20, {-32, -20, 0}},   {u"AZB", 16, 20, {32, 20, 0}},
         {u"A\x0100", 16, 20, {16, 20, 0}}, // codes beyond the table have no glyph
     };
     for (const Case& c : cases) {
@@ -321,8 +321,8 @@ TEST_F(FontTest, WrapBreaksAtTheLastAllowedBreakAndAlwaysTerminates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::u16string out(c.capacity + 4, u'#');
-        const uint32_t written = m_font.WrapText(kSizeX, kSizeY, c.source.c_str(), out.data(), c.capacity,
-                                                 c.maxWidth, u' ', kNoBreakAfter, kNoBreakBefore, c.keepTrailing);
+        const uint32_t written = m_font.WrapText(kSizeX, kSizeY, c.source.c_str(), out.data(), c.capacity, c.maxWidth,
+                                                 u' ', kNoBreakAfter, kNoBreakBefore, c.keepTrailing);
         EXPECT_EQ(written, c.expected.size());
         EXPECT_EQ(out.substr(0, out.find(u'\0')), c.expected);
         EXPECT_EQ(out[c.capacity], u'#'); // nothing written past the capacity

@@ -85,13 +85,13 @@ struct Rect {
 // ---- the scene, through the renderer interface only
 
 // Layout, in pixels from the top-left corner.
-constexpr Rect kOpaque{16, 16, 112, 112};      // 8 x 8 RGB picture, one colour per quarter
-constexpr Rect kSprite{80, 48, 176, 144};      // RGBA picture at the object's alpha, drawn by group
-constexpr Rect kGlyph{192, 16, 256, 80};       // 8-bit coverage picture, tinted
-constexpr Rect kTinted{272, 16, 304, 48};      // untextured: vertex colour and object colour
-constexpr Rect kBehindNear{272, 56, 304, 88};  // screen mesh at z = +10
-constexpr Rect kList{192, 96, 304, 176};       // vertex-coloured triangle list
-constexpr int kCullTop = 200, kCullSide = 28;  // one quad per (cull mode, winding), 36 apart
+constexpr Rect kOpaque{16, 16, 112, 112};     // 8 x 8 RGB picture, one colour per quarter
+constexpr Rect kSprite{80, 48, 176, 144};     // RGBA picture at the object's alpha, drawn by group
+constexpr Rect kGlyph{192, 16, 256, 80};      // 8-bit coverage picture, tinted
+constexpr Rect kTinted{272, 16, 304, 48};     // untextured: vertex colour and object colour
+constexpr Rect kBehindNear{272, 56, 304, 88}; // screen mesh at z = +10
+constexpr Rect kList{192, 96, 304, 176};      // vertex-coloured triangle list
+constexpr int kCullTop = 200, kCullSide = 28; // one quad per (cull mode, winding), 36 apart
 constexpr int kNearX = 60, kFarX = 84, kDepthY = 172, kDepthHalf = 20; // 3D quads at z 10 and 14
 
 constexpr Pixel kQuarters[4] = {{220, 40, 40}, {40, 200, 60}, {50, 70, 230}, {230, 210, 40}}; // TL TR BL BR
@@ -121,8 +121,8 @@ struct Vertex {
 std::vector<Vertex> Corners(const Rect& r, float z, uint32_t diffuse, bool counterClockwise = false)
 {
     const float x0 = float(r.x0), x1 = float(r.x1), y0 = float(r.y0), y1 = float(r.y1);
-    std::vector<Vertex> v = {{x0, y0, z, diffuse, 0, 0}, {x1, y0, z, diffuse, 1, 0},
-                             {x0, y1, z, diffuse, 0, 1}, {x1, y1, z, diffuse, 1, 1}};
+    std::vector<Vertex> v = {
+        {x0, y0, z, diffuse, 0, 0}, {x1, y0, z, diffuse, 1, 0}, {x0, y1, z, diffuse, 0, 1}, {x1, y1, z, diffuse, 1, 1}};
     if (counterClockwise)
         v = {v[1], v[0], v[3], v[2]};
     return v;
@@ -180,8 +180,8 @@ public:
         for (int mode = 0; mode < 4; ++mode)
             for (bool ccw : {false, true})
                 m_cull.push_back(Add(OBJECT_FORMAT_SCREEN, RENDER_STATE_BLOCK,
-                                     Corners(CullRect(mode, ccw), -1.0f, kCullColour, ccw), PRIMITIVE_TRIANGLE_STRIP,
-                                     2, mode, 0xFFFFFFFFu));
+                                     Corners(CullRect(mode, ccw), -1.0f, kCullColour, ccw), PRIMITIVE_TRIANGLE_STRIP, 2,
+                                     mode, 0xFFFFFFFFu));
     }
 
     // Whether every mesh and texture was made.
@@ -448,8 +448,9 @@ TEST_F(ModuleComparisonTest, TheSharedPartsOfTheSceneMatchPixelForPixel)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             // A pixel beside an allowed difference may see it in its neighbourhood.
-            if (std::any_of(allowed.begin(), allowed.end(),
-                            [&](const Rect& r) { return Rect{r.x0 - 1, r.y0 - 1, r.x1 + 1, r.y1 + 1}.Holds(x, y); }))
+            if (std::any_of(allowed.begin(), allowed.end(), [&](const Rect& r) {
+                    return Rect{r.x0 - 1, r.y0 - 1, r.x1 + 1, r.y1 + 1}.Holds(x, y);
+                }))
                 continue;
             ++compared;
             const Pixel& a = m_dx.At(x, y);
@@ -510,8 +511,7 @@ TEST_F(ModuleComparisonTest, EachModuleDrawsTheSceneAsItsOwnRulesSay)
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.name);
-        for (const auto& [frame, want, module] :
-             {std::tuple{&m_dx, p.dx, "DX81"}, std::tuple{&m_gl, p.gl, "GL"}}) {
+        for (const auto& [frame, want, module] : {std::tuple{&m_dx, p.dx, "DX81"}, std::tuple{&m_gl, p.gl, "GL"}}) {
             const Pixel& got = frame->At(p.x, p.y);
             EXPECT_TRUE(std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2)
                 << module << " at (" << p.x << ", " << p.y << "): " << got.r << " " << got.g << " " << got.b

@@ -42,8 +42,8 @@ public:
                 back->UnlockRect();
             }
             back->Release();
-            probe.deviceOnWindow = device->m_hWnd == wd->m_hWnd &&
-                                   device->m_pDevice->PresentParameters().hDeviceWindow == wd->m_hWnd;
+            probe.deviceOnWindow =
+                device->m_hWnd == wd->m_hWnd && device->m_pDevice->PresentParameters().hDeviceWindow == wd->m_hWnd;
         }
         g_probes[g_run.frames] = probe;
     }

@@ -22,10 +22,10 @@
 #include "engine/opengl/3DViewGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DStencilShadow.h"
+#include "platform/wgl/WinGL.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinNative.h"
 #include "platform/win32/WinWindow.h"
-#include "platform/wgl/WinGL.h"
 
 namespace {
 
@@ -397,8 +397,8 @@ TEST_F(MeshGLTest, PrimitiveTypesAndIndexWidthsCoverTheirPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        C3DObject* mesh = m_engine->CreateObject(kScreen | OBJECT_COLOR | c.createFlags,
-                                                 kStateOnly | RENDER_OBJECT_COLOR);
+        C3DObject* mesh =
+            m_engine->CreateObject(kScreen | OBJECT_COLOR | c.createFlags, kStateOnly | RENDER_OBJECT_COLOR);
         ASSERT_NE(mesh, nullptr);
         ASSERT_EQ(mesh->Create(1, 6, 6), 0);
         uint8_t indexSize = 0;
@@ -439,7 +439,7 @@ TEST_F(MeshGLTest, CullModesKeepOrDropByOnScreenWinding)
         bool mirrored;
         bool drawn;
     };
-    const Case cases[] = {{0, false, true}, {0, true, true}, {1, false, true},
+    const Case cases[] = {{0, false, true}, {0, true, true},   {1, false, true},
                           {1, true, false}, {2, false, false}, {2, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cull " << c.cullMode << (c.mirrored ? " mirrored" : ""));
@@ -792,8 +792,7 @@ TEST_F(MeshGLTest, ThePerspectiveQuadLandsWhereTheProjectionPutsIt)
     for (const Probe& p : probes) {
         CVector3 world(p.x, p.y, z);
         CVector3 screen;
-        m_math.Vec3Project(&screen, kWidth, kHeight, nullptr, &m_wd->m_matView3D, &m_wd->m_matProjection3D,
-                           &world);
+        m_math.Vec3Project(&screen, kWidth, kHeight, nullptr, &m_wd->m_matView3D, &m_wd->m_matProjection3D, &world);
         SCOPED_TRACE(testing::Message() << "(" << p.x << ", " << p.y << ") -> " << screen.x << ", " << screen.y);
         ASSERT_GE(screen.x, 0.0f);
         ASSERT_LT(screen.x, kWidth);
@@ -883,8 +882,7 @@ protected:
         mesh->Lock();
         const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         for (uint32_t i = 0; i < 4; ++i)
-            mesh->SetVertex(i, cx + corners[i][0] * half, cy + corners[i][1] * half, z, 0xFFFFFFFF, 0, 0, 0, 0, -1,
-                            0);
+            mesh->SetVertex(i, cx + corners[i][0] * half, cy + corners[i][1] * half, z, 0xFFFFFFFF, 0, 0, 0, 0, -1, 0);
         mesh->ResetIndices();
         mesh->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 0, 0);
         mesh->Finalize(true);
@@ -902,8 +900,7 @@ protected:
     }
 
     // A texture of nearest texels, each (r, g, b, a) from the function of its column and row.
-    template <typename Texel>
-    C3DTextureGL* Texels(uint32_t kind, uint32_t flags, uint16_t w, uint16_t h, Texel texel)
+    template <typename Texel> C3DTextureGL* Texels(uint32_t kind, uint32_t flags, uint16_t w, uint16_t h, Texel texel)
     {
         std::vector<uint8_t> pixels;
         for (uint16_t y = 0; y < h; ++y)
@@ -1002,8 +999,8 @@ TEST_F(FeatureGLTest, WireframeDrawsTheEdgesUntexturedAndLeavesTheInsideEmpty)
         SCOPED_TRACE(c.name);
         m_wd->m_bWireframe = c.worldWireframe;
         // Edges on pixel centres, so that each lands on one known row or column.
-        C3DObject* mesh = Rectangle(0, kStateOnly | RENDER_TEXTURE0 | c.meshFlags, 40.5f, 40.5f, 280.5f, 200.5f,
-                                    0xFFFFFF00);
+        C3DObject* mesh =
+            Rectangle(0, kStateOnly | RENDER_TEXTURE0 | c.meshFlags, 40.5f, 40.5f, 280.5f, 200.5f, 0xFFFFFF00);
         ASSERT_NE(mesh, nullptr);
         mesh->SetTexture(red, 0);
         m_wd->m_dwClearColor = 0xFF000000;
@@ -1117,8 +1114,7 @@ protected:
         m_background = Rectangle(0, kStateOnly, 0, 0, 320, 240, 0xFF404040, 1);
         m_textured = Rectangle(0, kStateOnly | RENDER_TEXTURE0 | RENDER_ALPHA, 20, 20, 120, 120, 0xFFFFFFFF, 1);
         // Mirrored, so counter-clockwise on screen, with cull mode 2: drawn only with GL_BACK culled.
-        m_coloured =
-            Rectangle(OBJECT_COLOR, kStateOnly | RENDER_OBJECT_COLOR, 300, 150, 200, 230, 0xFFFFFFFF, 2);
+        m_coloured = Rectangle(OBJECT_COLOR, kStateOnly | RENDER_OBJECT_COLOR, 300, 150, 200, 230, 0xFFFFFFFF, 2);
         m_solid3D = Quad3D(kStateOnly, 0.0f, 0.0f, 0.5f, 10.0f, 0xFF20C040);
         ASSERT_TRUE(m_background && m_textured && m_coloured && m_solid3D);
         m_textured->SetTexture(m_texture, 0);
@@ -1153,8 +1149,8 @@ protected:
         m_engine->Clear();
         DrawScene();
         std::vector<Pixel> pixels;
-        for (const auto& p : {std::pair{5, 5}, std::pair{70, 70}, std::pair{160, 120}, std::pair{250, 190},
-                              std::pair{310, 230}})
+        for (const auto& p :
+             {std::pair{5, 5}, std::pair{70, 70}, std::pair{160, 120}, std::pair{250, 190}, std::pair{310, 230}})
             pixels.push_back(At(p.first, p.second));
         m_engine->EndRender();
         return pixels;
@@ -1206,21 +1202,25 @@ TEST_F(StateCacheGLTest, ADrawAfterAnInterludeLooksAsInAFreshFrame)
         {"stencil shadow", [&] { shadow->Render(0); }},
         {"capture", [&] { capture->CopyFromScreen(false, false, false, 0); }},
         {"capture on the second unit", [&] { capture->CopyFromScreen(false, false, false, 1); }},
-        {"shader", [&] {
+        {"shader",
+         [&] {
              shader->Apply(capture, nullptr, nullptr);
              shader->Unapply();
          }},
-        {"wireframe and point meshes", [&] {
+        {"wireframe and point meshes",
+         [&] {
              wire->Render();
              point->Render();
          }},
-        {"a light set mid-frame", [&] {
+        {"a light set mid-frame",
+         [&] {
              m_wd->m_aLights[0].m_bEnabled = 1;
              m_engine->SetLight(0);
              m_wd->m_aLights[0].m_bEnabled = 0;
              m_engine->SetLight(0);
          }},
-        {"a mesh finalized mid-frame", [&] {
+        {"a mesh finalized mid-frame",
+         [&] {
              m_coloured->Lock();
              m_textured->Lock();
              m_textured->Finalize(true);

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -681,8 +681,8 @@ TEST_P(D3D8GLDeviceCopyTest, TheCopyOnTheCardGivesThePictureOfTheCopyThroughMemo
         RECT from, to;
         bool whole;
     };
-    for (const Rects& r : {Rects{"whole", {}, {}, true},
-                           Rects{"a part into a part", {20, 10, 100, 70}, {40, 50, 120, 110}, false}}) {
+    for (const Rects& r :
+         {Rects{"whole", {}, {}, true}, Rects{"a part into a part", {20, 10, 100, 70}, {40, 50, 120, 110}, false}}) {
         SCOPED_TRACE(r.name);
         ASSERT_NO_FATAL_FAILURE(pattern());
         IDirect3DTexture8* onCard = MakeTexture(kWidth, kHeight, c.texture, grey);
@@ -810,8 +810,7 @@ TEST_P(D3D8GLTargetTest, FogFactorFollowsTheFogModesAndTheProjection)
          0x40BF00},
         {"vertex fog, XYZRHW: the specular alpha", D3DFOG_NONE, D3DFOG_LINEAR, true, 0.5f, 1.0f, 0xC0, 100.0f,
          0xC03F00},
-        {"vertex fog, XYZ: the eye distance", D3DFOG_NONE, D3DFOG_LINEAR, false, 50.0f, 1.0f, 0x00, 100.0f,
-         0x808000},
+        {"vertex fog, XYZ: the eye distance", D3DFOG_NONE, D3DFOG_LINEAR, false, 50.0f, 1.0f, 0x00, 100.0f, 0x808000},
         {"table fog, orthographic, XYZRHW: the projected z", D3DFOG_LINEAR, D3DFOG_NONE, true, 0.2f, 0.5f, 0xFF, 0.4f,
          0x808000},
         {"table fog, orthographic, XYZ: the projected z", D3DFOG_LINEAR, D3DFOG_NONE, false, 200.0f, 1.0f, 0xFF, 0.4f,
@@ -1488,11 +1487,12 @@ TEST_F(D3D8GLPixelShaderTest, TwoTexturesMixedByAConstantAsLerp)
     m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x994080C0);
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
     SetStage(1, D3DTOP_LERP, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR);
-    const DWORD shader = CreateShader("ps.1.1\n"
-                                      "def c0, 0.2509803922, 0.5019607843, 0.7529411765, 0.6\n"
-                                      "tex t0\n"
-                                      "tex t1\n"
-                                      "lrp r0, c0, t0, t1\n");
+    const DWORD shader = CreateShader(
+        "ps.1.1\n"
+        "def c0, 0.2509803922, 0.5019607843, 0.7529411765, 0.6\n"
+        "tex t0\n"
+        "tex t1\n"
+        "lrp r0, c0, t0, t1\n");
     ASSERT_NE(shader, 0u);
     ASSERT_NO_FATAL_FAILURE(DrawBeside(shader, 4));
     ExpectSamePictures(ReadBack(), kStagesX, kShaderX, 4);
@@ -1509,11 +1509,12 @@ TEST_F(D3D8GLPixelShaderTest, ConditionOnTheAlphaOfR0AsABlendByCurrentAlpha)
     }
     SetStage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
     SetStage(1, kBlendCurrentAlpha, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-    const DWORD shader = CreateShader("ps.1.1\n"
-                                      "tex t0\n"
-                                      "tex t1\n"
-                                      "mov r0, t0\n"
-                                      "cnd r0, r0.a, t1, v0\n");
+    const DWORD shader = CreateShader(
+        "ps.1.1\n"
+        "tex t0\n"
+        "tex t1\n"
+        "mov r0, t0\n"
+        "cnd r0, r0.a, t1, v0\n");
     ASSERT_NE(shader, 0u);
     ASSERT_NO_FATAL_FAILURE(DrawBeside(shader, 4));
     ExpectSamePictures(ReadBack(), kStagesX, kShaderX, 4);
@@ -1545,13 +1546,14 @@ TEST_F(D3D8GLPixelShaderTest, Ps14DependentReadAfterPhaseAsTwoModulatingStages)
     // of set 1, phase 2 reads stage 0 at them and stage 1 at set 0.
     m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
     m_device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    const DWORD shader = CreateShader("ps.1.4\n"
-                                      "texcrd r0.rgb, t1\n"
-                                      "phase\n"
-                                      "texld r0, r0\n"
-                                      "texld r1, t0\n"
-                                      "mul r0, r0, v0\n"
-                                      "mul r0, r0, r1\n");
+    const DWORD shader = CreateShader(
+        "ps.1.4\n"
+        "texcrd r0.rgb, t1\n"
+        "phase\n"
+        "texld r0, r0\n"
+        "texld r1, t0\n"
+        "mul r0, r0, v0\n"
+        "mul r0, r0, r1\n");
     ASSERT_NE(shader, 0u);
     ASSERT_EQ(m_device->SetPixelShader(shader), D3D_OK);
     ASSERT_NO_FATAL_FAILURE(ShadedSquare(kShaderX, 4));

@@ -2,11 +2,11 @@
 // way up, a logo, the nine parts of a frame and a menu layer at its rest scale, read back pixel by
 // pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is the
 // blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
-#include <cmath>
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -154,9 +154,10 @@ TEST_P(ScreensGLTest, ACaptureIsDrawnBackTheRightWayUp)
 {
     // The pattern: a 2 x 2 picture over the whole window, point-sampled.
     C3DTexture* pattern = Engine().CreateTexture(0, TEXTURE_MIN_POINT | TEXTURE_MAG_POINT);
-    const Pixel& tl = kQuarters[0], &tr = kQuarters[1], &bl = kQuarters[2], &br = kQuarters[3];
-    const uint8_t rows[16] = {uint8_t(bl.r), uint8_t(bl.g), uint8_t(bl.b), 255, uint8_t(br.r), uint8_t(br.g),
-                              uint8_t(br.b), 255, uint8_t(tl.r), uint8_t(tl.g), uint8_t(tl.b), 255,
+    const Pixel &tl = kQuarters[0], &tr = kQuarters[1], &bl = kQuarters[2], &br = kQuarters[3];
+    const uint8_t rows[16] = {uint8_t(bl.r), uint8_t(bl.g), uint8_t(bl.b), 255,
+                              uint8_t(br.r), uint8_t(br.g), uint8_t(br.b), 255,
+                              uint8_t(tl.r), uint8_t(tl.g), uint8_t(tl.b), 255,
                               uint8_t(tr.r), uint8_t(tr.g), uint8_t(tr.b), 255}; // bottom row first
     ASSERT_EQ(pattern->Create(2, 2, 32, rows, u"pattern"), 0);
     C3DObject* quad = Engine().CreateObject(0x28010, 0x20C29);
@@ -230,8 +231,8 @@ TEST_P(ScreensGLTest, ALogoFillsTheScreenTheRightWayUp)
 
 TEST_P(ScreensGLTest, AFramesCornersAndEdgesShowTheirOwnPictures)
 {
-    const Pixel colours[9] = {{200, 0, 0},   {0, 200, 0},   {0, 0, 200},   {200, 200, 0},  {0, 200, 200},
-                              {200, 0, 200}, {100, 50, 0},  {0, 100, 50},  {50, 0, 100}};
+    const Pixel colours[9] = {{200, 0, 0},   {0, 200, 0},  {0, 0, 200},  {200, 200, 0}, {0, 200, 200},
+                              {200, 0, 200}, {100, 50, 0}, {0, 100, 50}, {50, 0, 100}};
     C3DTexture* textures[9];
     for (int g = 0; g < 9; ++g) {
         textures[g] = Engine().CreateTexture(1, 0x52);
