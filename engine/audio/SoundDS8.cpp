@@ -65,7 +65,7 @@ RESULT CSoundDS8::LoadFromReader(CWavReader& reader)
     desc.guid3DAlgorithm = is3D ? DS3DALG_HRTF_FULL : GUID_NULL;
 
     m_nBufferBytes = reader.m_nDataSize;
-    m_ppBuffers = new (std::nothrow) IDirectSoundBuffer* [1] { nullptr };
+    m_ppBuffers = new (std::nothrow) IDirectSoundBuffer*[1]();
     if (!m_ppBuffers) {
         m_nBufferBytes = 0;
         return ERR_OUT_OF_MEMORY;

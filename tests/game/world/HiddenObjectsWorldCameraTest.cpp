@@ -328,7 +328,9 @@ TEST(HiddenObjectsWorldCameraSources, TheCurrentLevelAndTheToolbarAnswer)
     auto* answering = new AnsweringLevel(wd, 1);
     answering->m_fRefWidth = 1600.0f;
     answering->m_fRefHeight = 1200.0f;
-    world->m_ppLevels = new CLevel* [2] { new CLevel(wd, 0), answering };
+    world->m_ppLevels = new CLevel*[2];
+    world->m_ppLevels[0] = new CLevel(wd, 0);
+    world->m_ppLevels[1] = answering;
     world->m_nLevelCount = 2;
     world->m_pToolbar = new CToolbar(wd);
     world->m_pToolbar->m_fMenubarWidth = 96.0f;

@@ -129,13 +129,15 @@ protected:
         m_level = new ScriptedLevel(wd, 0);
         m_level->m_fRefWidth = 2048.0f;
         m_level->m_fRefHeight = 1536.0f;
-        world.m_ppLevels = new CLevel* [1] { m_level };
+        world.m_ppLevels = new CLevel*[1];
+        world.m_ppLevels[0] = m_level;
         world.m_nLevelCount = 1;
         world.m_nCurrentLevel = 0;
         world.m_pHint = m_hint = new ScriptedHint(wd);
         world.m_pToolbar = m_toolbar = new CToolbar(wd);
         m_tooltip = new ScriptedTooltip(wd, 0);
-        world.m_ppTooltips = new CScreenLayeredTooltip* [1] { m_tooltip };
+        world.m_ppTooltips = new CScreenLayeredTooltip*[1];
+        world.m_ppTooltips[0] = m_tooltip;
         world.m_nTooltipCount = 1;
         world.m_nState = STATE_PLAY;
         GameData& gd = m_world.Game();
@@ -265,35 +267,22 @@ TEST_F(InputTest, QuickMissesOnAHiddenObjectLevelQueueThePenalty)
         bool penalty;
     };
     const std::vector<float> quick = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f};
+    // clang-format off
     const Case cases[] = {
-        {"three misses within a second of the first",
-         1,
-         false,
-         SCREEN_LEVEL_HIDDEN_OBJECTS,
-         "xxx",
-         {0, 0.4f, 0.8f},
+        {"three misses within a second of the first", 1, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxx", {0, 0.4f, 0.8f},
          true},
-        {"a hit between restarts the count",
-         1,
-         false,
-         SCREEN_LEVEL_HIDDEN_OBJECTS,
-         "xoxx",
-         {0, 0.2f, 0.4f, 0.6f},
+        {"a hit between restarts the count", 1, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xoxx", {0, 0.2f, 0.4f, 0.6f},
          false},
         // Counted from the first miss, not from the one before.
         {"the window runs from the first miss", 1, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxx", {0, 0.6f, 1.2f}, false},
-        {"the miss after the window starts a new count",
-         1,
-         false,
-         SCREEN_LEVEL_HIDDEN_OBJECTS,
-         "xxxxx",
-         {0, 0.6f, 1.2f, 1.5f, 1.8f},
-         true},
+        {"the miss after the window starts a new count", 1, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxxxx",
+         {0, 0.6f, 1.2f, 1.5f, 1.8f}, true},
         {"misses among the exits never count", PHASE_ARROWS, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxxxx", quick, false},
         {"every click of the quiz is a hit", PHASE_QUIZ, false, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxxxx", quick, false},
         {"a view without the check", 1, true, SCREEN_LEVEL_HIDDEN_OBJECTS, "xxxxx", quick, false},
         {"a mini-game is not counted", 1, false, SCREEN_LEVEL_TILE_PUZZLE, "xxxxx", quick, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHiddenObjectsWorld& world = World();
@@ -328,6 +317,7 @@ TEST_F(InputTest, AClickGoesToTheFirstThatTakesIt)
         int hintAsked;
         std::vector<std::string> level;
     };
+    // clang-format off
     const Case cases[] = {
         {"an open tooltip, whatever is under the pointer",
          [this] {
@@ -335,62 +325,40 @@ TEST_F(InputTest, AClickGoesToTheFirstThatTakesIt)
              m_hint->takes = true;
              m_level->hit = true;
          },
-         500,
-         400,
-         true,
-         0,
-         0,
-         {}},
+         500, 400, true, 0, 0, {}},
         {"a completed tooltip stays open and lets the click on",
          [this] {
              m_tooltip->m_nFadeState = FADE_SHOWN;
              m_tooltip->m_bCompleted = 1;
          },
-         500,
-         400,
-         false,
-         1,
-         1,
-         {"click 500,400"}},
+         500, 400, false, 1, 1, {"click 500,400"}},
         {"an entry of a hidden tooltip", [this] { m_tooltip->hit = true; }, 500, 400, false, 1, 0, {}},
         {"no tooltip clicks without the menubar",
          [this] {
              m_tooltip->m_nFadeState = FADE_SHOWN;
              m_level->menubarHidden = true;
          },
-         500,
-         400,
-         false,
-         0,
-         1,
-         {"click 500,400"}},
+         500, 400, false, 0, 1, {"click 500,400"}},
         {"a hint hit uses the hint", [this] { m_hint->takes = true; }, 500, 400, false, 1, 1, {"hint"}},
         {"a view without the hint",
          [this] {
              m_hint->takes = true;
              m_level->hintDisabled = true;
          },
-         500,
-         400,
-         false,
-         1,
-         0,
-         {"click 500,400"}},
-        {"the bar at the bottom swallows it", [this] { m_toolbar->m_fBarHeight = 100.0f; }, 500, 700, false, 1, 1, {}},
-        {"the menubar band swallows it", [this] { m_toolbar->m_fMenubarWidth = 80.0f; }, 40, 400, false, 1, 1, {}},
+         500, 400, false, 1, 0, {"click 500,400"}},
+        {"the bar at the bottom swallows it", [this] { m_toolbar->m_fBarHeight = 100.0f; }, 500, 700,
+         false, 1, 1, {}},
+        {"the menubar band swallows it", [this] { m_toolbar->m_fMenubarWidth = 80.0f; }, 40, 400,
+         false, 1, 1, {}},
         {"a view without the toolbar lets the bar's place through",
          [this] {
              m_toolbar->m_fBarHeight = 100.0f;
              m_level->toolbarHidden = true;
          },
-         500,
-         700,
-         false,
-         1,
-         1,
-         {"click 500,700"}},
+         500, 700, false, 1, 1, {"click 500,700"}},
         {"otherwise the level", [] {}, 500, 400, false, 1, 1, {"click 500,400"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_tooltip->m_nFadeState = FADE_HIDDEN;
@@ -547,11 +515,16 @@ TEST_F(InputTest, TheSolveFindsTheWholePhaseAndWithControlTakesTheOnlyExit)
         uint32_t solved;
     };
     constexpr uint32_t A = ELEMENT_ACTIVE, S = ELEMENT_SHOWN, F = ELEMENT_FOUND;
+    // clang-format off
     const Element elements[] = {
-        {2, A | S, A | F}, {2, A | ELEMENT_FADE_IN | ELEMENT_FADE_OUT, A | S | F},
-        {2, A | F, A | F}, {2, S, S},
-        {1, A | S, A | S}, {OBJECT_TYPE_AO, A | S, A | S},
+        {2, A | S, A | F},
+        {2, A | ELEMENT_FADE_IN | ELEMENT_FADE_OUT, A | S | F},
+        {2, A | F, A | F},
+        {2, S, S},
+        {1, A | S, A | S},
+        {OBJECT_TYPE_AO, A | S, A | S},
     };
+    // clang-format on
     m_level->m_nElements = std::size(elements);
     m_level->m_pElements = std::make_unique<CScreenElement[]>(std::size(elements));
     for (size_t i = 0; i < std::size(elements); ++i) {
@@ -618,7 +591,11 @@ TEST_F(InputTest, TheSolveClosesAPopupUnlessShiftIsHeldAndFinishesAMiniGame)
     auto* sliding = new CSlidingBlockLevel(wd, 1);
     auto* score = new CClickScoreLevel(wd, 2);
     auto* tiles = new CTilePuzzleLevel(wd, 3);
-    CLevel** levels = new CLevel* [4] { world.m_ppLevels[0], sliding, score, tiles };
+    CLevel** levels = new CLevel*[4];
+    levels[0] = world.m_ppLevels[0];
+    levels[1] = sliding;
+    levels[2] = score;
+    levels[3] = tiles;
     delete[] world.m_ppLevels;
     world.m_ppLevels = levels;
     world.m_nLevelCount = 4;
