@@ -285,6 +285,7 @@ void BM_MenuFramePlainGL(benchmark::State& state)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
+        // y grows downwards: the bottom edge is 0. NOLINTNEXTLINE(readability-suspicious-call-argument)
         glOrtho(0, kWidth, kHeight, 0, -1000, 1000);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();

@@ -258,7 +258,7 @@ public:
     // What the camera reads from the current level and the toolbar: the level's reference size
     // and answers (false without a current level), and the menubar width (x) and toolbar height
     // (y), 0 without a toolbar. Virtual, so that tests give their own.
-    virtual bool GetCameraLevel(CameraLevel* level);
+    virtual bool GetCameraLevel(CameraLevel* out);
     virtual CVector2 GetBarSizes();
 
     // Save files. The path of "<save folder>/<APP_NAME>.v1.<name>", making the save folder when it

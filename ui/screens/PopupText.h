@@ -29,6 +29,7 @@ public:
     // The navigation input of the frame: close (24) empties the popup, next (25 or 55) shows the
     // next page (0) or, past the last, empties it (25); any other id comes back as it came.
     int32_t Update(int32_t id, float y);
+    using CWorldModule::Update;
     // What lies behind the page (the capture, black or the view's background), and the page.
     void RenderBackdrop(bool screenshot, bool black, bool background);
     void RenderText();

@@ -101,7 +101,7 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         file.statedLevelCount = stated;
         return ConstructionWriter::Build(file, DemoData::kAppName);
     };
-    const auto sounds = [](std::vector<std::string> names) {
+    const auto sounds = [](const std::vector<std::string>& names) {
         Bytes bytes;
         std::string error;
         EXPECT_TRUE(StringsFileWriter::Build(names, bytes, error)) << error;
@@ -327,6 +327,7 @@ TEST(DemoWorldTest, TheTickCountFixesTheSeed)
         DemoWorld text;
         EXPECT_EQ(text.Load(), 0);
         std::vector<uint32_t> out;
+        out.reserve(8);
         for (int i = 0; i < 8; ++i)
             out.push_back(NextRandom(text.Data()));
         return out;

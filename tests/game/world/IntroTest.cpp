@@ -89,6 +89,7 @@ TEST_F(IntroTest, LogosFadeToTheMenuWhichZoomsSlidesAndFollowsThePointer)
         stays.back().captures = Captures();
     }
     std::vector<int32_t> states;
+    states.reserve(stays.size());
     for (const Stay& stay : stays)
         states.push_back(stay.state);
     EXPECT_EQ(states, (std::vector<int32_t>{STATE_LOGO_2, STATE_LOGO_3, STATE_LOGO_4, STATE_MENU_FADE, STATE_MENU_OPEN,

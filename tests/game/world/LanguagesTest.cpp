@@ -188,6 +188,7 @@ TEST_F(LanguagesTest, PagesFollowTheLanguageAndComeBackFromTheirArchive)
 
     auto created = [this] {
         std::vector<bool> state;
+        state.reserve(Font()->m_nPages);
         for (int32_t p = 0; p < Font()->m_nPages; ++p)
             state.push_back(Font()->GetTexture(p) && Font()->GetTexture(p)->IsCreated());
         return state;

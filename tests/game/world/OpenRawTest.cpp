@@ -54,7 +54,7 @@ TEST(OpenRaw, ChecksTheHeaderOfEveryDescription)
     text.Archive().Add("good.raw", Signed(RAW_FILE_VERSION, body));
     text.Archive().Add("old.raw", Signed(118, body));
     text.Archive().Add("new.raw", Signed(120, body));
-    text.Archive().Add("foreign.raw", RawFile(RAW_FILE_VERSION, std::string("Ombrelune", 10), 10, body));
+    text.Archive().Add("foreign.raw", RawFile(RAW_FILE_VERSION, std::string("Ombrelune\0", 10), 10, body));
     text.Archive().Add("long.raw",
                        RawFile(RAW_FILE_VERSION, std::string("Tarvimond\0", 10) + std::string(243, 'x'), 253, body));
     text.Archive().Add("unterminated.raw", RawFile(RAW_FILE_VERSION, "Tarvimond!", 10, body));

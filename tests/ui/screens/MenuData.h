@@ -15,6 +15,7 @@
 inline std::vector<uint8_t> LayerMesh(const std::vector<std::string>& textures, float w, float h)
 {
     std::vector<QuadSpec> quads;
+    quads.reserve(textures.size());
     for (const std::string& texture : textures)
         quads.push_back({texture, 0.0f, 0.0f, w, h});
     std::vector<uint8_t> out;
