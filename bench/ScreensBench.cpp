@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"
+#include "bench/support/PlainGLQuads.h"
 
 #include <GL/glew.h>
 #include <unistd.h>
@@ -246,12 +247,6 @@ template <class Engine> void Through(benchmark::State& state, void (MenuFrame<En
 void BM_MenuFrameThroughDX81(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineDX81>::Draw); }
 void BM_MenuFrameThroughGLModule(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineGL>::Draw); }
 
-struct PlainVertex {
-    float x, y, z;
-    std::array<uint8_t, 4> rgba;
-    float u, v;
-};
-
 // The same five quads with the same textures, blend and alpha test, on the OpenGL module's
 // context: the layers at their rest scale moved by the pointer offset, the capture's window part
 // at half alpha. v counts from the bottom here, as GL's rows do.
@@ -278,43 +273,9 @@ void BM_MenuFramePlainGL(benchmark::State& state)
     std::array<GLuint, 5> textures{};
     for (size_t i = 0; i < textures.size(); ++i)
         textures[i] = static_cast<C3DTextureGL*>(frame.Textures()[i])->m_nTextureId;
-    const uint16_t strip[4] = {0, 1, 2, 3};
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state) {
-        glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        // y grows downwards: the bottom edge is 0. NOLINTNEXTLINE(readability-suspicious-call-argument)
-        glOrtho(0, kWidth, kHeight, 0, -1000, 1000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, 1.0f / 255.0f);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        for (size_t q = 0; q < textures.size(); ++q) {
-            const PlainVertex* first = &vertices[4 * q];
-            glBindTexture(GL_TEXTURE_2D, textures[q]);
-            glVertexPointer(3, GL_FLOAT, sizeof(PlainVertex), &first->x);
-            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PlainVertex), first->rgba.data());
-            glTexCoordPointer(2, GL_FLOAT, sizeof(PlainVertex), &first->u);
-            glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, strip);
-        }
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        SwapBuffers(dc);
-        glFinish();
-    }
+    for (auto _ : state)
+        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textures.data());
 }
 
 void BM_CaptureThroughDX81(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineDX81>::Capture); }
