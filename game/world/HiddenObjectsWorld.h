@@ -18,6 +18,7 @@
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
 #include "platform/win32/WinTypes.h"
+#include "ui/screens/MenuWorld.h"
 #include "ui/text/LanguageDescriptor.h"
 
 // Events the game world sends through its application callback.
@@ -53,6 +54,7 @@ class CScreenLayeredLabels;
 class CScreenLayeredMenu;
 class CScreenLayeredTimer;
 class CScreenLayeredTooltip;
+class CSound;
 class CStars;
 class CToolbar;
 class CTouchScreen;
@@ -82,7 +84,7 @@ inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
 // of Render.
 enum class StateChange { AT_ONCE, QUEUED, APPLIED };
 
-class CHiddenObjectsWorld : public CWorld {
+class CHiddenObjectsWorld : public CWorld, public IMenuWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
     CHiddenObjectsWorld();
@@ -144,7 +146,7 @@ public:
     // tutorial of the current level (with the developer switch the menubar's button solves the
     // phase instead), the best times or the main menu with its dialog, both through the menu's
     // opening.
-    void ChangeLanguage(int32_t language);
+    void ChangeLanguage(int32_t language) override;
     void ShowPicturePreview();
     void ShowPause();
     void ShowTutorial(bool force);
@@ -153,8 +155,18 @@ public:
     // A web page: with a URL, the menu asks the player whether to leave the game for it (a URL
     // longer than the pending one's room is refused); with null, the page the player confirmed
     // opens. QuitAndOpenURL opens it and ends the program.
-    void OpenURL(const char16_t* url);
-    void QuitAndOpenURL();
+    void OpenURL(const char16_t* url) override;
+    void QuitAndOpenURL() override;
+    // The menus' view of the world: its menu dialog and its score client, which answers "none"
+    // while web scoring is not built.
+    CMenuDialog* GetMenuDialog() override;
+    bool HasScoreClient() override;
+    bool IsScoreClientBusy() override;
+    void ResetScoreState() override;
+    RESULT SendUser() override;
+    RESULT QueueScores() override;
+    RESULT SendNextScore() override;
+    bool HasUnsentScores() override;
     // The more-games screen with its strings of a language, and its release.
     RESULT OpenMoreGames(int32_t language);
     void CloseMoreGames();
@@ -205,10 +217,11 @@ public:
     // The sound table. AddAudio registers entry index for the current screen (its file is read
     // on the first registration, with looping as asked); the caller then plays the entry's sound.
     // A bad index is ignored.
-    void AddAudio(uint32_t index, bool loop);
+    void AddAudio(uint32_t index, bool loop) override;
+    CSound* GetTableSound(int32_t index) override;
     // The sound volume on the entries kept from the screen before; alpha x that volume while the
     // old screen fades out.
-    void ApplySoundVolume();
+    void ApplySoundVolume() override;
     void FadeOldSounds(float alpha);
     // At each screen change: the data of entries kept from the screen before is given up, and
     // the entries registered since (or marked by a level) are kept for the next one.
@@ -224,7 +237,7 @@ public:
     // by the music volume.
     RESULT LoadMusic();
     void UnloadMusic();
-    void ApplyMusicVolume();
+    void ApplyMusicVolume() override;
 
     // The scene camera. The fit zooms of a scene of that size beside the menubar and above the
     // toolbar, unless the flags leave them out; they need no level.
@@ -275,12 +288,12 @@ public:
 
     // Profiles: one record and file per mode and slot. The record of a mode and slot; null for
     // MODE_NONE, a slot above 2 or any other value.
-    ProgressRecord* GetProfileRecord(int32_t mode, int32_t slot);
+    ProgressRecord* GetProfileRecord(int32_t mode, int32_t slot) override;
     // The record of the chosen mode and the current slot: null when no game or no slot is chosen.
     ProgressRecord* GetCurrentRecord();
     // The one way the slot changes: a started game of the old slot is saved first, then no mode
     // is chosen. ERR_FAILED for a slot above 2.
-    RESULT SetProfileSlot(uint8_t slot);
+    RESULT SetProfileSlot(uint8_t slot) override;
     // A new game of mode in the current slot from the virgin profile, and a game continued from the
     // current slot's file with its whole world state. A failed read chooses no mode.
     RESULT NewGame(int32_t mode);
@@ -297,7 +310,7 @@ public:
     // Saves the current record when a game is chosen and started.
     RESULT SaveStartedProfile();
     // Empties the file, clears the record but its best time, and the name when asked.
-    void ResetProfile(int32_t mode, int32_t slot, bool clearName);
+    void ResetProfile(int32_t mode, int32_t slot, bool clearName) override;
     // A profile from any stream: the header must match this construction; the record is taken
     // only whole; the world state only when fullState and the record is started or force is set.
     RESULT LoadProfile(CStream* stream, ProgressRecord* record, bool fullState, bool force);
@@ -329,7 +342,7 @@ public:
     RESULT DestroyMainWindow(MainWindowInfo* info);
     // Rebuilds the window and the renderer's video mode for full screen or a window: 0, or
     // ERR_FAILED (the switch flag is cleared either way, and quit is posted when no window is left).
-    RESULT SetFullscreen(bool fullscreen);
+    RESULT SetFullscreen(bool fullscreen) override;
 
     // What the game does with a window message before, or instead of, the framework. The end of
     // the window quits, unless the display is being switched; a full-screen window takes the

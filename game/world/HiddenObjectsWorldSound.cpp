@@ -68,6 +68,14 @@ void CHiddenObjectsWorld::AddAudio(uint32_t index, bool loop)
     entry.m_nState = SOUND_STATE_REGISTERED;
 }
 
+CSound* CHiddenObjectsWorld::GetTableSound(int32_t index)
+{
+    const GameData& gd = m_GameData;
+    if (!m_pAudioEngine || !gd.m_pSounds || index < 0 || index >= gd.m_nSoundCount)
+        return nullptr;
+    return gd.m_pSounds[index].m_pSound;
+}
+
 void CHiddenObjectsWorld::ApplySoundVolume()
 {
     if (m_pAudioEngine)
