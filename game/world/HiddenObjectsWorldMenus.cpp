@@ -405,40 +405,19 @@ void CHiddenObjectsWorld::QuitAndOpenURL()
     PostQuitMessage(0);
 }
 
-CMenuDialog* CHiddenObjectsWorld::GetMenuDialog()
-{
-    return m_pMenuDialog;
-}
+CMenuDialog* CHiddenObjectsWorld::GetMenuDialog() { return m_pMenuDialog; }
 
 // No score client is built yet: nothing is ever sent or waiting.
-bool CHiddenObjectsWorld::HasScoreClient()
-{
-    return false;
-}
+bool CHiddenObjectsWorld::HasScoreClient() { return false; }
 
-bool CHiddenObjectsWorld::IsScoreClientBusy()
-{
-    return false;
-}
+bool CHiddenObjectsWorld::IsScoreClientBusy() { return false; }
 
 void CHiddenObjectsWorld::ResetScoreState() {}
 
-RESULT CHiddenObjectsWorld::SendUser()
-{
-    return ERR_FAILED;
-}
+RESULT CHiddenObjectsWorld::SendUser() { return ERR_FAILED; }
 
-RESULT CHiddenObjectsWorld::QueueScores()
-{
-    return ERR_FAILED;
-}
+RESULT CHiddenObjectsWorld::QueueScores() { return ERR_FAILED; }
 
-RESULT CHiddenObjectsWorld::SendNextScore()
-{
-    return ERR_FAILED;
-}
+RESULT CHiddenObjectsWorld::SendNextScore() { return ERR_FAILED; }
 
-bool CHiddenObjectsWorld::HasUnsentScores()
-{
-    return false;
-}
+bool CHiddenObjectsWorld::HasUnsentScores() { return false; }
