@@ -20,6 +20,8 @@ inline constexpr int32_t NAV_NEXT_WITH_CLOSE = 55; // next, where close is shown
 inline constexpr int32_t NAV_PREVIOUS = 26;
 inline constexpr int32_t NAV_TIMER = 28;
 
+class C3DContainer;
+
 class CMenuDialog : public CWorldModule {
 public:
     explicit CMenuDialog(WorldData* worldData) : CWorldModule(worldData) {}
@@ -56,6 +58,7 @@ public:
     void RenderCredits();
     void UnloadCredits();
 
-    int32_t m_nDialog = 0; // the dialog shown
+    int32_t m_nDialog = 0;                      // the dialog shown
+    C3DContainer* m_pDialogContainer = nullptr; // its rows and buttons; the stand-in builds none
     int32_t m_nResult = DIALOG_ITEM_COUNT;
 };
