@@ -74,7 +74,7 @@ void CatchSignals()
 {
     if (!OpenSignalPipe())
         return;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &OnModalSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

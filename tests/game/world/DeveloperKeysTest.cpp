@@ -13,8 +13,8 @@
 #include "engine/render/3DView.h"
 #include "platform/win32/WinInput.h"
 #include "tests/game/world/TestCharset.h"
-#include "tests/support/FileBytes.h"
 #include "tests/game/world/TextWorld.h"
+#include "tests/support/FileBytes.h"
 #include "ui/screens/PopupText.h"
 
 namespace {

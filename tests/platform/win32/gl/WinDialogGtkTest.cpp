@@ -151,7 +151,8 @@ TEST_F(WinDialogGtkTest, ASignalPressesExitThenEndsEveryLaterDialogBeforeItShows
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         ResetWindowingState();
-        struct sigaction counting {}, before{};
+        struct sigaction counting {};
+        struct sigaction before {};
         counting.sa_handler = &CountSignal;
         sigemptyset(&counting.sa_mask);
         ASSERT_EQ(sigaction(signal, &counting, &before), 0);

@@ -49,6 +49,7 @@ TEST_F(WinMessageBoxGtkTest, ButtonsInWindowsOrderTheFirstByDefaultTheLastOnEsca
         const char* icon;
         int onReturn, onEscape, onSignal;
     };
+    // clang-format off
     const Case cases[] = {
         {MB_SETFOREGROUND | MB_ICONERROR, {u"OK"}, "dialog-error", IDOK, IDOK, IDOK},
         {MB_OKCANCEL | MB_ICONWARNING, {u"OK", u"Cancel"}, "dialog-warning", IDOK, IDCANCEL, IDCANCEL},
@@ -57,12 +58,14 @@ TEST_F(WinMessageBoxGtkTest, ButtonsInWindowsOrderTheFirstByDefaultTheLastOnEsca
          IDCANCEL},
         {MB_OK, {u"OK"}, "", IDOK, IDOK, IDOK},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         for (const Answer answer : {Answer::Return, Answer::Escape, Answer::Signal}) {
             ResetWindowingState();
-            const int expected =
-                answer == Answer::Return ? c.onReturn : answer == Answer::Escape ? c.onEscape : c.onSignal;
+            const int expected = answer == Answer::Return   ? c.onReturn
+                                 : answer == Answer::Escape ? c.onEscape
+                                                            : c.onSignal;
             EXPECT_EQ(Show(c.type, answer, SIGINT), expected) << static_cast<int>(answer);
             ASSERT_TRUE(m_probe.shown) << "GTK could not open the display";
             EXPECT_EQ(m_probe.title, u"Error (v1,203)");
@@ -81,8 +84,8 @@ TEST_F(WinMessageBoxGtkTest, AfterASignalTheWindowIsClosedAndLaterBoxesAnswerAtO
     windowClass.lpfnWndProc = &DefWindowProcW;
     windowClass.lpszClassName = u"Message Box GL Test";
     ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, u"Tpx Saga - Tarvimond", 0x06CA0000, 0, 0, 320,
-                                  240, GetDesktopWindow(), nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, u"Tpx Saga - Tarvimond", 0x06CA0000, 0, 0, 320, 240,
+                                  GetDesktopWindow(), nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     const auto takeCloses = [] {
         std::vector<HWND> closes;
