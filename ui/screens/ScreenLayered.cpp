@@ -246,3 +246,13 @@ void CScreenLayered::FreeSnapshot()
     m_pSnapshot.reset();
     m_nSnapshot = 0;
 }
+
+RESULT CScreenLayered::CloseMeshes()
+{
+    const RESULT result = CScreen::Close();
+    if (m_pDisplayObject)
+        m_pDisplayObject->Release();
+    if (m_pCollisionObject)
+        m_pCollisionObject->Release();
+    return result;
+}

@@ -87,6 +87,9 @@ public:
     uint32_t m_nReserved = 0;
 
 protected:
+    // The close of levels and overlays: the screen closed, the geometry of both meshes released
+    // (the meshes themselves stay until Unload).
+    RESULT CloseMeshes();
     // Entries of the snapshot that still match the display mesh; 0 without one.
     uint32_t SnapshotEntries() const;
     void FreeSnapshot();
