@@ -59,3 +59,8 @@ uint32_t NextRandom(WorldData* worldData)
     y ^= y >> 18;
     return y;
 }
+
+uint32_t RandomIndex(WorldData* worldData, uint32_t m)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(NextRandom(worldData)) * m) >> 32);
+}

@@ -30,6 +30,18 @@ TEST_F(RandomTest, ReferenceOutputs)
     EXPECT_EQ(NextRandom(m_world.get()), 3093770124u);
 }
 
+TEST_F(RandomTest, IndicesScaleTheDrawAndStayBelowTheirBound)
+{
+    SeedRandom(m_world.get(), 1);
+    EXPECT_EQ(RandomIndex(m_world.get(), 1000), static_cast<uint32_t>((1791095845ull * 1000) >> 32));
+    EXPECT_EQ(RandomIndex(m_world.get(), 0), 0u);
+    for (uint32_t m : {1u, 2u, 3u, 7u, 0xFFFFFFFFu}) {
+        SeedRandom(m_world.get(), 42);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_LT(RandomIndex(m_world.get(), m), m);
+    }
+}
+
 TEST_F(RandomTest, MatchesTheStandardEngineAcrossSeveralBlocks)
 {
     for (uint32_t seed : {1u, 42u, 5489u, 0x80000000u, 0xFFFFFFFFu}) {
