@@ -1,5 +1,7 @@
-// Stand-in of the stars until they are built: stars that cannot be loaded.
+// Stand-in of the stars until they are built: nothing to draw, and the sound of the stars' file.
 #pragma once
+
+#include <cstdint>
 
 #include "core/Result.h"
 #include "core/Stream.h"
@@ -9,8 +11,10 @@ class CStars : public CWorldModule {
 public:
     explicit CStars(WorldData* worldData) : CWorldModule(worldData) {}
 
-    // Nothing to build: ERR_FAILED.
+    // Nothing to build: 0.
     RESULT Load() override;
-    // The body of the stars' file: ERR_FAILED.
+    // The body of the stars' file: the sound, in the low half of one 32-bit value.
     RESULT LoadFromRaw(CStream* stream);
+
+    uint16_t m_nSound = 0xFFFF;
 };

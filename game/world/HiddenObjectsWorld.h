@@ -15,6 +15,7 @@
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/World.h"
+#include "game/levels/HudWorld.h"
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
 #include "platform/win32/WinTypes.h"
@@ -84,7 +85,7 @@ inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
 // of Render.
 enum class StateChange { AT_ONCE, QUEUED, APPLIED };
 
-class CHiddenObjectsWorld : public CWorld, public IMenuWorld {
+class CHiddenObjectsWorld : public CWorld, public IMenuWorld, public IHudWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
     CHiddenObjectsWorld();
@@ -149,9 +150,9 @@ public:
     void ChangeLanguage(int32_t language) override;
     void ShowPicturePreview();
     void ShowPause();
-    void ShowTutorial(bool force);
+    void ShowTutorial(bool force) override;
     void ShowBestTimes();
-    void BackToMenu();
+    void BackToMenu() override;
     // A web page: with a URL, the menu asks the player whether to leave the game for it (a URL
     // longer than the pending one's room is refused); with null, the page the player confirmed
     // opens. QuitAndOpenURL opens it and ends the program.
@@ -248,7 +249,7 @@ public:
     float GetFitZoomY(float ignored, float height, bool noToolbar);
     // The wheel and the zoom button do nothing: no level, a view that fixes the zoom, or a
     // maximum of 1.
-    bool IsZoomLocked();
+    bool IsZoomLocked() override;
     // Holds a camera position and zoom within the current level's rules, after a wheel step or a
     // toggle between fit and maximum; nothing without a current level.
     void ClampCamera(CVector3* position, float* zoom, float step, bool toggle);
@@ -265,7 +266,7 @@ public:
     void RequestCameraFit();
     void ResetCamera();
     // The menubar's zoom button: a toggle for the next clamp.
-    void ToggleZoom();
+    void ToggleZoom() override;
     // Move's camera step in play: the eased move while canEase (no level or tooltip animating, the
     // cross-fade over), then the clamp with the pending wheel step and toggle, which it clears.
     void MoveCamera(bool canEase);

@@ -214,11 +214,11 @@ RESULT CHiddenObjectsWorld::LoadHudModules()
         Log(logPath, LOG_GAME, line);
         return ERR_FAILED;
     };
-    m_pToolbar = new (std::nothrow) CToolbar(wd);
+    m_pToolbar = new (std::nothrow) CToolbar(wd, this);
     if (!m_pToolbar || Failed(m_pToolbar->Load()))
         return fail(u"# CHiddenObjectsWorld::Load failed! CToolbar error\n");
 
-    m_pHint = new (std::nothrow) CHint(wd);
+    m_pHint = new (std::nothrow) CHint(wd, this);
     if (!m_pHint || Failed(m_pHint->Load()))
         return fail(u"# CHiddenObjectsWorld::Load failed! CHint error\n");
     if (RawStream stream = OpenChecked(*this, LOAD_MISSING, u"%s_menu_hint.raw"); !stream)

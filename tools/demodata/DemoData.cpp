@@ -16,12 +16,14 @@
 #include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/CharsetBuilder.h"
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
+#include "tools/demodata/DemoHud.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoMusic.h"
 #include "tools/demodata/DemoScreens.h"
@@ -63,6 +65,10 @@ std::string ExternalSettings()
     w.Key("SECONDS_PER_BONUS_OBJECT", "8");
     // For the first level when it comes.
     w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS", "20");
+    // No hint at the start, so that a level's first star is in play at once.
+    w.Section("HINT");
+    w.Key("HINT_MAX_COUNT", "9");
+    w.Key("HINT_START_COUNT", "0");
     w.Section("ZOOM_RATIO");
     w.Key("LEVEL_1_PARAM_1_EXTRA_ZOOM", "0.25");
     return w.Text();
@@ -232,7 +238,8 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
                        AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
-                       AddScreens(m_archive, TITLE_FACE, error) && CheckArchive(m_archive, error);
+                       AddScreens(m_archive, TITLE_FACE, error) && AddHud(m_archive, TITLE_FACE, error) &&
+                       CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
@@ -291,6 +298,8 @@ void DemoData::AddVirginProfile()
     // As Load sets it: whole seconds of the abuse window, in frame units.
     virgin.abuseTimer = std::floor(game.GetFloat(u"ABUSE", u"IS_ABUSING_UNDER_SECONDS", 2.0f)) * 30.0f;
     virgin.abuseClicks = 1;
+    // The hint with no charge and the start count of the external settings, and an empty toolbar.
+    HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
     m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
 }
 

@@ -29,6 +29,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/RecordingModule.h"
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/demodata/DemoData.h"
@@ -72,6 +73,7 @@ Bytes ExpectedProfile(uint64_t i)
     file.best = ProfileFileTime::Never();
     file.abuseTimer = 30.0f;
     file.zoom = state.zoom;
+    HudFileWriter::AppendNewGameStates(file.worldParts, 0);
     return ProfileFileWriter::Build(file);
 }
 

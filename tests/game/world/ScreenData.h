@@ -1,6 +1,7 @@
 // What the game world's screens take from the main archive, under the names the compiled-in
-// settings give: the background, loading and touch pictures, the three intro logos, and the intro
-// and outro menus with their meshes, three layers of one element each.
+// settings give: the background, loading and touch pictures, the three intro logos, the intro
+// and outro menus with their meshes, three layers of one element each, and the pictures of the
+// play screen's toolbar, menubar and hint.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -86,6 +87,12 @@ inline void AddScreenData(PakWriter& pak, const std::string& except = "")
     add("textures/loading_big.png", ScreenPicture(0x30));
     add("textures/touch.png", ScreenPicture(0x40));
     add("textures/menu_layer.png", ScreenPicture(0x50));
+    // The play screen's bands, buttons, hint timer and sprite.
+    add("textures.Desktop/toolbar.1024x45.png", ScreenPicture(0x58));
+    add("textures.Desktop/menubar.60x768.png", ScreenPicture(0x5c));
+    add("textures/buttons.ingame.png", ScreenPicture(0x60));
+    add("textures/timer.png", ScreenPicture(0x64));
+    add("textures/hint.png", ScreenPicture(0x68));
     for (size_t i = 0; i < std::size(kScreenLogos); ++i)
         add(kScreenLogos[i], ScreenLogo(static_cast<uint8_t>(0x60 + 0x20 * i)));
     for (int menu = 0; menu < 2; ++menu) {

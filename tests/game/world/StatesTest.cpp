@@ -22,6 +22,7 @@
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "ui/screens/InertiaPosition.h"
@@ -115,6 +116,7 @@ public:
         ProfileFile virgin;
         virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
         virgin.levelTimes.resize(options.levels);
+        HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         m_demo.Make().SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
