@@ -128,8 +128,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)
         return ERR_FAILED;
-    // 28-29. The menu dialog and the popups: LoadMenuDialog and LoadPopups, wired when they are
-    // built.
+    // The menu dialog, then the popups: LoadPopups, wired when they are built.
+    if (LoadMenuDialog() < 0)
+        return ERR_FAILED;
 
     // 30.
     if (OnPrepareGame() < 0) {

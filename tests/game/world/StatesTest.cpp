@@ -4,8 +4,8 @@
 // CTRL with the developer switch, a click that changed the screen, a level asking for its advance
 // every frame, level requests that name no level, a view and a continued game entered, the
 // scrolls of the credits and legal texts, the web addresses a screen asks to open, and the
-// developer's lines. The menu dialog and the levels are doubles whose answers the test scripts;
-// the popups are the world's own.
+// developer's lines. The menu dialog (made through the world's seam) and the levels are doubles
+// whose answers the test scripts; the popups are the world's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +51,8 @@ public:
     int32_t onRelease = 0;
     int32_t navigation = 0;
 };
+
+CMenuDialog* MakeScriptedDialog(WorldData* worldData, IMenuWorld* world) { return new ScriptedDialog(worldData, world); }
 
 // A hidden-object level of one view that reads its file and its part of a profile without
 // complaint, opens, runs the test's step each frame, and counts its closes and its starts.
@@ -117,7 +119,9 @@ public:
         virgin.levelTimes.resize(options.levels);
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
-        m_demo.Make().SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
+        CHiddenObjectsWorld& made = m_demo.Make();
+        made.SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
+        made.SetMenuDialogFactory(&MakeScriptedDialog);
         ASSERT_EQ(m_demo.Load(), 0) << Utf16ToUtf8(m_demo.LastError());
 
         CHiddenObjectsWorld& world = World();
@@ -127,7 +131,7 @@ public:
         for (int32_t mode : {MODE_NORMAL, MODE_TIMED})
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
                 seen = options.tutorialsSeen ? 1 : 0;
-        world.m_pMenuDialog = m_dialog = new ScriptedDialog(wd);
+        m_dialog = static_cast<ScriptedDialog*>(world.m_pMenuDialog);
         for (CPopupText** popup : {&world.m_pPopupTextWaiting, &world.m_pPopupTextIngame, &world.m_pPopupTextTuto}) {
             *popup = new CPopupText(wd);
             (*popup)->Init(world.m_GameData.m_vGameFontSize);
