@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/screens/MenuDialogData.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
@@ -26,16 +27,6 @@ inline constexpr const char* kScreenLogos[] = {
 };
 
 inline constexpr const char* kScreenDialogFile = "_raw.full.Win32/_menu_dialog.raw";
-inline constexpr const char* kScreenDialogPictures[] = {
-    "textures.Desktop/dlg_up_left.png",     "textures.Desktop/dlg_up.png",
-    "textures.Desktop/dlg_up_right.png",    "textures.Desktop/dlg_left.png",
-    "textures.Desktop/dlg_body.png",        "textures.Desktop/dlg_right.png",
-    "textures.Desktop/dlg_bottom_left.png", "textures.Desktop/dlg_bottom.png",
-    "textures.Desktop/dlg_bottom_right.png", "textures/buttons.nav.png",
-    "textures/buttons.slider.png",          "textures/buttons.tpx.png",
-    "textures/buttons.profiles.png",        "textures/buttons.modes.png",
-    "textures/buttons.langs.png",           "textures.Desktop/logo.windows.128x128.png",
-};
 
 // A menu dialog's file whose items have no strings, without a click sound.
 inline std::vector<uint8_t> ScreenDialogFile(int32_t count = static_cast<int32_t>(MenuDialogFile::kItems))
@@ -114,8 +105,8 @@ inline void AddScreenData(PakWriter& pak, const std::string& except = "")
     for (size_t i = 0; i < std::size(kScreenLogos); ++i)
         add(kScreenLogos[i], ScreenLogo(static_cast<uint8_t>(0x60 + 0x20 * i)));
     add(kScreenDialogFile, ScreenDialogFile());
-    for (size_t i = 0; i < std::size(kScreenDialogPictures); ++i)
-        add(kScreenDialogPictures[i], ScreenPicture(static_cast<uint8_t>(0x80 + 4 * i)));
+    for (size_t i = 0; i < std::size(kDialogPictures); ++i)
+        add(kDialogPictures[i], ScreenPicture(static_cast<uint8_t>(0x80 + 4 * i)));
     for (int menu = 0; menu < 2; ++menu) {
         const std::string stem = "_raw.full.Win32/_menu_" + std::to_string(menu);
         add(stem + ".raw", ScreenMenuFile());
