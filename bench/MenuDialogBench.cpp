@@ -98,11 +98,16 @@ const Demo& TheDemo()
 std::u16string ItemText(int32_t item)
 {
     switch (item) {
-    case ITEM_PLAY: return u"Play";
-    case ITEM_PROFILES: return u"Profiles";
-    case ITEM_OPTIONS: return u"Options";
-    case ITEM_QUIT: return u"Quit";
-    default: return u"";
+    case ITEM_PLAY:
+        return u"Play";
+    case ITEM_PROFILES:
+        return u"Profiles";
+    case ITEM_OPTIONS:
+        return u"Options";
+    case ITEM_QUIT:
+        return u"Quit";
+    default:
+        return u"";
     }
 }
 
@@ -145,6 +150,7 @@ public:
         gd.m_vMenuFontSize = gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
         FillBuiltInSymbols(gd.m_aSymbols);
         std::vector<std::u16string> strings;
+        strings.reserve(DIALOG_ITEM_COUNT);
         for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
             strings.push_back(ItemText(i));
         m_strings = std::make_unique<TestStringTable>(gd, strings);
@@ -184,6 +190,7 @@ public:
     std::vector<C3DTexture*> Textures()
     {
         std::vector<C3DTexture*> out;
+        out.reserve(8 + std::size(m_dialog.m_apFrameTextures) + 5);
         for (int32_t g = 0; g < 8; ++g)
             out.push_back(m_menu.m_pDisplayObject->GetGroupTexture(g, 0));
         out.insert(out.end(), std::begin(m_dialog.m_apFrameTextures), std::end(m_dialog.m_apFrameTextures));

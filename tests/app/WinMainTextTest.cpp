@@ -82,7 +82,9 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
     const Case cases[] = {
         {"a menu file of the version before", "_raw.full.Win32/_menu_1.raw", ScreenMenuFile(RAW_HEADER_VERSION - 1),
          u"The raw version files changed,\na new construction must be made"},
-        {"no intro menu file", "_raw.full.Win32/_menu_0.raw", {},
+        {"no intro menu file",
+         "_raw.full.Win32/_menu_0.raw",
+         {},
          u"Invalid construction,\na new construction must be made"},
         {"no logo picture", kScreenLogos[1], {}, u"Missing file: " + Utf8ToUtf16(kScreenLogos[1])},
         {"no background picture", "textures/background.png", {}, u"Missing file: textures/background.png"},

@@ -45,6 +45,7 @@ public:
         gd.m_vMenuFontSize = gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
         gd.m_fSoundVolume = gd.m_fMusicVolume = 1.0f;
         std::vector<std::u16string> strings;
+        strings.reserve(120);
         for (int i = 0; i < 120; ++i)
             strings.push_back(i % 3 ? u"row " + Utf8ToUtf16(std::to_string(i)) : u"two|lines");
         m_strings = std::make_unique<TestStringTable>(gd, strings);

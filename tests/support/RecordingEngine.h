@@ -184,7 +184,7 @@ public:
     std::map<std::u16string, FakePicture> m_fakePictures;
     bool m_bFakePictures = false;
     bool m_bKeepVertices = false; // each draw keeps the vertices it reached
-    int m_nPictureLoads = 0; // texture loads that reached a decoder, fake or real
+    int m_nPictureLoads = 0;      // texture loads that reached a decoder, fake or real
     int m_nTexturesDeleted = 0;
 
 protected:

@@ -299,7 +299,9 @@ Picture ModesAtlas()
 // A flag's colour at (u, v), both 0 to 1 across it.
 Rgb FlagAt(int language, float u, float v)
 {
-    const auto stripes = [](float t, const Rgb& a, const Rgb& b, const Rgb& c) { return t < 1 / 3.0f ? a : t < 2 / 3.0f ? b : c; };
+    const auto stripes = [](float t, const Rgb& a, const Rgb& b, const Rgb& c) {
+        return t < 1 / 3.0f ? a : t < 2 / 3.0f ? b : c;
+    };
     const auto inDisc = [&](float cu, float cv, float r) { return std::hypot((u - cu) * 1.5f, v - cv) < r; };
     switch (language) {
     case 0: { // a saltire and a cross on blue
@@ -423,10 +425,8 @@ bool AddMenuDialog(PakWriter& pak, const char* face, int16_t clickSound, std::st
         !CreditsLogo(face, {U"ZIRAK", U"PERVANO"}, {20, 100, 100}, {20, 50, 40}, developer, error))
         return false;
     const std::pair<const char*, const Picture*> pictures[] = {
-        {"textures/buttons.tpx.png", &collection},
-        {"textures/buttons.profiles.png", &profiles},
-        {"textures/logo_editor.png", &editor},
-        {"textures/logo_graph.png", &graph},
+        {"textures/buttons.tpx.png", &collection}, {"textures/buttons.profiles.png", &profiles},
+        {"textures/logo_editor.png", &editor},     {"textures/logo_graph.png", &graph},
         {"textures/logo_dev.png", &developer},
     };
     for (const auto& [name, picture] : pictures)

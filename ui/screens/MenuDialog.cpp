@@ -113,8 +113,8 @@ RESULT CMenuDialog::Load()
     m_vSliderHalf = CVector2(half(u"BUTTONS_SLIDER_WIDTH"), half(u"BUTTONS_SLIDER_HEIGHT"));
     m_vCollectionHalf = CVector2(half(u"COLLECTION_BUTTON_SIZE_WIDTH"), half(u"COLLECTION_BUTTON_SIZE_HEIGHT"));
     m_fSmallHalf = half(u"SMALL_BUTTON_WIDTH");
-    m_vSmallBorderRatio =
-        CVector2(dialogFloat(u"SMALL_BUTTON_BORDER_RATIO_X", 0.25f), dialogFloat(u"SMALL_BUTTON_BORDER_RATIO_Y", 0.15f));
+    m_vSmallBorderRatio = CVector2(dialogFloat(u"SMALL_BUTTON_BORDER_RATIO_X", 0.25f),
+                                   dialogFloat(u"SMALL_BUTTON_BORDER_RATIO_Y", 0.15f));
     m_fSpacing = dialogFloat(u"SPACING_BUTTONS", 0.04f);
     m_vNavClose = position(u"NAV_CLOSE_BUTTON_SIZE_POS_X", u"NAV_CLOSE_BUTTON_SIZE_POS_Y");
     m_vNavNextEx = position(u"NAV_NEXT_EX_BUTTON_SIZE_POS_X", u"NAV_NEXT_EX_BUTTON_SIZE_POS_Y");
@@ -153,8 +153,7 @@ RESULT CMenuDialog::Load()
         if (!(*atlas.texture = LoadPicture(wd, u"MENU_DIALOG", atlas.key, atlas.def)))
             return ERR_FAILED;
     if ((gd->m_bFacebook || gd->m_bTwitter) &&
-        !(m_pTexSocial =
-              LoadPicture(wd, u"MENU_DIALOG", u"BUTTONS_SOCIAL_TEXTURE_FILE_NAME", u"buttons.social.png")))
+        !(m_pTexSocial = LoadPicture(wd, u"MENU_DIALOG", u"BUTTONS_SOCIAL_TEXTURE_FILE_NAME", u"buttons.social.png")))
         return ERR_FAILED;
     return BuildNavigation();
 }
@@ -211,7 +210,8 @@ RESULT CMenuDialog::BuildButtonMesh()
         return ERR_FAILED;
     int32_t width = 0, height = 0;
     GetTextureSizeFromName(name, &width, &height);
-    m_vPlatformHalf = CVector2(static_cast<float>(std::max(width, 0)) / 2.0f, static_cast<float>(std::max(height, 0)) / 2.0f);
+    m_vPlatformHalf =
+        CVector2(static_cast<float>(std::max(width, 0)) / 2.0f, static_cast<float>(std::max(height, 0)) / 2.0f);
     quad(29, m_vPlatformHalf, 1, 0, 0);
     m_pButtonMesh->Finalize(true);
     return 0;
@@ -245,9 +245,9 @@ RESULT CMenuDialog::Unload()
     if (engine && m_pButtonMesh)
         engine->DestroyObject(m_pButtonMesh);
     m_pButtonMesh = nullptr;
-    for (C3DTexture** texture : {&m_pTexNav, &m_pTexSlider, &m_pTexCollection, &m_pTexProfiles, &m_pTexModes,
-                                 &m_pTexLangs, &m_pTexLogoEditor, &m_pTexLogoGraph, &m_pTexLogoDev, &m_pTexPlatform,
-                                 &m_pTexSocial})
+    for (C3DTexture** texture :
+         {&m_pTexNav, &m_pTexSlider, &m_pTexCollection, &m_pTexProfiles, &m_pTexModes, &m_pTexLangs, &m_pTexLogoEditor,
+          &m_pTexLogoGraph, &m_pTexLogoDev, &m_pTexPlatform, &m_pTexSocial})
         DestroyTexture(*texture);
     m_pItemLines.reset();
     return 0;
@@ -281,7 +281,8 @@ void CMenuDialog::Render()
     bool handled = false;
     const float press[2] = {wd->m_vMouseDown.x, wd->m_vMouseDown.y};
     const float at[2] = {wd->m_vMouse.x, wd->m_vMouse.y};
-    C3DContainer* pressed = m_nDialog == DIALOG_OPTIONS && wd->m_abMouseDown[0] ? m_pDialogContainer->Pick(press) : nullptr;
+    C3DContainer* pressed =
+        m_nDialog == DIALOG_OPTIONS && wd->m_abMouseDown[0] ? m_pDialogContainer->Pick(press) : nullptr;
     const uint32_t slider = pressed ? pressed->GetId() : 0;
     if ((slider == ITEM_MUSIC || slider == ITEM_SOUND) && pressed == m_pDialogContainer->Pick(at)) {
         UpdateSlider(static_cast<int32_t>(slider));
@@ -545,8 +546,8 @@ void CMenuDialog::Unmap(char16_t* text) const
 
 void CMenuDialog::ItemString(int32_t item, char16_t* out) const
 {
-    const int32_t index = m_pItemLines && item >= 0 && item < DIALOG_ITEM_COUNT ? m_pItemLines[static_cast<size_t>(item)]
-                                                                              : -1;
+    const int32_t index =
+        m_pItemLines && item >= 0 && item < DIALOG_ITEM_COUNT ? m_pItemLines[static_cast<size_t>(item)] : -1;
     StrCopyW(out, DIALOG_TEXT_CHARS, GetStringFromTable(index, STRING_TABLE_MAIN, m_pWorldData));
 }
 

@@ -208,11 +208,11 @@ public:
     uint8_t m_bCollectionAllowed = 0;
     C3DContainer* m_pNavContainer = nullptr;
     C3DContainer* m_pCreditsContainer = nullptr;
-    int16_t m_nClickSound = -1;                // sound-table index; outside the table, none
-    std::unique_ptr<int32_t[]> m_pItemLines;    // the string index of each item's text
-    C3DTexture* m_apFrameTextures[9] = {};      // lent to both frames
-    CVector2 m_vPlatformHalf{0.0f, 0.0f};       // from the platform logo's name
-    float m_fLastTestVolume = -1.0f;            // of the sound slider's test sound
+    int16_t m_nClickSound = -1;                                        // sound-table index; outside the table, none
+    std::unique_ptr<int32_t[]> m_pItemLines;                           // the string index of each item's text
+    C3DTexture* m_apFrameTextures[9] = {};                             // lent to both frames
+    CVector2 m_vPlatformHalf{0.0f, 0.0f};                              // from the platform logo's name
+    float m_fLastTestVolume = -1.0f;                                   // of the sound slider's test sound
     char16_t m_wszField[DIALOG_TEXT_CHARS + DIALOG_CURSOR_CHARS] = {}; // what the text field shows
 
 private:

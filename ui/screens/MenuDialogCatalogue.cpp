@@ -45,10 +45,7 @@ constexpr float COLUMN_OFFSET = 0.2f;
 
 bool IsPlatformWithoutQuit(int32_t platform) { return platform == 3 || platform == 4 || platform == 5; }
 
-bool StartedOrCompleted(const ProgressRecord* record)
-{
-    return record && (record->m_bStarted || record->m_bDateValid);
-}
+bool StartedOrCompleted(const ProgressRecord* record) { return record && (record->m_bStarted || record->m_bDateValid); }
 
 // Line-break symbols of a string become line feeds.
 void BreakLines(char16_t* text, const GameData* gd)
@@ -71,8 +68,8 @@ const CDialogItem* CMenuDialog::GetDialogItems(int32_t dialog, int32_t* count, c
         row = DialogItemTemplate(item);
         return row;
     };
-    const auto question = [&](int32_t item, int32_t yes, int32_t no) {
-        add(item);
+    const auto question = [&](int32_t asked, int32_t yes, int32_t no) {
+        add(asked);
         add(yes);
         add(no);
     };
@@ -425,9 +422,10 @@ void CMenuDialog::AddSlider(C3DContainer* row, C3DTextContainer* label, int32_t 
     // The cells stand on one base line and grow to the right.
     for (int32_t k = 0; k < SLIDER_CELLS; ++k) {
         const float scale = 0.25f + 0.75f * static_cast<float>(k) / SLIDER_CELLS;
-        C3DContainer* cell = AddQuad(row, static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k), QUAD_SLIDER,
-                                     m_pTexSlider, 4.0f * k * m_vSliderHalf.x - span / 2.0f + sliderLabel / 2.0f + margin,
-                                     (0.85f - scale) * m_vSliderHalf.y, none);
+        C3DContainer* cell =
+            AddQuad(row, static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k), QUAD_SLIDER, m_pTexSlider,
+                    4.0f * k * m_vSliderHalf.x - span / 2.0f + sliderLabel / 2.0f + margin,
+                    (0.85f - scale) * m_vSliderHalf.y, none);
         if (!cell)
             continue;
         cell->ScaleXYZ(1.0f, scale, 1.0f);

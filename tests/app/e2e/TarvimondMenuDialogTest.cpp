@@ -21,8 +21,8 @@ constexpr const char* kTitle = "Tarvimond: The Lost Keepsakes";
 constexpr const char* kFrenchTitle = "Tarvimond : Les Souvenirs perdus";
 constexpr uint32_t kRim = 0xECC86E;     // the demo frames' outer rim
 constexpr uint32_t kGreyRim = 0x756336; // on a row drawn grey, as the languages not chosen are
-constexpr int kMiddle = 512;        // where the column of rows stands
-constexpr int kRightColumn = 717;   // the second of paired rows, 0.2 of the width right of it
+constexpr int kMiddle = 512;            // where the column of rows stands
+constexpr int kRightColumn = 717;       // the second of paired rows, 0.2 of the width right of it
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {

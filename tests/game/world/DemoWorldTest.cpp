@@ -308,7 +308,7 @@ TEST(DemoWorldTest, AProfileThatCannotBeContinuedIsRefusedAndStaysAsItWas)
         WriteFileBytes(demo.SavePath("profile_timed_full_0.sav"), bytes);
         ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
         CHiddenObjectsWorld& world = demo.World();
-    
+
         EXPECT_EQ(world.ContinueGame(MODE_TIMED), ERR_FAILED);
         EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);
         ASSERT_EQ(demo.Unload(), 0);

@@ -52,7 +52,10 @@ public:
     int32_t navigation = 0;
 };
 
-CMenuDialog* MakeScriptedDialog(WorldData* worldData, IMenuWorld* world) { return new ScriptedDialog(worldData, world); }
+CMenuDialog* MakeScriptedDialog(WorldData* worldData, IMenuWorld* world)
+{
+    return new ScriptedDialog(worldData, world);
+}
 
 // A hidden-object level of one view that reads its file and its part of a profile without
 // complaint, opens, runs the test's step each frame, and counts its closes and its starts.

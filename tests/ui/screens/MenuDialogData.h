@@ -41,14 +41,22 @@ private:
 
 // The nine frame pictures in part order, the six atlases and the platform logo.
 inline constexpr const char* kDialogPictures[] = {
-    "textures.Desktop/dlg_up_left.png",     "textures.Desktop/dlg_up.png",
-    "textures.Desktop/dlg_up_right.png",    "textures.Desktop/dlg_left.png",
-    "textures.Desktop/dlg_body.png",        "textures.Desktop/dlg_right.png",
-    "textures.Desktop/dlg_bottom_left.png", "textures.Desktop/dlg_bottom.png",
-    "textures.Desktop/dlg_bottom_right.png", "textures/buttons.nav.png",
-    "textures/buttons.slider.png",          "textures/buttons.tpx.png",
-    "textures/buttons.profiles.png",        "textures/buttons.modes.png",
-    "textures/buttons.langs.png",           "textures.Desktop/logo.windows.128x128.png",
+    "textures.Desktop/dlg_up_left.png",
+    "textures.Desktop/dlg_up.png",
+    "textures.Desktop/dlg_up_right.png",
+    "textures.Desktop/dlg_left.png",
+    "textures.Desktop/dlg_body.png",
+    "textures.Desktop/dlg_right.png",
+    "textures.Desktop/dlg_bottom_left.png",
+    "textures.Desktop/dlg_bottom.png",
+    "textures.Desktop/dlg_bottom_right.png",
+    "textures/buttons.nav.png",
+    "textures/buttons.slider.png",
+    "textures/buttons.tpx.png",
+    "textures/buttons.profiles.png",
+    "textures/buttons.modes.png",
+    "textures/buttons.langs.png",
+    "textures.Desktop/logo.windows.128x128.png",
 };
 inline constexpr const char* kCreditsLogos[] = {"textures/logo_editor.png", "textures/logo_graph.png",
                                                 "textures/logo_dev.png"};

@@ -36,23 +36,40 @@ constexpr float kNear = 0.01f;
 std::u16string ItemText(int32_t item)
 {
     switch (item) {
-    case 2: return u"Play";
-    case 6: return u"Profiles";
-    case 7: return u"Options";
-    case 9: return u"Quit";
-    case 12: return u"New story";
-    case 14: return u"New timed game";
-    case 16: return u"Watch the ending";
-    case 38: return u"_";
-    case 39: return u"Music";
-    case 40: return u"Sound";
-    case 47: return u"Player 1";
-    case 68: return u"English";
-    case 69: return u"Français";
-    case 70: return u"Español";
-    case 71: return u"Deutsch";
-    case 76: return u"Russkiy";
-    default: return u"i" + Utf8ToUtf16(std::to_string(item));
+    case 2:
+        return u"Play";
+    case 6:
+        return u"Profiles";
+    case 7:
+        return u"Options";
+    case 9:
+        return u"Quit";
+    case 12:
+        return u"New story";
+    case 14:
+        return u"New timed game";
+    case 16:
+        return u"Watch the ending";
+    case 38:
+        return u"_";
+    case 39:
+        return u"Music";
+    case 40:
+        return u"Sound";
+    case 47:
+        return u"Player 1";
+    case 68:
+        return u"English";
+    case 69:
+        return u"Français";
+    case 70:
+        return u"Español";
+    case 71:
+        return u"Deutsch";
+    case 76:
+        return u"Russkiy";
+    default:
+        return u"i" + Utf8ToUtf16(std::to_string(item));
     }
 }
 
@@ -81,6 +98,7 @@ protected:
             for (ProgressRecord& record : mode)
                 record.m_Best = PLAY_TIME_NEVER;
         std::vector<std::u16string> strings;
+        strings.reserve(DIALOG_ITEM_COUNT);
         for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
             strings.push_back(ItemText(i));
         m_strings = std::make_unique<TestStringTable>(gd, strings);
@@ -202,14 +220,17 @@ TEST_F(MenuDialogTest, TheCatalogueShowsWhatTheStateOfTheGameAllows)
     const Case cases[] = {
         {"the main menu", {}, DIALOG_MAIN, {"2<3", "6", "7", "9"}},
         {"the main menu with scores and more games",
-         [](GameData& gd, WorldData&) {
-             gd.m_bWebScoring = gd.m_bMoreGames = gd.m_bAccountRegistered = 1;
-         },
+         [](GameData& gd, WorldData&) { gd.m_bWebScoring = gd.m_bMoreGames = gd.m_bAccountRegistered = 1; },
          DIALOG_MAIN,
          {"2<3", "3*", "6", "7", "8", "9"}},
-        {"the main menu on a phone", [](GameData& gd, WorldData&) { gd.m_nPlatform = 3; }, DIALOG_MAIN, {"2<3", "6", "7"}},
+        {"the main menu on a phone",
+         [](GameData& gd, WorldData&) { gd.m_nPlatform = 3; },
+         DIALOG_MAIN,
+         {"2<3", "6", "7"}},
         {"modes of a new slot", {}, DIALOG_MODES, {"47/6<4>1", "12<1", "14<2", "16:2"}},
-        {"modes without the timed game", [](GameData& gd, WorldData&) { gd.m_bTimeAttack = 0; }, DIALOG_MODES,
+        {"modes without the timed game",
+         [](GameData& gd, WorldData&) { gd.m_bTimeAttack = 0; },
+         DIALOG_MODES,
          {"47/6<4>1", "12<1", "16:2"}},
         {"modes of a started story", started(MODE_NORMAL, 0), DIALOG_MODES, {"47/6<4>1", "13+2<1", "14<2", "16:2"}},
         {"modes of a finished story, completed",
@@ -258,8 +279,10 @@ TEST_F(MenuDialogTest, TheCatalogueShowsWhatTheStateOfTheGameAllows)
          },
          DIALOG_LANGUAGES,
          {"68:1<7", "69>2", "70:1<7", "71:1>2", "76:1<7"}},
-        {"the account, registered", [](GameData& gd, WorldData&) { gd.m_bAccountRegistered = gd.m_bWebLinks = 1; },
-         DIALOG_ACCOUNT, {"20*+3", "21", "22:2"}},
+        {"the account, registered",
+         [](GameData& gd, WorldData&) { gd.m_bAccountRegistered = gd.m_bWebLinks = 1; },
+         DIALOG_ACCOUNT,
+         {"20*+3", "21", "22:2"}},
         {"the account without links", {}, DIALOG_ACCOUNT, {"20", "22:2"}},
         {"questions", {}, DIALOG_REPLAY_TIMED, {"57<2", "64", "65"}},
         {"the account's answers", {}, 24, {"25", "26"}},
@@ -275,6 +298,7 @@ TEST_F(MenuDialogTest, TheCatalogueShowsWhatTheStateOfTheGameAllows)
         int32_t count = -1;
         const CDialogItem* items = m_dialog.GetDialogItems(c.dialog, &count, Data());
         std::vector<std::string> rows;
+        rows.reserve(static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k)
             rows.push_back(Describe(items[k]));
         EXPECT_EQ(rows, c.rows);
@@ -310,17 +334,32 @@ TEST_F(MenuDialogTest, TheLayoutPlacesRowsFramesAndIcons)
         std::vector<Placed> placed;
     };
     const Case cases[] = {
-        {"the main menu", DIALOG_MAIN, 176.0f, 21.6f, 48.0f, 10.8f,
+        {"the main menu",
+         DIALOG_MAIN,
+         176.0f,
+         21.6f,
+         48.0f,
+         10.8f,
          {{2, 512.0f, 382.32f}, {6, 512.0f, 434.64f}, {7, 512.0f, 486.96f}, {9, 512.0f, 539.28f}}},
         // Rows with values take the widest of all texts.
-        {"the modes", DIALOG_MODES, 448.0f, 21.6f, 448.0f, 26.8f,
+        {"the modes",
+         DIALOG_MODES,
+         448.0f,
+         21.6f,
+         448.0f,
+         26.8f,
          {{6, 512.0f, 300.32f},
           {12, 512.0f, 355.24f},
           {14, 512.0f, 412.76f},
           {16, 512.0f, 467.68f},
           {51, 785.9712f, 300.32f},
           {65, 952.0f, 696.0f}}},
-        {"five languages in pairs", DIALOG_LANGUAGES, 176.0f, 21.6f, 48.0f, 10.8f,
+        {"five languages in pairs",
+         DIALOG_LANGUAGES,
+         176.0f,
+         21.6f,
+         48.0f,
+         10.8f,
          {{68, 307.2f, 331.68f},
           {69, 716.8f, 331.68f},
           {70, 307.2f, 384.0f},
@@ -402,8 +441,13 @@ TEST_F(MenuDialogTest, AClickActsOnTheElementPressedAndReleasedOn)
     const int32_t none = DIALOG_ITEM_COUNT;
     const Case cases[] = {
         {"play", {}, DIALOG_MAIN, 2, DIALOG_MODES, none, {}},
-        {"the account to set up", [](GameData& gd) { gd.m_bWebScoring = 1; }, DIALOG_MAIN, 3,
-         DIALOG_SET_UP_ACCOUNT, none, {}},
+        {"the account to set up",
+         [](GameData& gd) { gd.m_bWebScoring = 1; },
+         DIALOG_MAIN,
+         3,
+         DIALOG_SET_UP_ACCOUNT,
+         none,
+         {}},
         {"the account registered", registered, DIALOG_MAIN, 3, DIALOG_ACCOUNT, none, {}},
         {"profiles", {}, DIALOG_MAIN, 6, DIALOG_PROFILES, none, {}},
         {"options", {}, DIALOG_MAIN, 7, DIALOG_OPTIONS, none, {}},
@@ -423,19 +467,33 @@ TEST_F(MenuDialogTest, AClickActsOnTheElementPressedAndReleasedOn)
         {"leave: no", {}, DIALOG_LEAVE_GAME, 65, DIALOG_MAIN, none, {}},
         {"the question's text", {}, DIALOG_LEAVE_GAME, 52, DIALOG_LEAVE_GAME, none, {}, false},
         {"full screen", {}, DIALOG_OPTIONS, 46, DIALOG_OPTIONS, none, {"SetFullscreen on"}},
-        {"languages", [](GameData& gd) { gd.m_nLanguagesAvailable = 2; }, DIALOG_OPTIONS, 42,
-         DIALOG_LANGUAGES, none, {}},
-        {"credits", {}, DIALOG_OPTIONS, 43, DIALOG_OPTIONS, 43, {}},
-        {"legal texts", [](GameData& gd) { gd.m_bLegals = 1; }, DIALOG_OPTIONS, 44, DIALOG_OPTIONS, 44,
+        {"languages",
+         [](GameData& gd) { gd.m_nLanguagesAvailable = 2; },
+         DIALOG_OPTIONS,
+         42,
+         DIALOG_LANGUAGES,
+         none,
          {}},
+        {"credits", {}, DIALOG_OPTIONS, 43, DIALOG_OPTIONS, 43, {}},
+        {"legal texts", [](GameData& gd) { gd.m_bLegals = 1; }, DIALOG_OPTIONS, 44, DIALOG_OPTIONS, 44, {}},
         {"a slider's row", {}, DIALOG_OPTIONS, 40, DIALOG_OPTIONS, none, {}, false},
         {"options closed", {}, DIALOG_OPTIONS, 65, DIALOG_MAIN, none, {"ApplySoundVolume"}},
         {"another slot", {}, DIALOG_PROFILES, 48, DIALOG_PROFILES, none, {"SetProfileSlot 1"}},
         {"the current slot", {}, DIALOG_PROFILES, 47, DIALOG_PROFILES, none, {}},
-        {"a slot's small button", thirdPlayed, DIALOG_PROFILES, 1109, DIALOG_DELETE_PROFILE, none,
+        {"a slot's small button",
+         thirdPlayed,
+         DIALOG_PROFILES,
+         1109,
+         DIALOG_DELETE_PROFILE,
+         none,
          {"SetProfileSlot 2"}},
         {"profiles: next", {}, DIALOG_PROFILES, 2, DIALOG_MODES, none, {}},
-        {"a profile deleted", {}, DIALOG_DELETE_PROFILE, 64, DIALOG_PROFILES, none,
+        {"a profile deleted",
+         {},
+         DIALOG_DELETE_PROFILE,
+         64,
+         DIALOG_PROFILES,
+         none,
          {"ResetProfile 0 0 name", "ResetProfile 1 0 name"}},
         {"the story restarted", {}, DIALOG_RESTART_STORY, 64, DIALOG_MODES, none, {"ResetProfile 0 0"}},
         {"the timed game restarted", {}, DIALOG_RESTART_TIMED, 64, DIALOG_MODES, none, {"ResetProfile 1 0"}},
@@ -446,7 +504,12 @@ TEST_F(MenuDialogTest, AClickActsOnTheElementPressedAndReleasedOn)
         {"no account", {}, DIALOG_SET_UP_ACCOUNT, 67, DIALOG_MAIN, none, {}},
         {"the scores sent", {}, DIALOG_SEND_SCORES, 66, DIALOG_SENDING_SCORES, none, {}},
         {"logged out", registered, DIALOG_LOG_OUT, 64, DIALOG_MAIN, none, {}},
-        {"the web site", [](GameData& gd) { gd.m_bWebLinks = 1; }, DIALOG_ACCOUNT, 21, DIALOG_ACCOUNT, none,
+        {"the web site",
+         [](GameData& gd) { gd.m_bWebLinks = 1; },
+         DIALOG_ACCOUNT,
+         21,
+         DIALOG_ACCOUNT,
+         none,
          {"OpenURL https://example.org/"}},
         {"the account's small button", registered, DIALOG_ACCOUNT, 3107, DIALOG_LOG_OUT, none, {}},
         {"nothing to send", {}, DIALOG_ACCOUNT, 22, DIALOG_ACCOUNT, none, {}, false},
@@ -458,7 +521,11 @@ TEST_F(MenuDialogTest, AClickActsOnTheElementPressedAndReleasedOn)
              gd.m_abLanguageAvailable[8] = 1;
              gd.m_nLanguagesAvailable = 2;
          },
-         DIALOG_LANGUAGES, 76, DIALOG_OPTIONS, none, {"ChangeLanguage 8"}},
+         DIALOG_LANGUAGES,
+         76,
+         DIALOG_OPTIONS,
+         none,
+         {"ChangeLanguage 8"}},
         {"the language shown", {}, DIALOG_LANGUAGES, 68, DIALOG_OPTIONS, none, {}},
     };
     WithAudio();
@@ -624,8 +691,8 @@ TEST_F(MenuDialogTest, TypedTextGoesIntoTheFieldAndIsCommittedOnReturn)
         {"an e-mail without a dot", DIALOG_EMAIL, u"ab@cd\r", u"ab@cd", u"ab@cd_", DIALOG_EMAIL},
         {"an e-mail with two at-signs", DIALOG_EMAIL, u"a@b@.c\r", u"a@b@.c", u"a@b@.c_", DIALOG_EMAIL},
         {"an e-mail of four", DIALOG_EMAIL, u"a@.c\r", u"a@.c", u"a@.c_", DIALOG_EMAIL},
-        {"an e-mail stops at thirty", DIALOG_EMAIL, thirtyFive, thirtyFive.substr(0, 30), thirtyFive.substr(0, 30) + u"_",
-         DIALOG_EMAIL},
+        {"an e-mail stops at thirty", DIALOG_EMAIL, thirtyFive, thirtyFive.substr(0, 30),
+         thirtyFive.substr(0, 30) + u"_", DIALOG_EMAIL},
     };
     WithAudio();
     m_menu.m_bFadeOver = false; // the score server's exchange waits
@@ -711,8 +778,8 @@ TEST_F(MenuDialogTest, TheSlidersFollowThePointerAndTheSoundOneClicks)
         int plays; // of the test sound, so far
     };
     const Case cases[] = {
-        {0.5f, 0.5f, "#####.....", 1}, {0.52f, 0.5f, "#####.....", 1}, {0.6f, 0.6f, "######....", 2},
-        {0.62f, 0.6f, "######....", 2}, {0.02f, 0.0f, "..........", 2}, {-0.5f, 0.0f, "..........", 2},
+        {0.5f, 0.5f, "#####.....", 1},   {0.52f, 0.5f, "#####.....", 1}, {0.6f, 0.6f, "######....", 2},
+        {0.62f, 0.6f, "######....", 2},  {0.02f, 0.0f, "..........", 2}, {-0.5f, 0.0f, "..........", 2},
         {0.999f, 1.0f, "##########", 3}, {1.5f, 1.0f, "##########", 3},
     };
     for (const Case& c : cases) {

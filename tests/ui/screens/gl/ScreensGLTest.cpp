@@ -1,7 +1,7 @@
 // The screens on a real window through each renderer module: the capture drawn back the right
 // way up, a logo, the nine parts of a frame, a menu layer at its rest scale and a row of the menu
-// dialog, read back pixel by pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is the
-// blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
+// dialog, read back pixel by pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is
+// the blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,15 +22,14 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
 #include "engine/render/3DView.h"
-#include "ui/text/SymbolTable.h"
 #include "platform/d3d8/D3D8GLBackend.h"
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/support/FramePixel.h"
 #include "tests/support/TestFont.h"
 #include "tests/support/TestWindow.h"
-#include "tests/ui/screens/MenuDialogData.h"
 #include "tests/ui/screens/MenuData.h"
+#include "tests/ui/screens/MenuDialogData.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
@@ -40,6 +39,7 @@
 #include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/screens/TpxBackground.h"
 #include "ui/screens/TpxScreenshot.h"
+#include "ui/text/SymbolTable.h"
 
 namespace {
 
@@ -332,9 +332,9 @@ TEST_P(ScreensGLTest, ADialogRowShowsItsFrameItsBodyAndItsText)
     const std::pair<int, int> corners[4] = {{115, 113}, {205, 113}, {115, 130}, {205, 130}};
     for (int k = 0; k < 4; ++k)
         ExpectAt(corners[k].first, corners[k].second, parts[k < 2 ? 2 * k : 2 * k + 2]);
-    ExpectAt(124, 113, parts[1]);   // upper edge
-    ExpectAt(124, 121, parts[4]);   // body
-    ExpectAt(196, 130, parts[7]);   // lower edge
+    ExpectAt(124, 113, parts[1]);        // upper edge
+    ExpectAt(124, 121, parts[4]);        // body
+    ExpectAt(196, 130, parts[7]);        // lower edge
     ExpectAt(160, 121, {255, 255, 255}); // text
     ExpectAt(105, 121, {0x33, 0x66, 0x99});
     EXPECT_EQ(Engine().EndRender(), 0);
