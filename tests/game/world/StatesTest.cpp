@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/3DContainer.h"
+#include "engine/render/3DTextContainer.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
@@ -605,4 +607,49 @@ TEST(StatesTest, TheDeveloperLinesShowOnlyInPlayWithTheSwitch)
     const size_t all = withSwitch(true, true, true);
     EXPECT_GT(current, play);
     EXPECT_GT(all, current) << "three lines are more than one";
+}
+
+// The dialog's own rows, clicked where they are drawn: the options' credits open the credits with
+// their logos and close back to the menu; a language chosen in the languages dialog is loaded
+// behind the loading picture, and the dialogs opened after it read its strings.
+TEST(StatesTest, TheDialogsRowsLeadToTheCreditsAndToAnotherLanguage)
+{
+    StateRig t;
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    CMenuDialog& dialog = *world.m_pMenuDialog;
+    const auto clickOn = [&](uint32_t id) {
+        C3DContainer* node = dialog.m_pDialogContainer->FindById(id);
+        ASSERT_NE(node, nullptr) << id;
+        CVector3 at;
+        node->GetPosition(&at);
+        t.Click(static_cast<uint16_t>(std::lround(at.x)), static_cast<uint16_t>(std::lround(at.y)));
+        t.Frame();
+    };
+    clickOn(ITEM_OPTIONS);
+    EXPECT_EQ(dialog.m_nDialog, DIALOG_OPTIONS);
+    clickOn(ITEM_CREDITS);
+    ASSERT_TRUE(t.RunTo(STATE_CREDITS));
+    EXPECT_NE(dialog.m_pCreditsContainer, nullptr) << "the logos";
+    t.FadeOut();
+    t.m_dialog->navigation = NAV_CLOSE;
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    EXPECT_EQ(dialog.m_pCreditsContainer, nullptr);
+    EXPECT_EQ(dialog.m_pTexLogoDev, nullptr);
+
+    t.FadeOut();
+    clickOn(ITEM_LANGUAGES);
+    ASSERT_EQ(dialog.m_nDialog, DIALOG_LANGUAGES);
+    clickOn(ITEM_LANGUAGE_1 + 1);
+    EXPECT_EQ(dialog.m_nDialog, DIALOG_OPTIONS);
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    EXPECT_EQ(world.m_GameData.m_nLanguage, 1);
+    t.FadeOut();
+    clickOn(ITEM_NO); // the options' close button
+    ASSERT_EQ(dialog.m_nDialog, DIALOG_MAIN);
+    C3DContainer* play = dialog.m_pDialogContainer->FindById(ITEM_PLAY);
+    ASSERT_NE(play, nullptr);
+    auto* label = reinterpret_cast<C3DTextContainer*>(play->m_listChildren.Head()->m_nValue);
+    EXPECT_EQ(std::u16string(label->GetText()), u"Jouer");
 }
