@@ -1,4 +1,5 @@
-// Stand-in of the labels overlay until it is built: labels that cannot be read from their file.
+// Stand-in of the labels overlay until it is built: labels that cannot be read from their file
+// and never open.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,10 @@ public:
 
     // The labels' file: ERR_FAILED.
     virtual RESULT LoadFromRaw(CStream* stream);
-    // The labels' mesh: ERR_FAILED.
+    // The labels' mesh: ERR_FAILED; and its release.
     virtual RESULT Open();
+    virtual RESULT Close();
 
     int32_t m_nIndex;
+    uint8_t m_bObjectsLoaded = 0; // between Open and Close
 };

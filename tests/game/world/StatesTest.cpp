@@ -21,8 +21,8 @@
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
-#include "platform/win32/WinMessage.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
@@ -101,8 +101,8 @@ public:
 CLevel* MakeScriptedLevel(WorldData* worldData, int32_t index) { return new ScriptedLevel(worldData, index); }
 
 // The demo world with levels of the scripted kind and a virgin profile for them, the scripted
-// dialog and the three popups, focused, and the states it enters from its first on.
-class StateRig {
+// dialog and the three popups, played by the scripted player from its first state on.
+class StateRig : public ScriptedPlayer {
 public:
     struct Options {
         int levels = 1;
@@ -127,11 +127,11 @@ public:
         CHiddenObjectsWorld& made = m_demo.Make();
         made.SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
         made.SetMenuDialogFactory(&MakeScriptedDialog);
-        ASSERT_EQ(m_demo.Load(), 0) << Utf16ToUtf8(m_demo.LastError());
+        ASSERT_EQ(Start(made, [this](HWND window) { return m_demo.Load(window); }), 0)
+            << Utf16ToUtf8(m_demo.LastError());
 
         CHiddenObjectsWorld& world = World();
         WorldData* wd = world.m_pWorldData;
-        wd->m_bFocused = 1;
         // The slot's tutorials, which a new game keeps.
         for (int32_t mode : {MODE_NORMAL, MODE_TIMED})
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
@@ -141,37 +141,9 @@ public:
             *popup = new CPopupText(wd);
             (*popup)->Init(world.m_GameData.m_vGameFontSize);
         }
-        m_trace = {world.m_nState};
-        world.m_fnStateObserver = [this](int32_t state, StateChange change) {
-            if (change != StateChange::QUEUED)
-                m_trace.push_back(state);
-        };
     }
 
-    CHiddenObjectsWorld& World() { return m_demo.World(); }
     ScriptedLevel& Level(int i) { return *static_cast<ScriptedLevel*>(World().m_ppLevels[i]); }
-
-    // One frame as the frame step runs it, at 1/30 s.
-    void Frame()
-    {
-        WorldData* wd = World().m_pWorldData;
-        wd->m_dTimeFactor = 1.0;
-        World().Move();
-        World().Render();
-        wd->m_abMouseReleased[0] = 0;
-        wd->m_abMousePressed[0] = 0;
-    }
-
-    // Frames until the state is reached with nothing queued; false after 1000 frames.
-    bool RunTo(int32_t state)
-    {
-        for (int frame = 0; frame < 1000; ++frame) {
-            if (World().m_nState == state && World().m_nNextState == STATE_NONE)
-                return true;
-            Frame();
-        }
-        return false;
-    }
 
     // The intro passed quickly, then the main menu at the normal speed with its fade over and a
     // trace of its own.
@@ -179,29 +151,14 @@ public:
     {
         World().m_fSpeedFactor = 10.0f;
         const bool reached = RunTo(STATE_MENU);
-        FadeOut();
+        WaitForFade();
         World().m_fSpeedFactor = 1.0f;
-        m_trace.clear();
+        ClearTrace();
         return reached;
-    }
-
-    // Frames until the last change's cross-fade is over, as a player waits to see the screen.
-    void FadeOut()
-    {
-        for (int frame = 0; frame < 100 && World().m_pScreenshot->m_fAlpha != 0.0f; ++frame)
-            Frame();
-    }
-
-    void Click(uint16_t x, uint16_t y)
-    {
-        const LPARAM at = x | static_cast<LPARAM>(y) << 16;
-        World().OnMessage(WorldMessage{nullptr, WM_LBUTTONDOWN, 1, at});
-        World().OnMessage(WorldMessage{nullptr, WM_LBUTTONUP, 0, at});
     }
 
     DemoWorld m_demo;
     ScriptedDialog* m_dialog = nullptr;
-    std::vector<int32_t> m_trace;
 };
 
 using Options = StateRig::Options;
@@ -215,7 +172,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
     const auto result = [](int32_t r) { return [r](StateRig& t) { t.m_dialog->result = r; }; };
     const auto press = [](int32_t id) {
         return [id](StateRig& t) {
-            t.FadeOut();
+            t.WaitForFade();
             t.m_dialog->navigation = id;
         };
     };
@@ -276,7 +233,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
         StateRig start;
         start.Load({});
         ASSERT_TRUE(start.RunTo(STATE_MENU));
-        EXPECT_EQ(start.m_trace, (std::vector<int32_t>{2, 3, 4, 5, 6, 8, 9, 10}));
+        EXPECT_EQ(start.Trace(), (std::vector<int32_t>{2, 3, 4, 5, 6, 8, 9, 10}));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +247,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
         // And the screen stays.
         for (int frame = 0; frame < 30; ++frame)
             t.Frame();
-        EXPECT_EQ(t.m_trace, c.expected);
+        EXPECT_EQ(t.Trace(), c.expected);
     }
 }
 
@@ -307,13 +264,13 @@ TEST(StatesTest, AChangeQueuedOverAnotherReplacesIt)
         return std::count(calls.begin(), calls.end(), "CopyFromScreen");
     };
     const auto before = captures();
-    t.m_trace.clear();
+    t.ClearTrace();
     world.SetNextState(STATE_CREDITS_LOAD, true);
     world.SetNextState(STATE_LEGALS_LOAD, true);
     EXPECT_EQ(world.m_nState, STATE_MENU) << "nothing changes before the end of Render";
     world.Move();
     world.Render();
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{STATE_LEGALS_LOAD}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{STATE_LEGALS_LOAD}));
     EXPECT_EQ(world.m_nPrevState, STATE_MENU);
     EXPECT_EQ(captures(), before + 1) << "one capture for the one change";
 }
@@ -406,7 +363,7 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
         t.Level(0).view.m_IntroText.m_nText = 1;
         t.m_dialog->result = 12;
         ASSERT_TRUE(t.RunTo(STATE_LEVEL_INTRO));
-        t.FadeOut();
+        t.WaitForFade();
         t.m_dialog->navigation = NAV_NEXT;
         ASSERT_TRUE(t.RunTo(STATE_PLAY));
         ASSERT_NE(world.m_pScreenshot->m_fAlpha, 0.0f);
@@ -419,8 +376,8 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
             ++advances;
             c.advance(world);
         };
-        t.m_trace.clear();
-        for (int frame = 0; frame < 400 && (t.m_trace.empty() || world.m_nState != c.end); ++frame)
+        t.ClearTrace();
+        for (int frame = 0; frame < 400 && (t.Trace().empty() || world.m_nState != c.end); ++frame)
             t.Frame();
         t.Level(0).step = nullptr;
         if (c.waits) {
@@ -445,10 +402,10 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     // Without a current level there is no view to go to.
     world.GoToView(0);
     EXPECT_EQ(world.m_nRequestedView, -1);
-    t.m_trace.clear();
+    t.ClearTrace();
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
-    EXPECT_TRUE(t.m_trace.empty());
+    EXPECT_TRUE(t.Trace().empty());
 
     // In play, the level being played is not left for none.
     t.m_dialog->result = 12;
@@ -457,10 +414,10 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     world.GoToLevel(-1);
     EXPECT_EQ(world.m_nRequestedLevel, -1);
     EXPECT_EQ(t.Level(0).viewsLeft, 0);
-    t.m_trace.clear();
+    t.ClearTrace();
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
-    EXPECT_TRUE(t.m_trace.empty());
+    EXPECT_TRUE(t.Trace().empty());
 }
 
 // The credits wrap however far a drag took them, a coast that is not a number does not move
@@ -552,11 +509,11 @@ TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
     ScriptedLevel& level = t.Level(0);
     EXPECT_EQ(level.starts, 1);
 
-    t.m_trace.clear();
+    t.ClearTrace();
     world.GoToView(0);
-    for (int frame = 0; frame < 400 && (t.m_trace.empty() || t.m_trace.back() != STATE_PLAY); ++frame)
+    for (int frame = 0; frame < 400 && (t.Trace().empty() || t.Trace().back() != STATE_PLAY); ++frame)
         t.Frame();
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{24, 28, 30}));
     EXPECT_EQ(level.closes, 0) << "the view's level stays open";
     EXPECT_EQ(level.starts, 2) << "the view starts at its phase of entry";
     EXPECT_EQ(world.m_nRequestedView, -1);
@@ -564,10 +521,10 @@ TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
     world.BackToMenu();
     ASSERT_TRUE(t.RunTo(STATE_MENU));
     EXPECT_EQ(level.closes, 1) << "the menu closes the level";
-    t.m_trace.clear();
+    t.ClearTrace();
     t.m_dialog->result = 13;
     ASSERT_TRUE(t.RunTo(STATE_PLAY));
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{24, 28, 30}));
     EXPECT_EQ(level.starts, 2) << "resumed, not started again";
     EXPECT_EQ(world.m_nCurrentLevel, 0);
     EXPECT_TRUE(level.m_bObjectsLoaded);
@@ -600,7 +557,7 @@ TEST(StatesTest, TheDeveloperLinesShowOnlyInPlayWithTheSwitch)
     gd.m_bDeveloper = 0;
     t.m_dialog->result = 12;
     ASSERT_TRUE(t.RunTo(STATE_PLAY));
-    t.FadeOut();
+    t.WaitForFade();
     const size_t play = withSwitch(false, true, true);
     EXPECT_EQ(withSwitch(true, false, true), play) << "without the level info";
     const size_t current = withSwitch(true, true, false);
@@ -619,35 +576,31 @@ TEST(StatesTest, TheDialogsRowsLeadToTheCreditsAndToAnotherLanguage)
     ASSERT_TRUE(t.ToMainMenu());
     CHiddenObjectsWorld& world = t.World();
     CMenuDialog& dialog = *world.m_pMenuDialog;
-    const auto clickOn = [&](uint32_t id) {
-        C3DContainer* node = dialog.m_pDialogContainer->FindById(id);
-        ASSERT_NE(node, nullptr) << id;
-        CVector3 at;
-        node->GetPosition(&at);
-        t.Click(static_cast<uint16_t>(std::lround(at.x)), static_cast<uint16_t>(std::lround(at.y)));
+    const auto clickOn = [&](int32_t item) {
+        ASSERT_TRUE(t.ClickItem(item)) << item;
         t.Frame();
     };
     clickOn(ITEM_OPTIONS);
-    EXPECT_EQ(dialog.m_nDialog, DIALOG_OPTIONS);
+    EXPECT_EQ(t.Dialog(), DIALOG_OPTIONS);
     clickOn(ITEM_CREDITS);
     ASSERT_TRUE(t.RunTo(STATE_CREDITS));
     EXPECT_NE(dialog.m_pCreditsContainer, nullptr) << "the logos";
-    t.FadeOut();
+    t.WaitForFade();
     t.m_dialog->navigation = NAV_CLOSE;
     ASSERT_TRUE(t.RunTo(STATE_MENU));
     EXPECT_EQ(dialog.m_pCreditsContainer, nullptr);
     EXPECT_EQ(dialog.m_pTexLogoDev, nullptr);
 
-    t.FadeOut();
+    t.WaitForFade();
     clickOn(ITEM_LANGUAGES);
-    ASSERT_EQ(dialog.m_nDialog, DIALOG_LANGUAGES);
+    ASSERT_EQ(t.Dialog(), DIALOG_LANGUAGES);
     clickOn(ITEM_LANGUAGE_1 + 1);
-    EXPECT_EQ(dialog.m_nDialog, DIALOG_OPTIONS);
+    EXPECT_EQ(t.Dialog(), DIALOG_OPTIONS);
     ASSERT_TRUE(t.RunTo(STATE_MENU));
     EXPECT_EQ(world.m_GameData.m_nLanguage, 1);
-    t.FadeOut();
+    t.WaitForFade();
     clickOn(ITEM_NO); // the options' close button
-    ASSERT_EQ(dialog.m_nDialog, DIALOG_MAIN);
+    ASSERT_EQ(t.Dialog(), DIALOG_MAIN);
     C3DContainer* play = dialog.m_pDialogContainer->FindById(ITEM_PLAY);
     ASSERT_NE(play, nullptr);
     auto* label = reinterpret_cast<C3DTextContainer*>(play->m_listChildren.Head()->m_nValue);
