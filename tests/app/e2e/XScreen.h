@@ -40,6 +40,8 @@ public:
     bool PressReturnIn(const std::string& title);
     // A left click at (x, y) of the screen, the pointer moved there first: false without XTEST.
     bool ClickAt(int x, int y);
+    // Whether a window of that title carries the property (of any type).
+    bool HasProperty(const std::string& title, const std::string& property);
 
 private:
     struct Connection;
