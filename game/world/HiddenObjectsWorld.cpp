@@ -128,8 +128,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)
         return ERR_FAILED;
-    // 28-29. The menu dialog and the popups: LoadMenuDialog and LoadPopups, wired when they are
-    // built.
+    // The menu dialog (LoadMenuDialog, wired when it is built), then the popups.
+    if (LoadPopups() < 0)
+        return ERR_FAILED;
 
     // 30.
     if (OnPrepareGame() < 0) {

@@ -22,6 +22,8 @@ void CMenuDialog::ShowNavButtons(bool /*previous*/, bool /*next*/, bool /*close*
 
 void CMenuDialog::ShowTimerButton(int32_t /*alpha*/) {}
 
+void CMenuDialog::ShowPlatformButton() {}
+
 void CMenuDialog::ShowCollectionButton(bool /*centred*/) {}
 
 void CMenuDialog::ShowSocialButtons() {}

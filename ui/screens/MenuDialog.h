@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/MathHelper.h"
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
@@ -19,6 +20,8 @@ inline constexpr int32_t NAV_NEXT = 25;
 inline constexpr int32_t NAV_NEXT_WITH_CLOSE = 55; // next, where close is shown too
 inline constexpr int32_t NAV_PREVIOUS = 26;
 inline constexpr int32_t NAV_TIMER = 28;
+inline constexpr int32_t NAV_PLATFORM = 29;              // the platform logo, a game's web page
+inline constexpr int32_t NAV_COLLECTION_CENTRED = 1002; // the main web site, centred
 
 class CMenuDialog : public CWorldModule {
 public:
@@ -42,6 +45,7 @@ public:
     void HideNavButtons();
     void ShowNavButtons(bool previous, bool next, bool close);
     void ShowTimerButton(int32_t alpha);
+    void ShowPlatformButton();
     void ShowCollectionButton(bool centred);
     void ShowSocialButtons();
     void UpdateNavButtons();
@@ -56,6 +60,12 @@ public:
     void RenderCredits();
     void UnloadCredits();
 
+    // The half size of a normal button, and where the navigation buttons stand.
+    float m_fNormalHalf = 0.0f;
+    CVector3 m_vNavClose{0.0f, 0.0f, 0.0f};
+    CVector3 m_vNavNextEx{0.0f, 0.0f, 0.0f};
+    CVector3 m_vNavNext{0.0f, 0.0f, 0.0f};
+    CVector3 m_vNavPrev{0.0f, 0.0f, 0.0f};
     int32_t m_nDialog = 0; // the dialog shown
     int32_t m_nResult = DIALOG_ITEM_COUNT;
 };

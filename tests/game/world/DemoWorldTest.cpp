@@ -70,7 +70,8 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(gd.m_bTimeAttack, 1);
     EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
               (std::vector<int32_t>{10, 12, 15, 8}));
-    EXPECT_EQ(gd.m_pMoreGamesParams, nullptr);
+    EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
+    EXPECT_EQ(gd.m_bMoreGames, 1);
 
     // The game: no level or tooltip yet, the tutorial table, the sound names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);

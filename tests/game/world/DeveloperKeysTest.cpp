@@ -64,7 +64,6 @@ protected:
         TextWorld::AddLanguage(m_text.Archive(), "fr", {"dernier", "Titre"}, {"Merci"}, &codes);
         ASSERT_EQ(m_text.Load(), 0) << Utf16ToUtf8(m_text.LastError());
         ASSERT_EQ(Game().m_nLanguage, 0);
-        World().m_pPopupTextIngame = new CPopupText(m_text.Data());
     }
     void TearDown() override { SetKeyStateSource({}); }
 

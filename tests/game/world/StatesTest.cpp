@@ -20,12 +20,17 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
+#include "platform/win32/WinShell.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
+#include "tools/datakit/SettingsTextWriter.h"
+#include "tools/demodata/DemoLanguage.h"
 #include "ui/screens/InertiaPosition.h"
+#include "engine/render/3DContainer.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -33,7 +38,8 @@ namespace {
 
 // A menu dialog that answers what the test asks, once each: a result at its next Render, or, as a
 // click on one of its rows would, only on a frame the left button was released; and a navigation
-// button at the next read.
+// button for the next frame, as often as it is read there. Its navigation buttons stand where the
+// compiled-in settings put them.
 class ScriptedDialog : public CMenuDialog {
 public:
     using CMenuDialog::CMenuDialog;
@@ -45,7 +51,7 @@ public:
         else if (result)
             m_nResult = std::exchange(result, 0);
     }
-    int32_t GetNavInput() override { return std::exchange(navigation, 0); }
+    int32_t GetNavInput() override { return navigation; }
 
     int32_t result = 0;
     int32_t onRelease = 0;
@@ -94,7 +100,7 @@ public:
 CLevel* MakeScriptedLevel(WorldData* worldData, int32_t index) { return new ScriptedLevel(worldData, index); }
 
 // The demo world with levels of the scripted kind and a virgin profile for them, the scripted
-// dialog and the three popups, focused, and the states it enters from its first on.
+// dialog and the world's three popups, focused, and the states it enters from its first on.
 class StateRig {
 public:
     struct Options {
@@ -128,10 +134,10 @@ public:
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
                 seen = options.tutorialsSeen ? 1 : 0;
         world.m_pMenuDialog = m_dialog = new ScriptedDialog(wd);
-        for (CPopupText** popup : {&world.m_pPopupTextWaiting, &world.m_pPopupTextIngame, &world.m_pPopupTextTuto}) {
-            *popup = new CPopupText(wd);
-            (*popup)->Init(world.m_GameData.m_vGameFontSize);
-        }
+        m_dialog->m_fNormalHalf = 32.0f;
+        m_dialog->m_vNavClose = m_dialog->m_vNavNext = CVector3(952.0f, 696.0f, 0.0f);
+        m_dialog->m_vNavNextEx = CVector3(838.0f, 696.0f, 0.0f);
+        m_dialog->m_vNavPrev = CVector3(72.0f, 696.0f, 0.0f);
         m_trace = {world.m_nState};
         world.m_fnStateObserver = [this](int32_t state, StateChange change) {
             if (change != StateChange::QUEUED)
@@ -151,6 +157,7 @@ public:
         World().Render();
         wd->m_abMouseReleased[0] = 0;
         wd->m_abMousePressed[0] = 0;
+        m_dialog->navigation = 0;
     }
 
     // Frames until the state is reached with nothing queued; false after 1000 frames.
@@ -223,7 +230,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
          {},
          {{result(16), STATE_OUTRO}, {press(NAV_CLOSE), STATE_MENU}},
          {18, 19, 21, 22, 23, 5, 6, 8, 9, 10}},
-        {"more games, which the demo has none of", {}, {{result(8), STATE_MENU}}, {12, 10}},
+        {"more games, closed", {}, {{result(8), STATE_MORE_GAMES}, {press(NAV_CLOSE), STATE_MENU}}, {12, 13, 10}},
         {"legal texts, which the demo has none of", {}, {{result(44), STATE_MENU}}, {16, 10}},
         {"a language", {}, {{[](StateRig& t) { t.World().ChangeLanguage(0); }, STATE_MENU}}, {11, 10}},
         {"a new game", {}, {{result(12), STATE_PLAY}}, {24, 28, 30}},
@@ -501,10 +508,32 @@ TEST(StatesTest, TheScrollsStayFiniteAndInsideTheirBounds)
     }
 }
 
-// A web address is asked about only when the pending one holds it whole; the confirmed one is
-// handed to the shell, which opens web pages alone, and forgotten.
-TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
+// What the shell was asked to open, for one test; the quit that leaving the game posts is taken
+// from the queue.
+class ShellRecorder {
+public:
+    ShellRecorder()
+    {
+        SetShellOpenRecorder([this](const std::string& target) { opened.push_back(target); });
+    }
+    ~ShellRecorder()
+    {
+        SetShellOpenRecorder(nullptr);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+    ShellRecorder(const ShellRecorder&) = delete;
+    ShellRecorder& operator=(const ShellRecorder&) = delete;
+
+    std::vector<std::string> opened;
+};
+
+// A web address is asked about only when it is one and the pending one holds it whole; anything
+// else is refused without a question. The confirmed one is handed to the shell and forgotten.
+TEST(StatesTest, OnlyAWholeWebAddressIsAskedAbout)
 {
+    ShellRecorder shell;
     StateRig t;
     t.Load({});
     ASSERT_TRUE(t.ToMainMenu());
@@ -515,19 +544,154 @@ TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
     const std::u16string tooLong = fits + u"b";
 
     world.m_nState = STATE_CREDITS;
-    world.OpenURL(tooLong.c_str());
-    EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
-    EXPECT_EQ(world.m_nNextState, STATE_NONE) << "no question for an address cut short";
+    for (const std::u16string& refused : {tooLong, std::u16string(u"file:///etc/passwd"),
+                                          std::u16string(u"javascript:alert(1)"), std::u16string(u"https://")}) {
+        SCOPED_TRACE(Utf16ToUtf8(refused));
+        world.OpenURL(refused.c_str());
+        EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+        EXPECT_EQ(world.m_nNextState, STATE_NONE) << "no question";
+    }
 
     world.OpenURL(fits.c_str());
     EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
     EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
     EXPECT_EQ(world.m_nNextState, STATE_MENU);
-
-    // Confirmed: an address the shell refuses is forgotten all the same.
+    // Asked about another while the question stands, the pending one stays.
     world.OpenURL(u"file:///etc/passwd");
+    EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
+
     world.OpenURL(nullptr);
+    EXPECT_EQ(shell.opened, std::vector<std::string>{Utf16ToUtf8(fits)});
     EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+    world.OpenURL(nullptr);
+    EXPECT_EQ(shell.opened.size(), 1u) << "once";
+}
+
+// More games on the demo data, with the third game's address a file's: its tile opens its detail
+// but the platform button asks for nothing, while the first game's page, once the player leaves
+// the game for it, reaches the shell.
+TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
+{
+    ShellRecorder shell;
+    StateRig t;
+    SettingsTextWriter moreGames;
+    moreGames.Section("MORE_GAMES");
+    moreGames.Key("ENABLE_MORE_GAMES", "1");
+    for (const char* n : {"1", "3"})
+        moreGames.Key(std::string("MORE_GAMES_") + n + "_ENABLE", "1");
+    moreGames.Key("MORE_GAMES_1_URL", "https://example.org/games/ombrelune");
+    moreGames.Key("MORE_GAMES_3_URL", "file:///etc/passwd");
+    t.m_demo.DemoArchive().Set("HiddenObjects.MoreGames.Win32.ini", moreGames.Bytes());
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    t.m_dialog->result = 8;
+    ASSERT_TRUE(t.RunTo(STATE_MORE_GAMES));
+    t.FadeOut();
+    ASSERT_NE(world.m_pMoreGames, nullptr);
+    CMoreGamesScreen& screen = *world.m_pMoreGames;
+    ASSERT_EQ(screen.m_nPageCount, 1);
+
+    const auto clickTile = [&](int slot) {
+        const auto* page = reinterpret_cast<C3DContainer*>(screen.m_pPagesContainer->m_listChildren.Head()->m_nValue);
+        const PointerListNode* node = page->m_listChildren.Head();
+        for (int i = 0; i < slot; ++i)
+            node = node->m_pNext;
+        CVector3 at;
+        reinterpret_cast<C3DContainer*>(node->m_nValue)->GetPosition(&at);
+        t.Click(static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y));
+        t.Frame();
+    };
+    const auto press = [&](int32_t id) {
+        t.m_dialog->navigation = id;
+        t.Frame();
+    };
+
+    clickTile(1);
+    ASSERT_EQ(screen.m_nDetail, 2);
+    EXPECT_EQ(screen.m_pDetailPopup->m_nString, 5);
+    press(NAV_PLATFORM);
+    EXPECT_EQ(world.m_GameData.m_wszPendingUrl[0], 0);
+    EXPECT_EQ(world.m_nState, STATE_MORE_GAMES);
+    while (screen.m_nDetail != -1 && world.m_nState == STATE_MORE_GAMES)
+        press(NAV_NEXT);
+
+    clickTile(0);
+    ASSERT_EQ(screen.m_nDetail, 0);
+    press(NAV_PLATFORM);
+    EXPECT_EQ(std::u16string(world.m_GameData.m_wszPendingUrl), u"https://example.org/games/ombrelune");
+    EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
+    // The player says yes.
+    world.QuitAndOpenURL();
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"https://example.org/games/ombrelune"});
+}
+
+// Without entries in the game settings the screen cannot be made, and the main menu stays.
+TEST(StatesTest, MoreGamesWithoutEntriesLeaveThePlayerInTheMainMenu)
+{
+    StateRig t;
+    t.m_demo.PrefixGameText("[MORE_GAMES]\r\nMORE_GAMES_COUNT = 0\r\n");
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    t.m_dialog->result = 8;
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    for (int frame = 0; frame < 30; ++frame)
+        t.Frame();
+    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{STATE_MORE_GAMES_LOAD, STATE_MENU}));
+    EXPECT_EQ(t.World().m_pMoreGames, nullptr);
+}
+
+// Previous turns a popup's page back and leaves the screen it stands on: the intro text of a
+// level and a message of play, each of two pages.
+TEST(StatesTest, PreviousPagesBackWithoutLeavingThePopup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StateRig&)> open;
+        int32_t state;
+        CPopupText* CHiddenObjectsWorld::*popup;
+    };
+    const Case cases[] = {
+        {"an intro text",
+         [](StateRig& t) {
+             t.Level(0).view.m_IntroText.m_nText = MAIN_TUTORIAL;
+             t.m_dialog->result = 12;
+         },
+         STATE_LEVEL_INTRO, &CHiddenObjectsWorld::m_pPopupTextWaiting},
+        {"a message of play",
+         [](StateRig& t) {
+             t.m_dialog->result = 12;
+             ASSERT_TRUE(t.RunTo(STATE_PLAY));
+             t.Level(0).PushMessage(MAIN_TUTORIAL);
+         },
+         STATE_MESSAGE, &CHiddenObjectsWorld::m_pPopupTextIngame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateRig t;
+        t.Load({});
+        ASSERT_TRUE(t.ToMainMenu());
+        c.open(t);
+        ASSERT_TRUE(t.RunTo(c.state));
+        t.FadeOut();
+        const CPopupText& popup = *(t.World().*c.popup);
+        const auto press = [&](int32_t id) {
+            t.m_dialog->navigation = id;
+            t.Frame();
+        };
+        ASSERT_EQ(popup.m_pPage, popup.m_wszText);
+        press(NAV_NEXT);
+        EXPECT_NE(popup.m_pPage, popup.m_wszText);
+        for (int i = 0; i < 2; ++i) {
+            press(NAV_PREVIOUS);
+            EXPECT_EQ(popup.m_pPage, popup.m_wszText);
+            EXPECT_EQ(t.World().m_nState, c.state);
+            EXPECT_EQ(t.World().m_nNextState, STATE_NONE);
+        }
+        press(NAV_NEXT);
+        press(NAV_NEXT);
+        EXPECT_TRUE(t.RunTo(STATE_PLAY));
+    }
 }
 
 // A view of the level being played is entered without closing the level, and a continued game
