@@ -112,6 +112,7 @@ const char16_t* CPopupText::BeginText(int32_t index, int32_t table)
 
 void CPopupText::EndText()
 {
+    m_nTextLength = StrLenW(m_wszText);
     if (const GameData* gd = m_pWorldData ? m_pWorldData->m_pGameData : nullptr)
         ReplaceChar(m_wszText, gd->m_aSymbols[SYMBOL_LINE_BREAK], u'\n');
     m_pNextPage = m_wszText;
@@ -163,11 +164,11 @@ int32_t CPopupText::OnTextNext()
     const WorldData* wd = m_pWorldData;
     const GameData* gd = wd ? wd->m_pGameData : nullptr;
 
-    char16_t* page = m_wszText + std::clamp<ptrdiff_t>(m_pNextPage - m_wszText, 0, POPUP_TEXT_CHARS - 1);
+    char16_t* const textEnd = m_wszText + m_nTextLength;
+    char16_t* page = std::clamp<char16_t*>(m_wszText + (m_pNextPage - m_wszText), m_wszText, textEnd);
     const char16_t pageBreak = gd ? gd->m_aSymbols[SYMBOL_PAGE_BREAK] : u'#';
-    char16_t* end = page;
-    while (*end && *end != pageBreak)
-        ++end;
+    // The text's length is known: one comparison a unit finds the end of the page.
+    char16_t* end = std::find(page, textEnd, pageBreak);
     const char16_t cut = *end;
     *end = 0;
 
@@ -306,6 +307,7 @@ void CPopupText::Clear()
     m_pPage = nullptr;
     m_pNextPage = nullptr;
     m_nString = -1;
+    m_nTextLength = 0;
     std::fill(m_wszText, m_wszText + POPUP_TEXT_CHARS, u'\0');
     std::fill(m_wszPage, m_wszPage + POPUP_TEXT_CHARS, u'\0');
 }

@@ -126,4 +126,5 @@ private:
     void PlayClickSound();
 
     IMenuWorld* m_pWorld;
+    size_t m_nTextLength = 0; // units of m_wszText before its terminator
 };

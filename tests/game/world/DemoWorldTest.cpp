@@ -21,6 +21,7 @@
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/PopupText.h"
 
 namespace {
 
@@ -92,6 +93,20 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
 }
 
+// A popup that cannot be initialised, as one without its sound.
+class FailingPopup : public CPopupText {
+public:
+    using CPopupText::CPopupText;
+    RESULT Init(const CVector2&) override { return ERR_FAILED; }
+};
+
+// The world's popups, the last of the three failing.
+CPopupText* MakeLastPopupFailing(WorldData* worldData, IMenuWorld* world)
+{
+    static int made = 0;
+    return ++made % 3 == 0 ? new FailingPopup(worldData, world) : new CPopupText(worldData, world);
+}
+
 // Damaged demo data: each fails the Load with its text, and the Unload after it releases what
 // was made (the sanitizers see the rest).
 TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
@@ -161,6 +176,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
              d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
          },
          u""},
+        {"a popup that cannot be initialised",
+         [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); }, u""},
         {"the second charset page only in the main archive",
          [](DemoWorld& d) {
              d.External().Add("fonts/times.desktop.charset", *d.DemoArchive().Find("fonts/times.desktop.charset"));
