@@ -157,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             return nullptr;
         };
-        static constexpr int32_t kScript[] = {NAV_NEXT_WITH_CLOSE, -1, NAV_PLATFORM, NAV_NEXT, NAV_PREVIOUS, NAV_NEXT,
-                                              NAV_NEXT, NAV_PREVIOUS, NAV_COLLECTION_CENTRED, -1, NAV_NEXT, NAV_NEXT,
-                                              NAV_NEXT};
+        static constexpr int32_t kScript[] = {
+            NAV_NEXT_WITH_CLOSE,    -1, NAV_PLATFORM, NAV_NEXT, NAV_PREVIOUS, NAV_NEXT, NAV_NEXT, NAV_PREVIOUS,
+            NAV_COLLECTION_CENTRED, -1, NAV_NEXT,     NAV_NEXT, NAV_NEXT};
         for (const int32_t step : kScript) {
             Frame(screen, state, step < 0 ? 0 : step, step < 0 ? firstTile() : nullptr);
             if (screen.m_nDetail < -1 || screen.m_nDetail >= screen.m_nEntryCount || screen.m_nPage < 0 ||

@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             popup.Update(kIds[turn % std::size(kIds)], -72.0f);
         // A page lies inside the text, and the label is a record or none.
-        if ((popup.m_pPage && (popup.m_pPage < popup.m_wszText || popup.m_pPage >= popup.m_wszText + POPUP_TEXT_CHARS)) ||
+        if ((popup.m_pPage &&
+             (popup.m_pPage < popup.m_wszText || popup.m_pPage >= popup.m_wszText + POPUP_TEXT_CHARS)) ||
             popup.m_nLabel < -1 || popup.m_nLabel >= 3)
             __builtin_trap();
         popup.RenderBackdrop(false, false, false);

@@ -59,7 +59,8 @@ DemoLanguage French()
         "fr",
         false,
         Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
-             "Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se recharge avec le "
+             "Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se recharge "
+             "avec le "
              "temps."),
         Commons("Merci d'avoir joué !"),
         {

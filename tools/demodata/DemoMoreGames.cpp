@@ -20,10 +20,14 @@ constexpr uint32_t COLUMNS = 4, ROWS = 8;
 constexpr uint32_t TILE = 256;
 constexpr uint8_t LETTER_PIXELS = 120;
 
-bool IsShown(int game) { return std::find(std::begin(DEMO_MORE_GAMES_SHOWN), std::end(DEMO_MORE_GAMES_SHOWN), game) != std::end(DEMO_MORE_GAMES_SHOWN); }
+bool IsShown(int game)
+{
+    return std::find(std::begin(DEMO_MORE_GAMES_SHOWN), std::end(DEMO_MORE_GAMES_SHOWN), game) !=
+           std::end(DEMO_MORE_GAMES_SHOWN);
+}
 
 // The collection's names in the order of the compiled-in settings; game 2 is this one.
-constexpr const char* NAMES[GAMES] = {"Ombrelune", "Tarvimond", "Caspiral",  "Velmoraine", "Quendrith", "Astolvane",
+constexpr const char* NAMES[GAMES] = {"Ombrelune",  "Tarvimond",  "Caspiral",  "Velmoraine", "Quendrith", "Astolvane",
                                       "Brivenmoor", "Corvessine", "Delmarith", "Eskovane",   "Falquenor", "Grismovel",
                                       "Halvorine",  "Istravel",   "Jorvandel", "Kelmisand",  "Lumevarre", "Morvistel"};
 
@@ -52,7 +56,8 @@ bool MoreGamesAtlas(const char* face, Picture& atlas, std::string& error)
         if (game >= static_cast<uint32_t>(GAMES))
             return 0;
         const float hue = static_cast<float>(game) / GAMES * 6.2831853f;
-        const Rgb top{static_cast<uint8_t>(120 + 100 * std::cos(hue)), static_cast<uint8_t>(120 + 100 * std::cos(hue - 2.1f)),
+        const Rgb top{static_cast<uint8_t>(120 + 100 * std::cos(hue)),
+                      static_cast<uint8_t>(120 + 100 * std::cos(hue - 2.1f)),
                       static_cast<uint8_t>(120 + 100 * std::cos(hue + 2.1f))};
         const Rgb bottom = Mix(top, Rgb{16, 16, 32}, 0.7f);
         const uint32_t u = x % TILE, v = y % TILE;
@@ -65,8 +70,8 @@ bool MoreGamesAtlas(const char* face, Picture& atlas, std::string& error)
         const std::u32string initial(1, static_cast<char32_t>(NAMES[game][0]));
         if (!SetText(face, initial, LETTER_PIXELS, letter, error))
             return false;
-        const auto column = static_cast<int32_t>(game % COLUMNS), row = static_cast<int32_t>(game / COLUMNS);
-        Stamp(atlas, letter, column * TILE + TILE / 2, row * TILE + TILE / 2, Rgb{255, 250, 235});
+        const auto tile = static_cast<int32_t>(TILE), columns = static_cast<int32_t>(COLUMNS);
+        Stamp(atlas, letter, game % columns * tile + tile / 2, game / columns * tile + tile / 2, Rgb{255, 250, 235});
     }
     return true;
 }
@@ -122,8 +127,7 @@ std::vector<std::string> Strings(const MoreGamesTexts& texts)
     std::vector<std::string> strings;
     for (int game = 0; game < GAMES; ++game) {
         strings.emplace_back(texts.captions[game] ? texts.captions[game] : NAMES[game]);
-        strings.push_back(texts.details[game] ? texts.details[game]
-                                              : std::string(NAMES[game]) + "|" + texts.other);
+        strings.push_back(texts.details[game] ? texts.details[game] : std::string(NAMES[game]) + "|" + texts.other);
     }
     return strings;
 }

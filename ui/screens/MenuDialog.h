@@ -20,7 +20,7 @@ inline constexpr int32_t NAV_NEXT = 25;
 inline constexpr int32_t NAV_NEXT_WITH_CLOSE = 55; // next, where close is shown too
 inline constexpr int32_t NAV_PREVIOUS = 26;
 inline constexpr int32_t NAV_TIMER = 28;
-inline constexpr int32_t NAV_PLATFORM = 29;              // the platform logo, a game's web page
+inline constexpr int32_t NAV_PLATFORM = 29;             // the platform logo, a game's web page
 inline constexpr int32_t NAV_COLLECTION_CENTRED = 1002; // the main web site, centred
 
 class CMenuDialog : public CWorldModule {

@@ -52,8 +52,7 @@ int32_t CellsIn(float space, float cell)
 
 } // namespace
 
-CMoreGamesScreen::CMoreGamesScreen(WorldData* worldData, IMenuWorld* world)
-    : CWorldModule(worldData), m_pWorld(world)
+CMoreGamesScreen::CMoreGamesScreen(WorldData* worldData, IMenuWorld* world) : CWorldModule(worldData), m_pWorld(world)
 {
 }
 

@@ -51,8 +51,7 @@ public:
     // itself and a conversion without an argument prints nothing. For the charset font each '%'
     // symbol and the unit after it take the next number, while numbers are left.
     template <class... Integers>
-    requires(std::is_integral_v<Integers>&&...) void SetTextFormat(int32_t index, int32_t table,
-                                                                    Integers... arguments)
+    requires(std::is_integral_v<Integers>&&...) void SetTextFormat(int32_t index, int32_t table, Integers... arguments)
     {
         const char16_t* format = BeginText(index, table);
         if (IsCharsetText()) {
@@ -96,10 +95,10 @@ private:
     std::unique_ptr<char16_t[]> m_pPageBuffer = std::make_unique<char16_t[]>(POPUP_TEXT_CHARS);
 
 public:
-    const char16_t* m_pPage = nullptr;     // the page shown, inside m_wszText
-    const char16_t* m_pNextPage = nullptr; // null when none is left
-    int32_t m_nLabel = -1;                 // the label record of the page shown, -1 none
-    int32_t m_nString = -1;                // the string shown, -1 none
+    const char16_t* m_pPage = nullptr;               // the page shown, inside m_wszText
+    const char16_t* m_pNextPage = nullptr;           // null when none is left
+    int32_t m_nLabel = -1;                           // the label record of the page shown, -1 none
+    int32_t m_nString = -1;                          // the string shown, -1 none
     char16_t* const m_wszText = m_pTextBuffer.get(); // POPUP_TEXT_CHARS units
     // The page shown, wrapped, POPUP_TEXT_CHARS units; the text element draws it from here.
     char16_t* const m_wszPage = m_pPageBuffer.get();

@@ -176,8 +176,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
              d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
          },
          u""},
-        {"a popup that cannot be initialised",
-         [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); }, u""},
+        {"a popup that cannot be initialised", [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); },
+         u""},
         {"the second charset page only in the main archive",
          [](DemoWorld& d) {
              d.External().Add("fonts/times.desktop.charset", *d.DemoArchive().Find("fonts/times.desktop.charset"));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/3DContainer.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
@@ -28,7 +29,6 @@
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "ui/screens/InertiaPosition.h"
-#include "engine/render/3DContainer.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"

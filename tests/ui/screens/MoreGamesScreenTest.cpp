@@ -88,8 +88,7 @@ protected:
             const std::string n = std::to_string(i + 1);
             game.Key("MORE_GAMES_" + n + "_ROW", std::to_string(i % 4));
             game.Key("MORE_GAMES_" + n + "_LINE", std::to_string(i / 4 % 8));
-            game.Key("MORE_GAMES_" + n + "_APP_NAME",
-                     entries[i].appName.empty() ? "Game" + n : entries[i].appName);
+            game.Key("MORE_GAMES_" + n + "_APP_NAME", entries[i].appName.empty() ? "Game" + n : entries[i].appName);
             moreGames.Key("MORE_GAMES_" + n + "_ENABLE", entries[i].enabled ? "1" : "0");
             moreGames.Key("MORE_GAMES_" + n + "_URL", entries[i].url);
             strings.push_back(Utf8ToUtf16("Game " + n));
@@ -105,8 +104,8 @@ protected:
         m_world.Engine().m_fakePictures[u"textures.Desktop/more_games.png"] = {atlas.width, atlas.height, 32};
         m_world.UseArchive(pak);
         WorldData* wd = m_world.Data();
-        m_moreGames = std::make_unique<CPackedParameterFile>(u"HiddenObjects.MoreGames.Win32.ini", &LookupEntry,
-                                                             &wd->m_Packer);
+        m_moreGames =
+            std::make_unique<CPackedParameterFile>(u"HiddenObjects.MoreGames.Win32.ini", &LookupEntry, &wd->m_Packer);
         GameData& gd = m_world.Game();
         gd.m_pMoreGamesParams = m_moreGames.get();
         SetStrings(strings);

@@ -123,7 +123,9 @@ TEST_F(PopupTextTest, TheNavigationTurnsThePagesAndPreviousNeverLeaves)
         {"a text that starts with a page break",
          u"#A#B",
          {{0, "", 1}, {NAV_NEXT, "A", 0}, {NAV_NEXT, "B", 0}, {NAV_PREVIOUS, "A", 0}, {NAV_PREVIOUS, "A", 0}}},
-        {"an empty page between two", u"A##B", {{0, "A", 1}, {NAV_NEXT, "", 0}, {NAV_NEXT, "B", 0}, {NAV_PREVIOUS, "", 0}}},
+        {"an empty page between two",
+         u"A##B",
+         {{0, "A", 1}, {NAV_NEXT, "", 0}, {NAV_NEXT, "B", 0}, {NAV_PREVIOUS, "", 0}}},
         {"one page is the first and the last", u"Only", {{0, "Only", 1}, {NAV_NEXT, "", NAV_NEXT}}},
         {"close empties it", u"A#B", {{0, "A", 1}, {NAV_CLOSE, "", NAV_CLOSE}}},
         {"other ids come back as they came", u"A#B", {{0, "A", 1}, {31, "A", 31}, {NAV_PLATFORM, "A", NAV_PLATFORM}}},
@@ -222,7 +224,7 @@ TEST_F(PopupTextTest, MarkupPlacesThePageAtALabelAndPlaysASoundOrIsIgnored)
         if (c.sound) {
             EXPECT_EQ(Sound().m_lastPath, c.sound);
         }
-        const bool played = c.sound && m_audio.m_files.count(c.sound);
+        const bool played = c.sound && m_audio.m_files.contains(c.sound);
         EXPECT_EQ(Sound().m_bPlaying, played);
         if (played) {
             EXPECT_EQ(Sound().m_fVolume, 0.5f);
@@ -314,9 +316,22 @@ TEST_F(PopupTextTest, TheCharsetFormReplacesEachPercentWhileNumbersAreLeft)
         std::u16string text;
     };
     const Case cases[] = {
-        {u"\x125" u"d of \x125" u"d", {3, -15}, u"\x133 of \x12D\x131\x135"},
-        {u"\x125" u"d of \x125" u"d", {3}, u"\x133 of \x125" u"d"},
-        {u"\x125" u"d", {}, u"\x125" u"d"},
+        {u"\x125"
+         u"d of \x125"
+         u"d",
+         {3, -15},
+         u"\x133 of \x12D\x131\x135"},
+        {u"\x125"
+         u"d of \x125"
+         u"d",
+         {3},
+         u"\x133 of \x125"
+         u"d"},
+        {u"\x125"
+         u"d",
+         {},
+         u"\x125"
+         u"d"},
         // A '%' at the very end takes its number and nothing after it.
         {u"x\x125", {42}, u"x\x134\x132"},
     };
