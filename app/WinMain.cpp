@@ -126,35 +126,45 @@ void StoreWindowState(WorldData* wd, HWND hwnd)
     wd->m_bFocused = GetFocus() == hwnd ? 1 : 0;
 }
 
+enum class Taken { NOTHING, DISPATCHED, END };
+
+// One waiting message translated and dispatched; WM_QUIT and WM_CLOSE are taken but end the loop.
+Taken DispatchOneMessage()
+{
+    MSG message;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        return Taken::NOTHING;
+    if (message.message == WM_QUIT || message.message == WM_CLOSE)
+        return Taken::END;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return Taken::DISPATCHED;
+}
+
 void RunMessageLoop(CHiddenObjectsWorld* world, const MainWindowInfo& info, UINT timerPeriod, uint32_t sleep)
 {
-    WorldData* wd = world->m_pWorldData;
+    // Without a frame timer, a frame runs each time the queue is empty.
+    if (!timerPeriod) {
+        while (RunLoopFrame(world, info) == LoopFrame::RAN)
+            if (sleep)
+                Sleep(sleep);
+        return;
+    }
     // A window timer dies with its window, and a display switch replaces the window.
     HWND timerWindow = info.hWnd;
-    MSG message;
     for (;;) {
-        if (timerPeriod && info.hWnd && info.hWnd != timerWindow) {
+        if (info.hWnd && info.hWnd != timerWindow) {
             SetTimer(info.hWnd, 0, timerPeriod, nullptr);
             timerWindow = info.hWnd;
         }
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT || message.message == WM_CLOSE) {
-                if (timerPeriod)
-                    KillTimer(info.hWnd, 0);
-                return;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        } else if (timerPeriod) {
-            // The frames come with WM_TIMER; until then nothing needs the processor.
-            WaitMessage();
-        } else {
-            StoreWindowState(wd, info.hWnd);
-            if (world->FrameStep() < 0)
-                return;
-            if (sleep)
-                Sleep(sleep);
+        const Taken taken = DispatchOneMessage();
+        if (taken == Taken::END) {
+            KillTimer(info.hWnd, 0);
+            return;
         }
+        // The frames come with WM_TIMER; until then nothing needs the processor.
+        if (taken == Taken::NOTHING)
+            WaitMessage();
     }
 }
 
@@ -208,6 +218,39 @@ UINT FrameTimerPeriod(int32_t framesPerSecond)
         return 0;
     const UINT period = static_cast<UINT>(1000.0 / framesPerSecond);
     return period ? period : 1;
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSW windowClass{};
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = &WndProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ICON_RESOURCE));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = MAIN_WINDOW_CLASS;
+    return RegisterClassW(&windowClass);
+}
+
+bool DispatchWaitingMessages()
+{
+    for (;;) {
+        const Taken taken = DispatchOneMessage();
+        if (taken != Taken::DISPATCHED)
+            return taken == Taken::NOTHING;
+    }
+}
+
+LoopFrame RunLoopFrame(CHiddenObjectsWorld* world, const MainWindowInfo& info)
+{
+    if (!DispatchWaitingMessages())
+        return LoopFrame::QUIT;
+    StoreWindowState(world->m_pWorldData, info.hWnd);
+    return world->FrameStep() < 0 ? LoopFrame::FAILED : LoopFrame::RAN;
 }
 
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine, int showCommand)
@@ -291,18 +334,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
         settings.m_bFullscreen = 0;
 
     // 16.
-    WNDCLASSW windowClass{};
-    windowClass.style = 0;
-    windowClass.lpfnWndProc = &WndProc;
-    windowClass.cbClsExtra = 0;
-    windowClass.cbWndExtra = 0;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ICON_RESOURCE));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszMenuName = nullptr;
-    windowClass.lpszClassName = MAIN_WINDOW_CLASS;
-    if (!RegisterClassW(&windowClass)) {
+    if (!RegisterMainWindowClass(instance)) {
         ShowErrorBox(nullptr);
         return AbandonStart(startup);
     }

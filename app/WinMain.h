@@ -11,6 +11,7 @@
 
 class CHiddenObjectsWorld;
 class CWorld;
+struct MainWindowInfo;
 
 // Registers one module implementation with the world's registry.
 using ModuleRegistrationFunc = RESULT (*)(CWorld* world);
@@ -22,6 +23,17 @@ LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The game world's application callback; always 0.
 RESULT OnApplicationEvent(int32_t event, uintptr_t param);
+
+// The main window's class, "Tpx Saga" on WndProc: 0 when it cannot be registered.
+ATOM RegisterMainWindowClass(HINSTANCE instance);
+
+// The message loop's parts that tests drive as well. DispatchWaitingMessages translates and
+// dispatches every waiting message: false once WM_QUIT or WM_CLOSE is taken, which ends the loop.
+// RunLoopFrame is one turn of a loop without a frame timer: the waiting messages, then the
+// window's minimised and focus state into the world data and the world's frame step.
+enum class LoopFrame { RAN, QUIT, FAILED };
+bool DispatchWaitingMessages();
+LoopFrame RunLoopFrame(CHiddenObjectsWorld* world, const MainWindowInfo& info);
 
 // The window-timer period in milliseconds for [WORLD] FRAME_TIMER frames per second; 0 when
 // there is to be no timer.

@@ -1,5 +1,6 @@
-// Stand-in of the labels overlay until it is built: labels that cannot be read from their file,
-// and that the popups find without a record, so that a page's label markup is ignored.
+// Stand-in of the labels overlay until it is built: labels that cannot be read from their file
+// and never open, and that the popups find without a record, so that a page's label markup is
+// ignored.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ public:
 
     // The labels' file: ERR_FAILED.
     virtual RESULT LoadFromRaw(CStream* stream);
-    // The labels' mesh: ERR_FAILED.
+    // The labels' mesh: ERR_FAILED; and its release.
     virtual RESULT Open();
+    virtual RESULT Close();
 
     // No record.
     int32_t GetLabelCount() override { return 0; }
@@ -26,4 +28,5 @@ public:
     void ShowLabel(int32_t /*record*/) override {}
 
     int32_t m_nIndex;
+    uint8_t m_bObjectsLoaded = 0; // between Open and Close
 };

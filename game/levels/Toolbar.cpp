@@ -15,6 +15,9 @@ void CToolbar::RenderItems() {}
 void CToolbar::RenderMenubar() {}
 
 void CToolbar::UpdateMenubarButtons() {}
+
+void CToolbar::MeasureAll() {}
+
 RESULT CToolbar::OnClick() { return ERR_FAILED; }
 
 RESULT CToolbar::HitTest()

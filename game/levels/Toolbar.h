@@ -1,5 +1,5 @@
 // Stand-in of the toolbar and menubar until they are built: a bar that lists nothing, has no
-// buttons, keeps nothing in a profile and draws nothing.
+// buttons, keeps nothing in a profile, has no texts to measure and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ public:
     void RenderMenubar();
     // The zoom button shown or the locked one, as the level's view allows.
     void UpdateMenubarButtons();
+    // The items' names measured again, after the language changed.
+    void MeasureAll();
     // A click on a menubar button: ERR_FAILED, there is none.
     RESULT OnClick();
     // 0 when the pointer is on the menubar (left) or the bar (bottom), ERR_FAILED in the scene.

@@ -193,8 +193,10 @@ public:
     // The external archive when it is open, else null (the main archive).
     PackerFile* ExternalArchive();
 
-    // Makes language 0..11 current with its main and commons strings: 0, or ERR_FAILED with the
-    // old table and language kept (a charset page that fails leaves the new table in place).
+    // Makes language 0..11 current with its main and commons strings, then retitles the window,
+    // measures the toolbar's items again and reopens the open layered menu and the labels, so
+    // that their localised pictures follow: 0, or ERR_FAILED with the old table and language kept
+    // (a charset page that fails leaves the new table in place).
     RESULT LoadLanguage(int32_t language);
     // The symbol table: the charset font's file, else the built-in one.
     RESULT OnSymbols();

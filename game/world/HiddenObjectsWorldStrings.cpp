@@ -11,10 +11,13 @@
 #include "core/ParameterReader.h"
 #include "core/PlatformTables.h"
 #include "core/WideString.h"
+#include "game/levels/ScreenLayeredLabels.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/LegalLine.h"
 #include "platform/win32/WinShell.h"
 #include "ui/screens/MoreGamesScreen.h"
+#include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/LanguageDescriptor.h"
 #include "ui/text/StringTable.h"
@@ -140,6 +143,18 @@ RESULT CHiddenObjectsWorld::LoadLanguage(int32_t language)
 
     gd.m_nLanguage = language;
     SendAppEvent(APP_EVENT_LANGUAGE, reinterpret_cast<uintptr_t>(m_pWorldData->m_hWnd));
+    // What shows the language's words and pictures takes them again: a screen reads its
+    // localised textures when it opens.
+    if (m_pToolbar)
+        m_pToolbar->MeasureAll();
+    if (m_pMenuCurrent && m_pMenuCurrent->m_bObjectsLoaded) {
+        m_pMenuCurrent->Close();
+        m_pMenuCurrent->Open();
+    }
+    if (m_pLabels && m_pLabels->m_bObjectsLoaded) {
+        m_pLabels->Close();
+        m_pLabels->Open();
+    }
     return 0;
 }
 

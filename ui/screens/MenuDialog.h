@@ -23,6 +23,8 @@ inline constexpr int32_t NAV_TIMER = 28;
 inline constexpr int32_t NAV_PLATFORM = 29;             // the platform logo, a game's web page
 inline constexpr int32_t NAV_COLLECTION_CENTRED = 1002; // the main web site, centred
 
+class C3DContainer;
+
 class CMenuDialog : public CWorldModule {
 public:
     explicit CMenuDialog(WorldData* worldData) : CWorldModule(worldData) {}
@@ -66,6 +68,7 @@ public:
     CVector3 m_vNavNextEx{0.0f, 0.0f, 0.0f};
     CVector3 m_vNavNext{0.0f, 0.0f, 0.0f};
     CVector3 m_vNavPrev{0.0f, 0.0f, 0.0f};
-    int32_t m_nDialog = 0; // the dialog shown
+    int32_t m_nDialog = 0;                      // the dialog shown
+    C3DContainer* m_pDialogContainer = nullptr; // its rows and buttons; the stand-in builds none
     int32_t m_nResult = DIALOG_ITEM_COUNT;
 };

@@ -1,6 +1,6 @@
-// The developer's keys on a loaded game world with two languages: without the switch file's
-// developer switch no key-down changes anything, with it each key does its one thing, and in
-// neither case does a key-down reach the framework's key state.
+// The developer's keys, pressed by the scripted player on a loaded game world with two languages:
+// without the switch file's developer switch no key-down changes anything, with it each key does
+// its one thing, and in neither case does a key-down reach the framework's key state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +11,9 @@
 
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DView.h"
-#include "platform/win32/WinInput.h"
 #include "tests/game/world/TestCharset.h"
 #include "tests/game/world/TextWorld.h"
+#include "tests/support/ScriptedPlayer.h"
 #include "ui/screens/PopupText.h"
 
 namespace {
@@ -62,21 +62,15 @@ protected:
         m_text.Archive().Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
         TextWorld::AddLanguage(m_text.Archive(), "en", {"last", "Title"}, {"Thanks"}, &codes);
         TextWorld::AddLanguage(m_text.Archive(), "fr", {"dernier", "Titre"}, {"Merci"}, &codes);
-        ASSERT_EQ(m_text.Load(), 0) << Utf16ToUtf8(m_text.LastError());
+        ASSERT_EQ(m_player.Start(m_text.Make(), [this](HWND window) { return m_text.Load(window); }), 0)
+            << Utf16ToUtf8(m_text.LastError());
         ASSERT_EQ(Game().m_nLanguage, 0);
     }
-    void TearDown() override { SetKeyStateSource({}); }
-
     CHiddenObjectsWorld& World() { return m_text.World(); }
     GameData& Game() { return m_text.Game(); }
     std::filesystem::path ProfileFile() const { return m_text.SavePath("profile_normal_full_0.sav"); }
 
-    std::u16string Title()
-    {
-        char16_t title[64];
-        World().GetString(MAIN_WINDOW_CLASS, u"", title, 64);
-        return title;
-    }
+    std::u16string Title() const { return m_player.Title(); }
     Snapshot Take()
     {
         CHiddenObjectsWorld& world = World();
@@ -97,8 +91,7 @@ protected:
                         gd.m_aProfiles[MODE_NORMAL][0].m_Total,
                         std::filesystem::exists(ProfileFile())};
     }
-    void Press(int key) { World().OnMessage(WorldMessage{nullptr, WM_KEYDOWN, static_cast<WPARAM>(key), 1}); }
-
+    ScriptedPlayer m_player;
     TextWorld m_text;
 };
 
@@ -212,25 +205,28 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithTheDeveloperSwitch)
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        SetKeyStateSource([&](int key) { return key == VK_CONTROL && row.control ? SHORT{-32768} : SHORT{0}; });
+        if (row.control)
+            m_player.KeyDown(VK_CONTROL);
         row.setup();
         gd.m_bDeveloper = 0;
         const Snapshot before = Take();
-        Press(row.key);
+        m_player.Key(row.key);
         ExpectSame(Take(), before);
         gd.m_bDeveloper = 1;
-        Press(row.key);
+        m_player.Key(row.key);
         if (row.effect)
             row.effect();
         else
             ExpectSame(Take(), before);
         gd.m_bDeveloper = 0;
+        if (row.control)
+            m_player.KeyUp(VK_CONTROL);
     }
-    SetKeyStateSource([](int key) { return key == VK_CONTROL ? SHORT{-32768} : SHORT{0}; });
+    m_player.KeyDown(VK_CONTROL);
     for (const int key : others) {
         SCOPED_TRACE(key);
         const Snapshot before = Take();
-        Press(key);
+        m_player.Key(key);
         ExpectSame(Take(), before);
     }
     // Key-downs never reach the framework's key state.

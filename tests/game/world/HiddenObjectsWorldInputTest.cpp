@@ -23,6 +23,7 @@
 #include "minigames/TilePuzzleLevel.h"
 #include "platform/win32/WinInput.h"
 #include "tests/game/world/LoadedWorld.h"
+#include "tests/support/ScriptedPlayer.h"
 #include "ui/screens/PopupText.h"
 
 namespace {
@@ -119,7 +120,8 @@ public:
 };
 
 // A world in play on a 2048 x 1536 scene, after the framework's load, with a toolbar whose bars
-// the test sizes, a hint and one tooltip; 3 misses within a second start the penalty.
+// the test sizes, a hint and one tooltip, played by the scripted player; 3 misses within a second
+// start the penalty.
 class InputTest : public ::testing::Test {
 protected:
     InputTest() : m_world(LoadedWorld<>::Options{.audio = false})
@@ -146,23 +148,13 @@ protected:
         gd.m_fAbuseUnderSeconds = 1.0f;
         gd.m_fAbuseSecondsShowed = 2.0f;
         world.m_fAbuseTimer = 30.0f; // as Load leaves it
+        EXPECT_EQ(m_player.Start(world), 0);
     }
     ~InputTest() override { SetKeyStateSource({}); }
 
     CHiddenObjectsWorld& World() { return *m_world; }
     WorldData* Data() { return m_world->m_pWorldData; }
 
-    void Send(UINT message, int x, int y, WPARAM wParam = 0)
-    {
-        EXPECT_EQ(World().OnMessage(
-                      WorldMessage{nullptr, message, wParam, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))}),
-                  0);
-    }
-    void Click(int x, int y)
-    {
-        Send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        Send(WM_LBUTTONUP, x, y);
-    }
     // Time passing as frames see it: the abuse timer grows up to its window.
     void Wait(float seconds)
     {
@@ -176,6 +168,7 @@ protected:
         });
     }
 
+    ScriptedPlayer m_player;
     LoadedWorld<> m_world;
     ScriptedLevel* m_level = nullptr;
     ScriptedHint* m_hint = nullptr;
@@ -211,13 +204,13 @@ TEST_F(InputTest, PositionsComeInLayoutUnitsTurnedWithTheViewAndHeldInsideTheLay
         SCOPED_TRACE(c.name);
         Data()->m_vScale = CVector3(c.scale, c.scale, 1.0f);
         view->m_nOrientation = c.orientation;
-        Send(WM_LBUTTONDOWN, c.x, c.y, MK_LBUTTON);
+        m_player.Press(c.x, c.y);
         EXPECT_EQ(World().m_vPointerDown.x, c.layoutX);
         EXPECT_EQ(World().m_vPointerDown.y, c.layoutY);
         // The framework keeps the same place.
         EXPECT_EQ(Data()->m_vMouse.x, c.layoutX);
         EXPECT_EQ(Data()->m_vMouse.y, c.layoutY);
-        Send(WM_LBUTTONUP, c.x, c.y);
+        m_player.Release(c.x, c.y);
     }
     view->m_nOrientation = ORIENTATION_0;
 }
@@ -298,7 +291,7 @@ TEST_F(InputTest, QuickMissesOnAHiddenObjectLevelQueueThePenalty)
             Wait(c.at[i] - now);
             now = c.at[i];
             m_level->hit = c.clicks[i] == 'o';
-            Click(500, 400);
+            m_player.Click(500, 400);
         }
         EXPECT_EQ(world.m_nNextState, c.penalty ? STATE_ABUSE : STATE_NONE);
         EXPECT_EQ(world.m_fAbusePenalty, c.penalty ? 60.0f : 0.0f);
@@ -374,7 +367,7 @@ TEST_F(InputTest, AClickGoesToTheFirstThatTakesIt)
         World().m_fAbuseTimer = 30.0f;
         c.setup();
         const int32_t fade = m_tooltip->m_nFadeState;
-        Click(c.x, c.y);
+        m_player.Click(c.x, c.y);
         EXPECT_EQ(m_tooltip->m_nFadeState, c.tooltipClosed ? FADE_OUT : fade);
         EXPECT_EQ(m_tooltip->asked, c.tooltipAsked);
         EXPECT_EQ(m_hint->asked, c.hintAsked);
@@ -409,17 +402,17 @@ TEST_F(InputTest, ADragPansTheSceneAndTheNextClampStopsItAtTheEdge)
         m_tooltip->m_nFadeState = c.tooltipOpen ? FADE_IN : FADE_HIDDEN;
         world.m_fZoom = 1.0f;
         world.m_vCameraPos = CVector3(c.start.x, c.start.y, 0.0f);
-        Send(WM_LBUTTONDOWN, 500, 400, MK_LBUTTON);
-        Send(WM_MOUSEMOVE, c.toX, c.toY, MK_LBUTTON);
+        m_player.Press(500, 400);
+        m_player.MoveTo(c.toX, c.toY);
         EXPECT_FLOAT_EQ(world.m_vCameraPos.x, c.panned.x);
         EXPECT_FLOAT_EQ(world.m_vCameraPos.y, c.panned.y);
         world.MoveCamera(false);
         EXPECT_FLOAT_EQ(world.m_vCameraPos.x, c.clamped.x);
         EXPECT_FLOAT_EQ(world.m_vCameraPos.y, c.clamped.y);
         EXPECT_FLOAT_EQ(world.m_fZoom, 1.0f);
-        Send(WM_LBUTTONUP, c.toX, c.toY);
+        m_player.Release(c.toX, c.toY);
         // Without the button the pointer pans nothing.
-        Send(WM_MOUSEMOVE, 100, 100);
+        m_player.MoveTo(100, 100);
         EXPECT_FLOAT_EQ(world.m_vCameraPos.x, c.clamped.x);
     }
 }
@@ -429,10 +422,10 @@ TEST_F(InputTest, APressInPlayStopsTheEasingAndADragInputLevelTakesTheWholeDrag)
     CHiddenObjectsWorld& world = World();
     m_level->dragInput = true;
     world.m_bCameraEasing = 1;
-    Send(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    m_player.Press(100, 100);
     EXPECT_EQ(world.m_bCameraEasing, 0);
-    Send(WM_MOUSEMOVE, 150, 120, MK_LBUTTON);
-    Send(WM_LBUTTONUP, 150, 120);
+    m_player.MoveTo(150, 120);
+    m_player.Release(150, 120);
     EXPECT_EQ(m_level->calls, (std::vector<std::string>{"down 100,100", "move 150,120", "up 150,120"}));
 }
 
@@ -463,7 +456,7 @@ TEST_F(InputTest, TheWheelStepsTheZoomOnlyInAScreenThatZooms)
             m_level->zoomMode = c.zoomMode;
             world.m_fZoomStep = 0.0f;
             world.m_bCameraEasing = 1;
-            Send(WM_MOUSEWHEEL, 500, 400, MAKEWPARAM(0, static_cast<WORD>(delta)));
+            m_player.Wheel(500, 400, delta > 0 ? 1 : -1);
             EXPECT_FLOAT_EQ(world.m_fZoomStep, delta > 0 ? c.step : -c.step);
             EXPECT_EQ(world.m_bCameraEasing, c.state == STATE_PLAY ? 0 : 1) << "any wheel in play stops the easing";
         }
@@ -472,7 +465,7 @@ TEST_F(InputTest, TheWheelStepsTheZoomOnlyInAScreenThatZooms)
     World().m_nState = STATE_PLAY;
     World().m_nNextState = STATE_NONE;
     World().m_nCurrentLevel = -1;
-    Send(WM_MOUSEWHEEL, 500, 400, MAKEWPARAM(0, 120));
+    m_player.Wheel(500, 400, 1);
     EXPECT_FLOAT_EQ(World().m_fZoomStep, 0.0f);
 }
 
@@ -480,27 +473,27 @@ TEST_F(InputTest, WhileALoadLocksInputAReleaseLetsGoOfTheButtonButClicksNothing)
 {
     CHiddenObjectsWorld& world = World();
     WorldData* wd = Data();
-    Send(WM_LBUTTONDOWN, 500, 400, MK_LBUTTON);
+    m_player.Press(500, 400);
     ASSERT_EQ(wd->m_abMouseDown[0], 1);
     world.m_bInputLocked = 1;
     m_level->calls.clear();
 
-    Send(WM_MOUSEMOVE, 600, 400, MK_LBUTTON);
+    m_player.MoveTo(600, 400);
     EXPECT_EQ(wd->m_vMouse.x, 500.0f) << "moves wait for the next Move";
-    Send(WM_LBUTTONUP, 502, 400);
+    m_player.Release(502, 400);
     EXPECT_EQ(wd->m_abMouseDown[0], 0);
     EXPECT_EQ(wd->m_abMouseReleased[0], 0);
     EXPECT_TRUE(m_level->calls.empty());
-    Send(WM_LBUTTONDOWN, 500, 400, MK_LBUTTON);
-    Send(WM_RBUTTONDOWN, 500, 400);
-    Send(WM_MOUSEWHEEL, 500, 400, MAKEWPARAM(0, 120));
+    m_player.Press(500, 400);
+    m_player.Press(500, 400, ScriptedPlayer::Button::RIGHT);
+    m_player.Wheel(500, 400, 1);
     EXPECT_EQ(wd->m_abMouseDown[0], 0);
     EXPECT_EQ(wd->m_abMouseDown[2], 0);
     EXPECT_EQ(world.m_fZoomStep, 0.0f);
 
     // The next Move unlocks it.
     world.m_bInputLocked = 0;
-    Click(500, 400);
+    m_player.Click(500, 400);
     EXPECT_EQ(m_level->calls, std::vector<std::string>{"click 500,400"});
 }
 

@@ -20,9 +20,9 @@
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
-#include "platform/win32/WinMessage.h"
-#include "platform/win32/WinShell.h"
+#include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
@@ -38,11 +38,17 @@ namespace {
 
 // A menu dialog that answers what the test asks, once each: a result at its next Render, or, as a
 // click on one of its rows would, only on a frame the left button was released; and a navigation
-// button for the next frame, as often as it is read there. Its navigation buttons stand where the
-// compiled-in settings put them.
+// button, for every read of the frame it is first read in, as the dialog's own input stands for
+// the frame. Its navigation buttons stand where the compiled-in settings put them.
 class ScriptedDialog : public CMenuDialog {
 public:
-    using CMenuDialog::CMenuDialog;
+    explicit ScriptedDialog(WorldData* worldData) : CMenuDialog(worldData)
+    {
+        m_fNormalHalf = 32.0f;
+        m_vNavClose = m_vNavNext = CVector3(952.0f, 696.0f, 0.0f);
+        m_vNavNextEx = CVector3(838.0f, 696.0f, 0.0f);
+        m_vNavPrev = CVector3(72.0f, 696.0f, 0.0f);
+    }
     void Render() override
     {
         CMenuDialog::Render();
@@ -51,11 +57,34 @@ public:
         else if (result)
             m_nResult = std::exchange(result, 0);
     }
-    int32_t GetNavInput() override { return navigation; }
+    int32_t GetNavInput() override
+    {
+        // The player's counter tells the frames apart.
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        if (m_nNavigation && !m_bAnswering) {
+            m_bAnswering = true;
+            m_nFrame = now.QuadPart;
+        } else if (m_bAnswering && now.QuadPart != m_nFrame) {
+            m_bAnswering = false;
+            m_nNavigation = 0;
+        }
+        return m_nNavigation;
+    }
+    // The navigation button pressed for the next frame.
+    void Navigate(int32_t id)
+    {
+        m_nNavigation = id;
+        m_bAnswering = false;
+    }
 
     int32_t result = 0;
     int32_t onRelease = 0;
-    int32_t navigation = 0;
+
+private:
+    int32_t m_nNavigation = 0;
+    bool m_bAnswering = false;
+    int64_t m_nFrame = 0;
 };
 
 // A hidden-object level of one view that reads its file and its part of a profile without
@@ -100,8 +129,8 @@ public:
 CLevel* MakeScriptedLevel(WorldData* worldData, int32_t index) { return new ScriptedLevel(worldData, index); }
 
 // The demo world with levels of the scripted kind and a virgin profile for them, the scripted
-// dialog and the world's three popups, focused, and the states it enters from its first on.
-class StateRig {
+// dialog and the world's three popups, played by the scripted player from its first state on.
+class StateRig : public ScriptedPlayer {
 public:
     struct Options {
         int levels = 1;
@@ -124,52 +153,19 @@ public:
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         m_demo.Make().SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
-        ASSERT_EQ(m_demo.Load(), 0) << Utf16ToUtf8(m_demo.LastError());
+        ASSERT_EQ(Start(m_demo.World(), [this](HWND window) { return m_demo.Load(window); }), 0)
+            << Utf16ToUtf8(m_demo.LastError());
 
         CHiddenObjectsWorld& world = World();
         WorldData* wd = world.m_pWorldData;
-        wd->m_bFocused = 1;
         // The slot's tutorials, which a new game keeps.
         for (int32_t mode : {MODE_NORMAL, MODE_TIMED})
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
                 seen = options.tutorialsSeen ? 1 : 0;
         world.m_pMenuDialog = m_dialog = new ScriptedDialog(wd);
-        m_dialog->m_fNormalHalf = 32.0f;
-        m_dialog->m_vNavClose = m_dialog->m_vNavNext = CVector3(952.0f, 696.0f, 0.0f);
-        m_dialog->m_vNavNextEx = CVector3(838.0f, 696.0f, 0.0f);
-        m_dialog->m_vNavPrev = CVector3(72.0f, 696.0f, 0.0f);
-        m_trace = {world.m_nState};
-        world.m_fnStateObserver = [this](int32_t state, StateChange change) {
-            if (change != StateChange::QUEUED)
-                m_trace.push_back(state);
-        };
     }
 
-    CHiddenObjectsWorld& World() { return m_demo.World(); }
     ScriptedLevel& Level(int i) { return *static_cast<ScriptedLevel*>(World().m_ppLevels[i]); }
-
-    // One frame as the frame step runs it, at 1/30 s.
-    void Frame()
-    {
-        WorldData* wd = World().m_pWorldData;
-        wd->m_dTimeFactor = 1.0;
-        World().Move();
-        World().Render();
-        wd->m_abMouseReleased[0] = 0;
-        wd->m_abMousePressed[0] = 0;
-        m_dialog->navigation = 0;
-    }
-
-    // Frames until the state is reached with nothing queued; false after 1000 frames.
-    bool RunTo(int32_t state)
-    {
-        for (int frame = 0; frame < 1000; ++frame) {
-            if (World().m_nState == state && World().m_nNextState == STATE_NONE)
-                return true;
-            Frame();
-        }
-        return false;
-    }
 
     // The intro passed quickly, then the main menu at the normal speed with its fade over and a
     // trace of its own.
@@ -177,29 +173,14 @@ public:
     {
         World().m_fSpeedFactor = 10.0f;
         const bool reached = RunTo(STATE_MENU);
-        FadeOut();
+        WaitForFade();
         World().m_fSpeedFactor = 1.0f;
-        m_trace.clear();
+        ClearTrace();
         return reached;
-    }
-
-    // Frames until the last change's cross-fade is over, as a player waits to see the screen.
-    void FadeOut()
-    {
-        for (int frame = 0; frame < 100 && World().m_pScreenshot->m_fAlpha != 0.0f; ++frame)
-            Frame();
-    }
-
-    void Click(uint16_t x, uint16_t y)
-    {
-        const LPARAM at = x | static_cast<LPARAM>(y) << 16;
-        World().OnMessage(WorldMessage{nullptr, WM_LBUTTONDOWN, 1, at});
-        World().OnMessage(WorldMessage{nullptr, WM_LBUTTONUP, 0, at});
     }
 
     DemoWorld m_demo;
     ScriptedDialog* m_dialog = nullptr;
-    std::vector<int32_t> m_trace;
 };
 
 using Options = StateRig::Options;
@@ -213,8 +194,8 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
     const auto result = [](int32_t r) { return [r](StateRig& t) { t.m_dialog->result = r; }; };
     const auto press = [](int32_t id) {
         return [id](StateRig& t) {
-            t.FadeOut();
-            t.m_dialog->navigation = id;
+            t.WaitForFade();
+            t.m_dialog->Navigate(id);
         };
     };
     const auto nothing = [](StateRig&) {};
@@ -274,7 +255,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
         StateRig start;
         start.Load({});
         ASSERT_TRUE(start.RunTo(STATE_MENU));
-        EXPECT_EQ(start.m_trace, (std::vector<int32_t>{2, 3, 4, 5, 6, 8, 9, 10}));
+        EXPECT_EQ(start.Trace(), (std::vector<int32_t>{2, 3, 4, 5, 6, 8, 9, 10}));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +269,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
         // And the screen stays.
         for (int frame = 0; frame < 30; ++frame)
             t.Frame();
-        EXPECT_EQ(t.m_trace, c.expected);
+        EXPECT_EQ(t.Trace(), c.expected);
     }
 }
 
@@ -305,13 +286,13 @@ TEST(StatesTest, AChangeQueuedOverAnotherReplacesIt)
         return std::count(calls.begin(), calls.end(), "CopyFromScreen");
     };
     const auto before = captures();
-    t.m_trace.clear();
+    t.ClearTrace();
     world.SetNextState(STATE_CREDITS_LOAD, true);
     world.SetNextState(STATE_LEGALS_LOAD, true);
     EXPECT_EQ(world.m_nState, STATE_MENU) << "nothing changes before the end of Render";
     world.Move();
     world.Render();
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{STATE_LEGALS_LOAD}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{STATE_LEGALS_LOAD}));
     EXPECT_EQ(world.m_nPrevState, STATE_MENU);
     EXPECT_EQ(captures(), before + 1) << "one capture for the one change";
 }
@@ -404,8 +385,8 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
         t.Level(0).view.m_IntroText.m_nText = 1;
         t.m_dialog->result = 12;
         ASSERT_TRUE(t.RunTo(STATE_LEVEL_INTRO));
-        t.FadeOut();
-        t.m_dialog->navigation = NAV_NEXT;
+        t.WaitForFade();
+        t.m_dialog->Navigate(NAV_NEXT);
         ASSERT_TRUE(t.RunTo(STATE_PLAY));
         ASSERT_NE(world.m_pScreenshot->m_fAlpha, 0.0f);
 
@@ -417,8 +398,8 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
             ++advances;
             c.advance(world);
         };
-        t.m_trace.clear();
-        for (int frame = 0; frame < 400 && (t.m_trace.empty() || world.m_nState != c.end); ++frame)
+        t.ClearTrace();
+        for (int frame = 0; frame < 400 && (t.Trace().empty() || world.m_nState != c.end); ++frame)
             t.Frame();
         t.Level(0).step = nullptr;
         if (c.waits) {
@@ -443,10 +424,10 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     // Without a current level there is no view to go to.
     world.GoToView(0);
     EXPECT_EQ(world.m_nRequestedView, -1);
-    t.m_trace.clear();
+    t.ClearTrace();
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
-    EXPECT_TRUE(t.m_trace.empty());
+    EXPECT_TRUE(t.Trace().empty());
 
     // In play, the level being played is not left for none.
     t.m_dialog->result = 12;
@@ -455,10 +436,10 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     world.GoToLevel(-1);
     EXPECT_EQ(world.m_nRequestedLevel, -1);
     EXPECT_EQ(t.Level(0).viewsLeft, 0);
-    t.m_trace.clear();
+    t.ClearTrace();
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
-    EXPECT_TRUE(t.m_trace.empty());
+    EXPECT_TRUE(t.Trace().empty());
 }
 
 // The credits wrap however far a drag took them, a coast that is not a number does not move
@@ -508,32 +489,10 @@ TEST(StatesTest, TheScrollsStayFiniteAndInsideTheirBounds)
     }
 }
 
-// What the shell was asked to open, for one test; the quit that leaving the game posts is taken
-// from the queue.
-class ShellRecorder {
-public:
-    ShellRecorder()
-    {
-        SetShellOpenRecorder([this](const std::string& target) { opened.push_back(target); });
-    }
-    ~ShellRecorder()
-    {
-        SetShellOpenRecorder(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-    }
-    ShellRecorder(const ShellRecorder&) = delete;
-    ShellRecorder& operator=(const ShellRecorder&) = delete;
-
-    std::vector<std::string> opened;
-};
-
 // A web address is asked about only when it is one and the pending one holds it whole; anything
 // else is refused without a question. The confirmed one is handed to the shell and forgotten.
 TEST(StatesTest, OnlyAWholeWebAddressIsAskedAbout)
 {
-    ShellRecorder shell;
     StateRig t;
     t.Load({});
     ASSERT_TRUE(t.ToMainMenu());
@@ -561,18 +520,17 @@ TEST(StatesTest, OnlyAWholeWebAddressIsAskedAbout)
     EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
 
     world.OpenURL(nullptr);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{Utf16ToUtf8(fits)});
+    EXPECT_EQ(t.OpenedAddresses(), std::vector<std::string>{Utf16ToUtf8(fits)});
     EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
     world.OpenURL(nullptr);
-    EXPECT_EQ(shell.opened.size(), 1u) << "once";
+    EXPECT_EQ(t.OpenedAddresses().size(), 1u) << "once";
 }
 
 // More games on the demo data, with the third game's address a file's: its tile opens its detail
 // but the platform button asks for nothing, while the first game's page, once the player leaves
-// the game for it, reaches the shell.
+// the game for it, reaches the shell, and the game ends.
 TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
 {
-    ShellRecorder shell;
     StateRig t;
     SettingsTextWriter moreGames;
     moreGames.Section("MORE_GAMES");
@@ -587,7 +545,7 @@ TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
     CHiddenObjectsWorld& world = t.World();
     t.m_dialog->result = 8;
     ASSERT_TRUE(t.RunTo(STATE_MORE_GAMES));
-    t.FadeOut();
+    t.WaitForFade();
     ASSERT_NE(world.m_pMoreGames, nullptr);
     CMoreGamesScreen& screen = *world.m_pMoreGames;
     ASSERT_EQ(screen.m_nPageCount, 1);
@@ -599,11 +557,11 @@ TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
             node = node->m_pNext;
         CVector3 at;
         reinterpret_cast<C3DContainer*>(node->m_nValue)->GetPosition(&at);
-        t.Click(static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y));
+        t.Click(static_cast<int>(at.x), static_cast<int>(at.y));
         t.Frame();
     };
     const auto press = [&](int32_t id) {
-        t.m_dialog->navigation = id;
+        t.m_dialog->Navigate(id);
         t.Frame();
     };
 
@@ -613,7 +571,7 @@ TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
     press(NAV_PLATFORM);
     EXPECT_EQ(world.m_GameData.m_wszPendingUrl[0], 0);
     EXPECT_EQ(world.m_nState, STATE_MORE_GAMES);
-    while (screen.m_nDetail != -1 && world.m_nState == STATE_MORE_GAMES)
+    for (int i = 0; i < 10 && screen.m_nDetail != -1; ++i)
         press(NAV_NEXT);
 
     clickTile(0);
@@ -623,7 +581,8 @@ TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
     EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
     // The player says yes.
     world.QuitAndOpenURL();
-    EXPECT_EQ(shell.opened, std::vector<std::string>{"https://example.org/games/ombrelune"});
+    EXPECT_FALSE(t.Frame());
+    EXPECT_EQ(t.OpenedAddresses(), std::vector<std::string>{"https://example.org/games/ombrelune"});
 }
 
 // Without entries in the game settings the screen cannot be made, and the main menu stays.
@@ -635,9 +594,8 @@ TEST(StatesTest, MoreGamesWithoutEntriesLeaveThePlayerInTheMainMenu)
     ASSERT_TRUE(t.ToMainMenu());
     t.m_dialog->result = 8;
     ASSERT_TRUE(t.RunTo(STATE_MENU));
-    for (int frame = 0; frame < 30; ++frame)
-        t.Frame();
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{STATE_MORE_GAMES_LOAD, STATE_MENU}));
+    t.Frames(30);
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{STATE_MORE_GAMES_LOAD, STATE_MENU}));
     EXPECT_EQ(t.World().m_pMoreGames, nullptr);
 }
 
@@ -673,10 +631,10 @@ TEST(StatesTest, PreviousPagesBackWithoutLeavingThePopup)
         ASSERT_TRUE(t.ToMainMenu());
         c.open(t);
         ASSERT_TRUE(t.RunTo(c.state));
-        t.FadeOut();
+        t.WaitForFade();
         const CPopupText& popup = *(t.World().*c.popup);
         const auto press = [&](int32_t id) {
-            t.m_dialog->navigation = id;
+            t.m_dialog->Navigate(id);
             t.Frame();
         };
         ASSERT_EQ(popup.m_pPage, popup.m_wszText);
@@ -707,11 +665,11 @@ TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
     ScriptedLevel& level = t.Level(0);
     EXPECT_EQ(level.starts, 1);
 
-    t.m_trace.clear();
+    t.ClearTrace();
     world.GoToView(0);
-    for (int frame = 0; frame < 400 && (t.m_trace.empty() || t.m_trace.back() != STATE_PLAY); ++frame)
+    for (int frame = 0; frame < 400 && (t.Trace().empty() || t.Trace().back() != STATE_PLAY); ++frame)
         t.Frame();
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{24, 28, 30}));
     EXPECT_EQ(level.closes, 0) << "the view's level stays open";
     EXPECT_EQ(level.starts, 2) << "the view starts at its phase of entry";
     EXPECT_EQ(world.m_nRequestedView, -1);
@@ -719,10 +677,10 @@ TEST(StatesTest, AViewKeepsTheLevelOpenAndAContinuedGameResumes)
     world.BackToMenu();
     ASSERT_TRUE(t.RunTo(STATE_MENU));
     EXPECT_EQ(level.closes, 1) << "the menu closes the level";
-    t.m_trace.clear();
+    t.ClearTrace();
     t.m_dialog->result = 13;
     ASSERT_TRUE(t.RunTo(STATE_PLAY));
-    EXPECT_EQ(t.m_trace, (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{24, 28, 30}));
     EXPECT_EQ(level.starts, 2) << "resumed, not started again";
     EXPECT_EQ(world.m_nCurrentLevel, 0);
     EXPECT_TRUE(level.m_bObjectsLoaded);
@@ -755,7 +713,7 @@ TEST(StatesTest, TheDeveloperLinesShowOnlyInPlayWithTheSwitch)
     gd.m_bDeveloper = 0;
     t.m_dialog->result = 12;
     ASSERT_TRUE(t.RunTo(STATE_PLAY));
-    t.FadeOut();
+    t.WaitForFade();
     const size_t play = withSwitch(false, true, true);
     EXPECT_EQ(withSwitch(true, false, true), play) << "without the level info";
     const size_t current = withSwitch(true, true, false);

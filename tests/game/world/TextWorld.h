@@ -183,12 +183,14 @@ public:
         pak.Add(stem + (codes ? ".utf8.indexed.ucs2.raw" : ".utf8.ucs2.raw"), std::move(bytes));
     }
 
-    // Make, then the world's Load on a 1024 x 768 layout, without a window unless the renderer
-    // has one; the audio module only asks for a handle.
-    RESULT Load()
+    // Make, then the world's Load on a 1024 x 768 layout, on the window given (a player's main
+    // window), else without one unless the renderer has one; the audio module only asks for a
+    // handle.
+    RESULT Load(HWND window = nullptr)
     {
         CHiddenObjectsWorld& world = m_world ? *m_world : Make();
-        const HWND window = m_hWindow ? m_hWindow : m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
+        if (!window)
+            window = m_hWindow ? m_hWindow : m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
         return world.Load(window, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
     }
 

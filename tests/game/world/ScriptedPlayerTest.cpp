@@ -1,0 +1,152 @@
+// The scripted player on the demo data: each frame is one thirtieth of a second and an unfocused
+// window stands still, its pointer, keys and typing reach the world by the shell's road and a
+// frame ends their edges, a quit ends the play, and an item's point is where a click picks it.
+#include "tests/support/ScriptedPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "engine/render/3DContainer.h"
+#include "engine/render/3DEngine.h"
+#include "engine/render/3DObjectContainer.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "platform/win32/WinInput.h"
+#include "platform/win32/WinMessage.h"
+#include "platform/win32/WinTypes.h"
+#include "tests/game/world/DemoWorld.h"
+#include "ui/screens/MenuDialog.h"
+
+namespace {
+
+class ScriptedPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_player.Start(m_demo.Make(), [this](HWND window) { return m_demo.Load(window); }), 0)
+            << Utf16ToUtf8(m_demo.LastError());
+    }
+
+    CHiddenObjectsWorld& World() { return m_player.World(); }
+    WorldData* Data() { return World().m_pWorldData; }
+
+    ScriptedPlayer m_player;
+    DemoWorld m_demo;
+};
+
+TEST_F(ScriptedPlayerTest, EachFrameIsAThirtiethOfASecondAndAnUnfocusedWindowStandsStill)
+{
+    ASSERT_TRUE(m_player.Frame());
+    EXPECT_EQ(Data()->m_bFocused, 1);
+    m_player.SetFocused(false);
+    const int32_t logo = m_player.State();
+    m_player.ClearTrace();
+    m_player.Frames(600); // longer than the logos last
+    EXPECT_EQ(Data()->m_bFocused, 0);
+    EXPECT_EQ(m_player.State(), logo);
+    EXPECT_TRUE(m_player.Trace().empty());
+
+    m_player.SetFocused(true);
+    ASSERT_TRUE(m_player.RunTo(STATE_MENU));
+    ASSERT_TRUE(m_player.Frame());
+    EXPECT_EQ(Data()->m_dTimeFactor, 1.0) << "exactly";
+}
+
+TEST_F(ScriptedPlayerTest, PointerKeysAndTypingTakeTheShellsRoadAndAFrameEndsTheirEdges)
+{
+    WorldData* wd = Data();
+    m_player.Press(300, 200);
+    EXPECT_EQ(wd->m_abMouseDown[0], 1);
+    EXPECT_EQ(wd->m_vMouse.x, 300.0f);
+    EXPECT_EQ(wd->m_vMouse.y, 200.0f);
+    EXPECT_EQ(GetCapture(), m_player.Window()) << "the framework captured the mouse for the main window";
+    m_player.MoveTo(310, 190);
+    EXPECT_EQ(wd->m_vMouse.x, 310.0f);
+    m_player.Release(310, 190);
+    EXPECT_EQ(wd->m_abMouseDown[0], 0);
+    EXPECT_EQ(wd->m_abMouseReleased[0], 1);
+
+    // Return's character is the layer's translation of the key; typed text comes as it is.
+    m_player.Key(VK_RETURN);
+    EXPECT_EQ(wd->m_wLastChar, u'\r');
+    EXPECT_EQ(wd->m_nKeyUpCount, 1) << "the key-up reaches the framework";
+    EXPECT_EQ(wd->m_nKeyDownCount, 0) << "the key-down does not";
+    m_player.Type(u"ж");
+    EXPECT_EQ(wd->m_wLastChar, u'ж');
+
+    ASSERT_TRUE(m_player.Frame());
+    EXPECT_EQ(wd->m_abMouseReleased[0], 0);
+    EXPECT_EQ(wd->m_nKeyUpCount, 0);
+    EXPECT_EQ(wd->m_wLastChar, 0);
+
+    // The world asks the program to end, as leaving the game for a web page does.
+    PostQuitMessage(0);
+    EXPECT_FALSE(m_player.Frame());
+    EXPECT_TRUE(m_player.Ended());
+    EXPECT_FALSE(m_player.Frame());
+}
+
+TEST_F(ScriptedPlayerTest, AnItemsPointIsWhereAClickPicksIt)
+{
+    CHiddenObjectsWorld& world = World();
+    C3DEngine& engine = *world.m_p3DEngine;
+    auto* dialog = world.m_pMenuDialog = new CMenuDialog(Data());
+    EXPECT_EQ(m_player.ItemPoint(12), std::nullopt) << "the stand-in shows no dialog";
+
+    // A dialog as the menu dialog builds one: rows in a container of their own, a close button
+    // beside it; positions relative to the parent.
+    const auto node = [&](C3DContainer* parent, uint32_t id, float x, float y, float halfWidth, float halfHeight) {
+        C3DContainer* element = engine.CreateObjectContainer(id, false);
+        const CVector3 position(x, y, 0.0f);
+        element->SetPosition(&position);
+        const float extents[4] = {halfWidth, halfHeight, halfWidth, halfHeight};
+        element->SetExtents(extents);
+        EXPECT_EQ(parent->AttachChild(element, true), 0);
+        return element;
+    };
+    C3DContainer* root = dialog->m_pDialogContainer = engine.CreateContainer(0, false);
+    C3DContainer* rows = engine.CreateContainer(0, false);
+    ASSERT_EQ(root->AttachChild(rows, true), 0);
+    const CVector3 rowsAt(256.0f, 150.0f, 0.0f);
+    rows->SetPosition(&rowsAt);
+    node(rows, 12, 0.0f, 0.0f, 100.0f, 20.0f);
+    node(rows, 13, 0.0f, 50.0f, 100.0f, 20.0f)->SetVisible(false);
+    node(rows, 14, 0.0f, 100.0f, 100.0f, 20.0f);
+    node(rows, 15, 0.0f, 100.0f, 100.0f, 20.0f); // drawn over 14
+    node(root, 65, 900.0f, 60.0f, 16.0f, 16.0f);
+    root->Update();
+    // A window of twice the layout's size.
+    Data()->m_vScale = CVector3(2.0f, 2.0f, 1.0f);
+
+    struct Case {
+        int32_t item;
+        std::optional<POINT> point;
+    };
+    const Case cases[] = {
+        {12, POINT{512, 300}}, {13, std::nullopt}, // hidden
+        {14, std::nullopt},                        // under 15
+        {15, POINT{512, 500}}, {65, POINT{1800, 120}}, {16, std::nullopt}, {-1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const std::optional<POINT> point = m_player.ItemPoint(c.item);
+        ASSERT_EQ(point.has_value(), c.point.has_value());
+        if (!point)
+            continue;
+        EXPECT_EQ(point->x, c.point->x);
+        EXPECT_EQ(point->y, c.point->y);
+        // The world sees the press there in layout units, where the dialog picks the item.
+        ASSERT_TRUE(m_player.ClickItem(c.item));
+        const float at[2] = {Data()->m_vMouseDown.x, Data()->m_vMouseDown.y};
+        C3DContainer* picked = root->Pick(at);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->GetId(), static_cast<uint32_t>(c.item));
+    }
+    root->SetVisible(false);
+    EXPECT_EQ(m_player.ItemPoint(12), std::nullopt) << "no dialog shown";
+
+    engine.DestroyContainer(root);
+    dialog->m_pDialogContainer = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "tests/support/ScriptedPlayer.h"
+
+#include <cmath>
+#include <memory>
+
+#include "app/WinMain.h"
+#include "core/WorldData.h"
+#include "engine/render/3DContainer.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "platform/d3d8/D3D8Backend.h"
+#include "platform/win32/WinInput.h"
+#include "platform/win32/WinMessage.h"
+#include "platform/win32/WinMessageBox.h"
+#include "platform/win32/WinModule.h"
+#include "platform/win32/WinShell.h"
+#include "platform/win32/WinTime.h"
+#include "platform/win32/WinWindow.h"
+#include "ui/screens/MenuDialog.h"
+#include "ui/screens/TpxScreenshot.h"
+
+namespace {
+
+constexpr uint16_t kWindowWidth = 1024;
+constexpr uint16_t kWindowHeight = 768;
+// A frame of 1/30 s in counts whose quotient by the counter's frequency divided into thirtieths
+// is exactly 1: the time factor of every frame is 1.0, not a hair more.
+constexpr int64_t kCounterFrequency = 30'000'000;
+constexpr int64_t kCountsPerFrame = 1'000'000;
+constexpr uint32_t kTickCount = 1'000'000;
+constexpr SYSTEMTIME kLocalTime = {2025, 3, 5, 14, 10, 30, 0, 0}; // Friday 14 March 2025, 10:30
+constexpr LPARAM kKeyDownBits = 1;                                // a repeat count of 1
+constexpr LPARAM kKeyUpBits = 1 | LPARAM{1} << 30 | LPARAM{1} << 31;
+constexpr int kWheelNotch = 120;
+
+// A shown element of that id below root, depth first.
+C3DContainer* FindShown(C3DContainer* root, uint32_t id)
+{
+    for (const PointerListNode* n = root->m_listChildren.Head(); n; n = n->m_pNext) {
+        auto* child = reinterpret_cast<C3DContainer*>(n->m_nValue);
+        if (!child->IsVisible())
+            continue;
+        if (child->GetId() == id)
+            return child;
+        if (C3DContainer* found = FindShown(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ScriptedPlayer::ScriptedPlayer() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
+{
+    ResetWindowingState();
+    SetHeadlessWindows(true, kWindowWidth, kWindowHeight);
+    SetForcedFocus(ForcedFocus::Focused);
+    SetPerformanceCounterSource([this] { return m_nCount; }, [] { return kCounterFrequency; });
+    SetTickCountSource([] { return kTickCount; });
+    SetLocalTimeSource([] { return kLocalTime; });
+    SetMessageBoxSink([this](std::u16string caption, std::u16string text, uint32_t flags) {
+        m_boxes.push_back(Box{std::move(caption), std::move(text), flags});
+    });
+    SetShellOpenRecorder([this](const std::string& address) { m_opened.push_back(address); });
+    SetKeyStateSource([this](int key) { return m_heldKeys.contains(key) ? SHORT{-32768} : SHORT{0}; });
+    SetD3D8BackendFactory([] { return std::make_unique<D3D8NullBackend>(); });
+}
+
+ScriptedPlayer::~ScriptedPlayer()
+{
+    // The world is gone by now: the window goes as the shell's DestroyMainWindow takes it.
+    if (m_info.hWnd && IsWindow(m_info.hWnd)) {
+        RemovePropW(m_info.hWnd, WORLD_PROPERTY);
+        DestroyWindow(m_info.hWnd);
+    }
+    if (m_bClassRegistered)
+        UnregisterClassW(MAIN_WINDOW_CLASS, m_info.hInstance);
+    ReleaseDestroyedWindows();
+    SetD3D8BackendFactory(nullptr);
+    SetKeyStateSource({});
+    SetShellOpenRecorder({});
+    SetMessageBoxSink({});
+    ResetTimeSources();
+    ResetWindowingState();
+}
+
+RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RESULT(HWND window)>& load)
+{
+    m_pWorld = &world;
+    m_info = MainWindowInfo{GetModuleHandleW(nullptr), nullptr, u"-test", SW_SHOWDEFAULT, nullptr};
+    if (!m_bClassRegistered && !RegisterMainWindowClass(m_info.hInstance))
+        return ERR_FAILED;
+    m_bClassRegistered = true;
+    world.m_pfnAppCallback = &OnApplicationEvent;
+    if (world.CreateMainWindow(kWindowWidth, kWindowHeight, false, 0, &m_info) < 0)
+        return ERR_FAILED;
+    if (load) {
+        const RESULT result = load(m_info.hWnd);
+        if (result < 0)
+            return result;
+    }
+    world.CenterMainWindow(&m_info);
+    world.ShowMainWindow(&m_info);
+    m_trace = {world.m_nState};
+    world.m_fnStateObserver = [this](int32_t state, StateChange change) {
+        if (change != StateChange::QUEUED)
+            m_trace.push_back(state);
+    };
+    return 0;
+}
+
+bool ScriptedPlayer::Frame()
+{
+    if (m_bEnded || !m_pWorld)
+        return false;
+    m_nCount += kCountsPerFrame;
+    m_bEnded = RunLoopFrame(m_pWorld, m_info) != LoopFrame::RAN;
+    return !m_bEnded;
+}
+
+void ScriptedPlayer::Frames(int count)
+{
+    for (int frame = 0; frame < count; ++frame)
+        if (!Frame())
+            return;
+}
+
+bool ScriptedPlayer::RunTo(int32_t state, int maxFrames)
+{
+    for (int frame = 0;; ++frame) {
+        if (m_pWorld->m_nState == state && m_pWorld->m_nNextState == STATE_NONE)
+            return true;
+        if (frame == maxFrames || !Frame())
+            return false;
+    }
+}
+
+void ScriptedPlayer::WaitForFade(int maxFrames)
+{
+    const auto fading = [this] { return m_pWorld->m_pScreenshot && m_pWorld->m_pScreenshot->m_fAlpha != 0.0f; };
+    for (int frame = 0; frame < maxFrames && fading(); ++frame)
+        if (!Frame())
+            return;
+}
+
+void ScriptedPlayer::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    InjectMessage(MSG{m_info.hWnd, message, wParam, lParam, 0, POINT{0, 0}});
+    if (!DispatchWaitingMessages())
+        m_bEnded = true;
+}
+
+void ScriptedPlayer::SendPointer(UINT message, int x, int y)
+{
+    Send(message, m_buttons, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+void ScriptedPlayer::Press(int x, int y, Button button)
+{
+    const bool left = button == Button::LEFT;
+    m_buttons |= left ? MK_LBUTTON : MK_RBUTTON;
+    SendPointer(left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, x, y);
+}
+
+void ScriptedPlayer::MoveTo(int x, int y) { SendPointer(WM_MOUSEMOVE, x, y); }
+
+void ScriptedPlayer::Release(int x, int y, Button button)
+{
+    const bool left = button == Button::LEFT;
+    m_buttons &= ~(left ? MK_LBUTTON : MK_RBUTTON);
+    SendPointer(left ? WM_LBUTTONUP : WM_RBUTTONUP, x, y);
+}
+
+void ScriptedPlayer::Click(int x, int y)
+{
+    Press(x, y);
+    Release(x, y);
+}
+
+void ScriptedPlayer::Wheel(int x, int y, int notches)
+{
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(m_buttons), static_cast<WORD>(notches * kWheelNotch)),
+         MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+bool ScriptedPlayer::ClickItem(int32_t item)
+{
+    const std::optional<POINT> at = ItemPoint(item);
+    if (!at)
+        return false;
+    Click(at->x, at->y);
+    return true;
+}
+
+void ScriptedPlayer::KeyDown(int virtualKey)
+{
+    m_heldKeys.insert(virtualKey);
+    Send(WM_KEYDOWN, static_cast<WPARAM>(virtualKey), kKeyDownBits);
+}
+
+void ScriptedPlayer::KeyUp(int virtualKey)
+{
+    m_heldKeys.erase(virtualKey);
+    Send(WM_KEYUP, static_cast<WPARAM>(virtualKey), kKeyUpBits);
+}
+
+void ScriptedPlayer::Key(int virtualKey)
+{
+    KeyDown(virtualKey);
+    KeyUp(virtualKey);
+}
+
+void ScriptedPlayer::Type(std::u16string_view text)
+{
+    for (const char16_t unit : text)
+        Send(WM_CHAR, unit, kKeyDownBits);
+}
+
+void ScriptedPlayer::SetFocused(bool focused)
+{
+    SetForcedFocus(focused ? ForcedFocus::Focused : ForcedFocus::Unfocused);
+}
+
+int32_t ScriptedPlayer::State() const { return m_pWorld->m_nState; }
+
+int32_t ScriptedPlayer::Dialog() const { return m_pWorld->m_pMenuDialog ? m_pWorld->m_pMenuDialog->m_nDialog : -1; }
+
+int32_t ScriptedPlayer::DialogResult() const
+{
+    return m_pWorld->m_pMenuDialog ? m_pWorld->m_pMenuDialog->m_nResult : DIALOG_ITEM_COUNT;
+}
+
+int32_t ScriptedPlayer::Mode() const { return m_pWorld->m_GameData.m_nMode; }
+
+uint8_t ScriptedPlayer::Slot() const { return m_pWorld->m_GameData.m_nProfile; }
+
+int32_t ScriptedPlayer::Level() const { return m_pWorld->m_nCurrentLevel; }
+
+std::optional<POINT> ScriptedPlayer::ItemPoint(int32_t item) const
+{
+    const CMenuDialog* dialog = m_pWorld ? m_pWorld->m_pMenuDialog : nullptr;
+    C3DContainer* root = dialog ? dialog->m_pDialogContainer : nullptr;
+    if (!root || !root->IsVisible() || item < 0)
+        return std::nullopt;
+    const auto id = static_cast<uint32_t>(item);
+    C3DContainer* element = FindShown(root, id);
+    if (!element)
+        return std::nullopt;
+    float extents[4];
+    element->GetExtents(extents);
+    const float at[2] = {element->m_vPosition.x + (extents[2] - extents[0]) * 0.5f,
+                         element->m_vPosition.y + (extents[3] - extents[1]) * 0.5f};
+    // What the dialog will pick there: the element itself, not one drawn over it.
+    C3DContainer* picked = root->Pick(at);
+    if (!picked || picked->GetId() != id)
+        return std::nullopt;
+    const CVector3& scale = m_pWorld->m_pWorldData->m_vScale;
+    return POINT{static_cast<LONG>(std::lround(at[0] * scale.x)), static_cast<LONG>(std::lround(at[1] * scale.y))};
+}
+
+std::u16string ScriptedPlayer::Title() const
+{
+    char16_t title[260];
+    const int length = m_info.hWnd ? GetWindowTextW(m_info.hWnd, title, 260) : 0;
+    return std::u16string(title, static_cast<size_t>(length > 0 ? length : 0));
+}

@@ -1,0 +1,132 @@
+// The scripted player, the one way tests play the game: it drives a game world frame by frame
+// through the shell's own frame, as a person at the program would. It presses, moves and
+// releases the pointer, clicks points and the menu dialog's items by id, presses keys and types,
+// each through the platform layer's message queue and the shell's window procedure; and it reads
+// back what the game shows: the screen state and the states it went through, the dialog and its
+// result, the mode, slot and level, the window title, the boxes shown and the addresses opened.
+//
+// For its whole life it holds the seams of the platform: headless windows on a 1024 x 768
+// desktop whose newest window has the focus, a performance counter that moves on 1/30 s at each
+// frame, a fixed tick count and local time, message boxes caught, addresses recorded rather than
+// opened, a keyboard of which only the keys it holds down are down, SDL's silent audio driver,
+// the null back end under the Direct3D 8 module, and $APPDATA in a folder of its own (a world
+// builder that sets its own keeps that). Declare it before the game it plays, so that the
+// world's Unload, whoever runs it, still runs under them.
+//
+//     ScriptedPlayer player;
+//     DemoWorld demo;
+//     ASSERT_EQ(player.Start(demo.Make(), [&](HWND window) { return demo.Load(window); }), 0);
+//     ASSERT_TRUE(player.RunTo(STATE_MENU));
+//     player.WaitForFade();
+//     ASSERT_TRUE(player.ClickItem(item));
+//     player.Frame();
+//     EXPECT_EQ(player.Dialog(), dialog);
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Result.h"
+#include "game/world/MainWindowInfo.h"
+#include "platform/win32/WinTypes.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
+
+class CHiddenObjectsWorld;
+
+class ScriptedPlayer {
+public:
+    enum class Button { LEFT, RIGHT };
+    struct Box {
+        std::u16string caption;
+        std::u16string text;
+        uint32_t flags;
+    };
+
+    ScriptedPlayer();
+    ~ScriptedPlayer();
+    ScriptedPlayer(const ScriptedPlayer&) = delete;
+    ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
+
+    // The start of the program around the world: its main window of 1024 x 768, made as the
+    // shell makes it, with the shell's application callback; then load (the world's own Load, or
+    // null for a world a framework-only load has prepared already) on that window; then the
+    // window centred and shown, and the trace begun at the state the load left. The load's
+    // result; the window is shown only after a load that succeeded.
+    RESULT Start(CHiddenObjectsWorld& world, const std::function<RESULT(HWND window)>& load = nullptr);
+
+    // Time. One frame: one turn of the shell's message loop, with 1/30 s gone. False, and no
+    // more frames, once the program would end (a quit taken, or a frame that failed).
+    bool Frame();
+    void Frames(int count);
+    // Frames until the state is reached with nothing queued; false after maxFrames.
+    bool RunTo(int32_t state, int maxFrames = 1000);
+    // Frames until the last change's cross-fade is over, as a player waits to see the screen.
+    void WaitForFade(int maxFrames = 100);
+
+    // The pointer at points of the window's client area, 16 bits each way as the layer packs
+    // them (-1, past the left or top edge, comes as 65535). Each message is taken at once, as the
+    // loop takes what arrives before its next frame.
+    void Press(int x, int y, Button button = Button::LEFT);
+    void MoveTo(int x, int y);
+    void Release(int x, int y, Button button = Button::LEFT);
+    void Click(int x, int y);
+    // Wheel notches, positive away from the player.
+    void Wheel(int x, int y, int notches);
+    // A click on the point of a menu dialog item: false, and nothing sent, when none is shown.
+    bool ClickItem(int32_t item);
+
+    // The keyboard: a key held down until it is let go (GetKeyState sees it down meanwhile), a
+    // key pressed and let go, and text typed one UTF-16 unit at a time.
+    void KeyDown(int virtualKey);
+    void KeyUp(int virtualKey);
+    void Key(int virtualKey);
+    void Type(std::u16string_view text);
+
+    // The main window keeps or loses the focus.
+    void SetFocused(bool focused);
+
+    // Probes.
+    CHiddenObjectsWorld& World() { return *m_pWorld; }
+    HWND Window() const { return m_info.hWnd; }
+    int32_t State() const;
+    // The states entered since Start or the last ClearTrace, each once it is the screen.
+    const std::vector<int32_t>& Trace() const { return m_trace; }
+    void ClearTrace() { m_trace.clear(); }
+    // The menu dialog's dialog (-1 without a dialog) and the result of its last Render.
+    int32_t Dialog() const;
+    int32_t DialogResult() const;
+    int32_t Mode() const;
+    uint8_t Slot() const;
+    int32_t Level() const;
+    // The window point at the middle of a shown menu dialog element of that id (an item's row,
+    // a dialog button) where a click picks it; none when the dialog shows no such element.
+    std::optional<POINT> ItemPoint(int32_t item) const;
+    std::u16string Title() const;
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    const std::vector<std::string>& OpenedAddresses() const { return m_opened; }
+    bool Ended() const { return m_bEnded; }
+
+private:
+    void Send(UINT message, WPARAM wParam, LPARAM lParam);
+    void SendPointer(UINT message, int x, int y);
+
+    TempFolder m_folder;
+    ScopedEnv m_appData;
+    ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
+    CHiddenObjectsWorld* m_pWorld = nullptr;
+    MainWindowInfo m_info{};
+    bool m_bClassRegistered = false;
+    bool m_bEnded = false;
+    int64_t m_nCount = 0; // the performance counter
+    WPARAM m_buttons = 0; // MK_ flags of the buttons held
+    std::set<int> m_heldKeys;
+    std::vector<int32_t> m_trace;
+    std::vector<Box> m_boxes;
+    std::vector<std::string> m_opened;
+};
