@@ -156,8 +156,8 @@ public:
     void BackToMenu();
     // A web page: with a URL, the menu asks the player whether to leave the game for it (only an
     // http or https address that fits the pending one's room is asked about; anything else is
-    // refused without a word); with null, the page the player confirmed opens. QuitAndOpenURL opens it and ends the
-    // program.
+    // refused without a word); with null, the page the player confirmed opens. QuitAndOpenURL
+    // opens it and ends the program.
     void OpenURL(const char16_t* url) override;
     void QuitAndOpenURL() override;
     // The menus' view of the world: its menu dialog, the background, the capture and the labels

@@ -228,7 +228,7 @@ const char16_t* CPopupText::ReadMarkup(const char16_t* page, float& wrapWidth)
             value[units] = 0;
             if (charset)
                 UnmapSymbols(value, m_pWorldData);
-            const bool whole = length - 2 < POPUP_MARKUP_CHARS - 1;
+            const bool whole = length - 2 < POPUP_MARKUP_CHARS;
             if (isLabel && whole)
                 ApplyLabel(value, wrapWidth);
             else if (isSound && whole)

@@ -7,7 +7,7 @@
 // texts, the messages of play, the tutorial pages) and the more-games screen one.
 //
 // Markup that does not hold is ignored and the page is shown without it: a label outside the
-// overlay's records, a sound path that would leave the data folder, an item of 260 units or more.
+// overlay's records, a sound path that would leave the data folder, a value of 260 units or more.
 // Markup without its closing delimiter is no markup: the page shows as it stands.
 #pragma once
 

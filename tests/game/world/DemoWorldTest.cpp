@@ -21,7 +21,10 @@
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"
+#include "ui/text/LanguageDescriptor.h"
+#include "ui/text/StringTable.h"
 
 namespace {
 
@@ -195,6 +198,31 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         EXPECT_EQ(demo.Unload(), 0);
         // What the failed start found of the player's is kept.
         EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
+    }
+}
+
+// Each language's strings name the five games the demo shows, and give each its detail text.
+TEST(DemoWorldTest, TheDemoShowsItsGamesInEveryLanguage)
+{
+    DemoWorld demo;
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    for (const int32_t language : {LANGUAGE_EN, LANGUAGE_FR, LANGUAGE_RU}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(world.OpenMoreGames(language), 0);
+        const CMoreGamesScreen& screen = *world.m_pMoreGames;
+        EXPECT_EQ(demo.Game().m_nMoreGamesCount, 36);
+        int shown = 0;
+        for (int32_t i = 0; i < screen.m_nEntryCount; ++i) {
+            const CMoreGamesEntry& entry = screen.m_pEntries[static_cast<size_t>(i)];
+            if (!entry.m_bEnabled)
+                continue;
+            ++shown;
+            EXPECT_NE(std::u16string(entry.m_wszCaption), MISSING_STRING);
+            EXPECT_EQ(std::u16string(entry.m_wszUrl).rfind(u"https://", 0), 0u);
+        }
+        EXPECT_EQ(shown, 5);
+        world.CloseMoreGames();
     }
 }
 

@@ -174,6 +174,9 @@ TEST_F(PopupTextTest, MarkupPlacesThePageAtALabelAndPlaysASoundOrIsIgnored)
     m_menu.labels.records = {{CVector3(10.0f, 20.0f, 0.0f), 50, 0}, {CVector3(300.0f, 400.0f, 0.0f), 300, 0}};
     m_audio.m_files = {u"Data_full_Win32\\sounds/tuto1.wav", u"Data_full_Win32\\s.wav"};
     const std::u16string longName = u"\\S=" + std::u16string(300, u'a') + u"\\x";
+    // Values of 259 units are read whole, longer ones not at all.
+    const std::u16string longest = u"\\L=" + std::u16string(258, u'0') + u"1\\x";
+    const std::u16string tooLong = u"\\L=" + std::u16string(259, u'0') + u"1\\x";
     struct Case {
         std::u16string text;
         int32_t kind; // of record 1
@@ -200,6 +203,8 @@ TEST_F(PopupTextTest, MarkupPlacesThePageAtALabelAndPlaysASoundOrIsIgnored)
         {u"\\S=C:x.wav\\x", 0, "x", -1, full, nullptr},
         {u"\\S=\\x", 0, "x", -1, full, nullptr},
         {longName, 0, "x", -1, full, nullptr},
+        {longest, 0, "x", 0, full - 50.0f, nullptr},
+        {tooLong, 0, "x", -1, full, nullptr},
         // A missing sound is tried and the page shows without it.
         {u"\\S=missing.wav\\x", 0, "x", -1, full, u"Data_full_Win32\\missing.wav"},
         {u"\\\\x", 0, "x", -1, full, nullptr},
