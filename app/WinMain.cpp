@@ -255,7 +255,7 @@ LoopFrame RunLoopFrame(CHiddenObjectsWorld* world, const MainWindowInfo& info)
 
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine, int showCommand)
 {
-    // 1. A start without arguments raises a running instance instead.
+    // A start without arguments raises a running instance instead.
     if (!cmdLine || !cmdLine[0]) {
         if (const HWND running = FindWindowW(MAIN_WINDOW_CLASS, nullptr)) {
             SetForegroundWindow(running);
@@ -267,7 +267,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     Startup startup;
     startup.info = MainWindowInfo{instance, prevInstance, cmdLine, showCommand, nullptr};
 
-    // 2-3.
+    // The data folder and the two compiled-in settings texts.
     char16_t dataPath[MAX_PATH_CHARS];
     StrCopyW(dataPath, MAX_PATH_CHARS, DATA_FOLDER);
     const SettingsText engineText = EngineText();
@@ -277,7 +277,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     CParameterReader& engine = *startup.engineParams;
     CParameterReader& game = *startup.gameParams;
 
-    // 4.
+    // Without an application name there is no data to look for.
     char16_t appName[APP_NAME_CHARS];
     game.GetString(u"PATH", u"APP_NAME", u"", appName, APP_NAME_CHARS);
     if (!appName[0]) {
@@ -285,19 +285,19 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
         return AbandonStart(startup);
     }
 
-    // 5.
+    // The log lies beside the data folder.
     char16_t logPath[MAX_PATH_CHARS];
     FormatString(logPath, u"%s..\\%s.log", dataPath, appName);
     Log(logPath, LOG_SHELL, u"# STARTED...\n");
 
-    // 6.
+    // The game world, told that it runs on Windows with the charset font.
     CHiddenObjectsWorld* world = startup.world = g_seams.makeWorld();
     WorldData* wd = world->m_pWorldData;
     world->m_pfnAppCallback = &OnApplicationEvent;
     world->m_GameData.m_bForceCharset = 1;
     world->m_GameData.m_nPlatform = PLATFORM_WIN32;
 
-    // 7-8.
+    // The main archive and the framework's settings.
     char16_t archivePath[MAX_PATH_CHARS];
     FormatString(archivePath, u"%s%s_full_%s.pak", dataPath, appName, g_aPlatforms[PLATFORM_WIN32].m_szMixedName);
     Log(logPath, LOG_SHELL, u"# RES__PACKER build : \"%s\"\n", archivePath);
@@ -306,11 +306,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
         return AbandonStart(startup);
     }
 
-    // 9. A registration that fails has simply registered nothing.
+    // The module implementations; a registration that fails has simply registered nothing.
     for (const ModuleRegistrationFunc registration : g_seams.registrations)
         registration(world);
 
-    // 10-12.
+    // The platform settings, the settings dialog when asked for, and the modules they name.
     PlatformSettings settings;
     FillPlatformSettings(settings, engine);
     if (settings.m_bAskMeOnStart && SelectPlatform(&settings, &engine, wd) < 0) {
@@ -325,7 +325,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
         return AbandonStart(startup);
     }
 
-    // 13-15: the game's layout size, then the player's choice, then a held Shift.
+    // The game's layout size, then the player's choice, then a held Shift.
     if (!settings.m_bForceSettings)
         ReadPlatformDefaults(settings, game, world->m_GameData.m_nPlatform);
     if (world->LoadOptions(LANGUAGE_NONE) >= 0)
@@ -333,14 +333,13 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     if (GetKeyState(VK_SHIFT) < 0)
         settings.m_bFullscreen = 0;
 
-    // 16.
     if (!RegisterMainWindowClass(instance)) {
         ShowErrorBox(nullptr);
         return AbandonStart(startup);
     }
     startup.classRegistered = true;
 
-    // 17-18.
+    // The main window and its title.
     const bool fullscreen = settings.m_bFullscreen != 0;
     if (world->CreateMainWindow(settings.m_wWidth, settings.m_wHeight, fullscreen, settings.m_bResizable,
                                 &startup.info) < 0) {
@@ -351,7 +350,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
     FormatString(title, u"%s - %s", MAIN_WINDOW_CLASS, appName);
     SetWindowTextW(startup.info.hWnd, title);
 
-    // 19-20.
+    // The game world's load, then the window centred and shown.
     startup.loadCalled = true;
     if (world->Load(startup.info.hWnd, settings.m_wWidth, settings.m_wHeight, settings.m_nColorDepth, fullscreen,
                     settings.m_bResizable != 0, settings.m_bVSync != 0, 1, DATA_FOLDER, 0xFFFF, 0xFFFF) < 0) {
@@ -363,7 +362,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, const char16_t* cmdLine
         return AbandonStart(startup);
     }
 
-    // 21-22.
+    // Frames from a window timer, or whenever the queue is empty, until the loop ends.
     const UINT timerPeriod = FrameTimerPeriod(engine.GetInt(u"WORLD", u"FRAME_TIMER", 0));
     uint32_t sleep = static_cast<uint32_t>(engine.GetInt(u"WORLD", u"SLEEP_TIMER", 0));
     if (timerPeriod) {

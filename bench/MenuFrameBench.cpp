@@ -1,7 +1,8 @@
 // One frame of the main menu on the demo data, the world's Move and Render on the recording
 // renderer and audio module, against replaying the draws that frame recorded on the same
-// renderer: the floor of any world that draws that menu. The world runs from its first logo to the
-// main menu before anything is measured.
+// renderer. The world runs from its first logo to the main menu before anything is measured.
+// A record, not a goal: the recording renderer draws nothing, so its replay costs next to nothing
+// and the ratio mostly counts the world's own work of a frame, which a change can be seen to move.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"

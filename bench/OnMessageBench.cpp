@@ -1,7 +1,8 @@
 // The game world's OnMessage over 100,000 recorded mouse messages of play (hovering, clicks on the
 // scene and on the bars, drags that pan the scene, wheel steps) on a hidden-object level, against
 // the same messages through the framework's CWorld::OnMessage alone, which only keeps the input
-// state.
+// state. A record, not a goal: the ratio shows what the routing costs beside that bookkeeping,
+// which a change can be seen to move.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchRatio.h"

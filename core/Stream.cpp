@@ -113,7 +113,8 @@ RESULT CDiskFileStream::Close()
         m_pFile = nullptr;
         return ERR_OK;
     }
-    // The save goes in place only when every byte reached the disk.
+    // The save goes in place only when every byte reached the disk, and stays there once its
+    // folder has been flushed.
     bool good = !m_bWriteFailed && fflush(m_pFile) == 0 && !ferror(m_pFile) && fsync(fileno(m_pFile)) == 0;
     if (!good) {
         DiscardTemporary();
@@ -122,7 +123,7 @@ RESULT CDiskFileStream::Close()
     good = fclose(m_pFile) == 0;
     m_pFile = nullptr;
     if (good)
-        good = MoveFileExW(m_strTempPath.c_str(), m_szPath, MOVEFILE_REPLACE_EXISTING) != 0;
+        good = MoveFileExW(m_strTempPath.c_str(), m_szPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!good)
         _wremove(m_strTempPath.c_str());
     m_strTempPath.clear();

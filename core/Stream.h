@@ -46,14 +46,16 @@ public:
 };
 
 // A file on disk. Opened with only STREAM_WRITE it writes "<path>.tmp" beside the target and
-// puts it in place on a successful Close; a failed write or a missing Close keeps the old file.
+// puts it in place on a successful Close, which flushes the file and then its folder, so that a
+// finished save survives a power cut; a failed write or a missing Close keeps the old file.
 class CDiskFileStream : public CStream {
 public:
     CDiskFileStream(uint32_t dwFlags, const char16_t* pszPath);
     ~CDiskFileStream() override;
 
     RESULT Open() override;
-    // 0; ERR_FAILED when a save could not be put in place (the old file is then kept).
+    // 0; ERR_FAILED when a save could not be put in place (the old file is then kept) or its
+    // folder could not be flushed after it was.
     RESULT Close() override;
     bool Read(void* pBuffer, size_t dwSize, size_t dwCount) override;
     bool Write(const void* pBuffer, size_t dwSize, size_t dwCount) override;

@@ -84,23 +84,23 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 {
     WorldData* wd = m_pWorldData;
     const char16_t* logPath = wd->m_szLogPath;
-    // 1. Without a switch file the defaults stay.
+    // The developer's switches first; without a switch file the defaults stay.
     LoadPrefetchParams();
-    // 2-3. The window divided by the scale is the layout size.
+    // The window divided by the scale is the layout size.
     SetVirtualSize(width, height);
     if (CWorld::Load(hWnd, wd->m_wVirtualWidth, wd->m_wVirtualHeight, colorDepth, fullscreen, resizable, vsync,
                      orientation, dataPath, reserved1, reserved2) < 0) {
         Log(logPath, LOG_LOAD, u"# CWorld::Load failed! internal error\n");
         return ERR_FAILED;
     }
-    // 4. Resource names keep their whole path.
+    // Resource names keep their whole path.
     Log(logPath, LOG_LOAD, u"# OpenGL implementation (v %S)\n", WglGetVersionString());
     wd->m_nResourceNameSkip = 0;
-    // 5-14.
+    // The speed, the external archive and settings, the web and play settings, no game chosen.
     if (LoadGameSettings() < 0)
         return ERR_FAILED;
 
-    // 15-19.
+    // The main font and the text style, then the languages and the strings of the chosen one.
     if (LoadMainFont() < 0)
         return ERR_FAILED;
     LoadTextStyle();
@@ -120,31 +120,30 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
         return ERR_FAILED;
     }
 
-    // 20.
     if (LoadMusic() < 0)
         return ERR_FAILED;
-    // 21. The toolbar, the hint and the stars: LoadHudModules, wired when they are built.
-    // 22-27. The intro logos, the background, the screenshot, the touch markers, the credits
+    // The toolbar, the hint and the stars (LoadHudModules) wait until CToolbar, CHint and CStars
+    // are built.
+    // The intro logos, the background, the screenshot, the touch markers, the credits
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)
         return ERR_FAILED;
-    // The menu dialog (LoadMenuDialog, wired when it is built), then the popups.
+    // The menu dialog (LoadMenuDialog) waits until CMenuDialog is built; then the popups.
     if (LoadPopups() < 0)
         return ERR_FAILED;
 
-    // 30.
     if (OnPrepareGame() < 0) {
         Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnPrepareGame error\n");
         return ERR_FAILED;
     }
-    // 31-33.
+    // The timed mode's extra seconds, the first dialog, the summaries of the profile files.
     if (m_GameData.m_bTimeAttack)
         ApplyTimeAttackSettings();
     if (m_pMenuDialog)
         m_pMenuDialog->ShowDialog(0);
     if (LoadProfileSummaries() < 0)
         return ERR_OUT_OF_MEMORY;
-    // 34. The load is not one long frame.
+    // The load is not one long frame.
     ShowCursor(1);
     if (m_pTimerFactor)
         m_pTimerFactor->Tick();
@@ -153,12 +152,13 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 
 RESULT CHiddenObjectsWorld::Unload()
 {
-    // 1-2. Save failures are not shown. A game can only have been chosen in the menu dialog.
+    // The options and a started game are saved; failures are not shown. A game can only have
+    // been chosen in the menu dialog.
     SaveOptions();
     if (m_pMenuDialog)
         SaveStartedProfile();
 
-    // 3.
+    // What the world made, in a fixed order.
     ReleaseMainFont();
     UnloadMusic();
     ReleaseHudModules();
@@ -168,17 +168,17 @@ RESULT CHiddenObjectsWorld::Unload()
     ReleaseMenus();
     ReleaseGameScreens();
 
-    // 4.
+    // The tables of the profiles, the strings and the sounds.
     FreeProfileTables();
     FreeStrings();
     FreeSoundEntries();
     FreeSoundNames();
 
-    // 5. A popup that cannot be unloaded ends the Unload; the destructor deletes the rest.
+    // A popup that cannot be unloaded ends the Unload; the destructor deletes the rest.
     if (ReleasePopups() < 0)
         return ERR_FAILED;
 
-    // 6-8.
+    // The long texts, the external archive and settings, then the framework's part.
     delete[] m_pCreditsText;
     m_pCreditsText = nullptr;
     Unload_Legals();

@@ -495,6 +495,8 @@ private:
     RESULT OnActivate(HWND hWnd, bool active);
     void OnPointerMessage(const WorldMessage& message);
     void OnDeveloperKey(int key);
+    // F9 and F11: the chosen game saved (when asked) and read back whole; a failed read chooses
+    // no mode.
     void ReloadProfile(bool save);
     // The road of a click in play, and the count of quick misses on a hidden-object level.
     void RouteClick(float x, float y);

@@ -153,7 +153,8 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
     if (Failed(PrepareLevels(kinds)) || Failed(PrepareTooltips()))
         return ERR_FAILED;
 
-    // 5. The labels and the timer: PrepareOverlays, wired when they are built.
+    // The labels and the timer (PrepareOverlays) wait until CScreenLayeredLabels and
+    // CScreenLayeredTimer are built.
 
     {
         RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_menu_tuto.raw");

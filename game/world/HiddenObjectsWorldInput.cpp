@@ -472,11 +472,13 @@ void CHiddenObjectsWorld::ReloadProfile(bool save)
 {
     if (!GetCurrentRecord())
         return;
-    const GameData& gd = m_GameData;
+    GameData& gd = m_GameData;
     const int32_t mode = gd.m_nMode, slot = gd.m_nProfile;
     if (save)
         SaveProfileFile(mode, slot);
-    LoadProfileFile(mode, slot, true);
+    // As for a failed continue: a world read in part is never saved over the slot's file.
+    if (Failed(LoadProfileFile(mode, slot, true)))
+        gd.m_nMode = MODE_NONE;
     GoToLevel(m_nCurrentLevel);
     SetNextState(STATE_NONE, false);
 }

@@ -99,7 +99,7 @@ RESULT CHiddenObjectsWorld::LoadGameSettings()
         gd.m_nBrightness = static_cast<uint16_t>(
             std::clamp<int32_t>(external.GetInt(u"BRIGHTNESS", u"DEFAULT_BRIGHTNESS", 127), 0, MAX_BRIGHTNESS));
 
-    // 9. The score client: LoadWebScoring, wired when it is built.
+    // The score client (LoadWebScoring) waits until CWebScoring is built.
 
     LoadWebSettings();
     gd.m_nMode = MODE_NONE;

@@ -15,7 +15,9 @@
 // - a dialog must be run and ended on the thread that owns the program's windows.
 // The close box, Escape and Return follow the dialog manager: the close box sends WM_CLOSE, and
 // a procedure that leaves it unhandled gets WM_COMMAND IDCANCEL (unless that control is
-// disabled); Escape sends IDCANCEL; Return sends the default push button's id.
+// disabled); Escape sends IDCANCEL; Return sends the default push button's id. Under GTK,
+// SIGTERM and SIGINT press the template's last push button (then the close box, should it
+// refuse), and after one every later dialog is ended that way before it shows (see WinGtk.h).
 #pragma once
 
 #include <cstdint>
@@ -183,10 +185,12 @@ public:
 bool PlayDialogAction(DialogModel& model, const DialogAction& action);
 
 // Test seam of the GTK backend. While set, each dialog plays the script through its widgets once
-// it is shown (a widget that is not sensitive refuses, as it would refuse a person) and keeps the
-// window title and the widgets, read back from GTK, as they were first shown.
+// it is shown (a widget that is not sensitive refuses, as it would refuse a person), then raises
+// the signal, when one is given, to the process; it keeps the window title and the widgets, read
+// back from GTK, as they were first shown.
 struct GtkDialogProbe {
     std::vector<DialogAction> script;
+    int signal = 0;
     bool shown = false;
     std::u16string title;
     std::vector<DialogControl> widgets;

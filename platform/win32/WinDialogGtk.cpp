@@ -1,10 +1,13 @@
 // The GTK 3 backend of the modal dialogs: a window built from the template, whose widgets show the
-// dialog model and report what the person does to it.
+// dialog model and report what the person does to it. SIGTERM and SIGINT press its last push
+// button (see WinGtk.h).
 #include "platform/win32/WinDialog.h"
 
+#include <csignal>
 #include <memory>
 
 #include "platform/win32/WideChar.h"
+#include "platform/win32/WinGtk.h"
 
 #include <gtk/gtk.h>
 
@@ -16,19 +19,21 @@ std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
 std::u16string Utf16(const char* text) { return text ? Utf8ToUtf16(text) : std::u16string(); }
 
-bool InitGtk()
+// What a signal does to a dialog: its last push button, pressed as a person would; a dialog that
+// refuses is closed, and one that stays open even then is ended as cancelled.
+void EndForSignal(DialogModel& model)
 {
-    static bool tried = false;
-    static bool ready = false;
-    if (!tried) {
-        // GTK would otherwise switch the whole program to the user's locale, and the program
-        // formats and parses its numbers without one.
-        gtk_disable_setlocale();
-        tried = true;
+    const auto& controls = model.Controls();
+    for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+        if (control->kind == DialogControlKind::PushButton || control->kind == DialogControlKind::DefPushButton) {
+            model.UserClick(control->id);
+            break;
+        }
     }
-    if (!ready)
-        ready = gtk_init_check(nullptr, nullptr) != FALSE;
-    return ready;
+    if (!model.HasEnded())
+        model.UserClose();
+    if (!model.HasEnded())
+        model.End(IDCANCEL);
 }
 
 class DialogView {
@@ -47,6 +52,11 @@ public:
 
     void Build();
     bool RunUntilEnded();
+    void OnSignal()
+    {
+        EndForSignal(m_model);
+        AfterAction();
+    }
 
 private:
     struct Widget {
@@ -389,6 +399,8 @@ gboolean DialogView::OnProbeStep(gpointer data)
     GtkDialogProbe* probe = g_pProbe;
     if (!probe || view->m_model.HasEnded() || view->m_probeStep >= probe->script.size()) {
         view->m_probeSource = 0;
+        if (probe && probe->signal && !view->m_model.HasEnded())
+            std::raise(probe->signal);
         return G_SOURCE_REMOVE;
     }
     const DialogAction action = probe->script[view->m_probeStep++];
@@ -398,11 +410,16 @@ gboolean DialogView::OnProbeStep(gpointer data)
 
 class GtkDialogBackend : public DialogBackend {
 public:
-    bool Open(const DialogTemplate&) override { return InitGtk(); }
+    bool Open(const DialogTemplate&) override { return winlayer::InitGtk(); }
 
     bool Run(DialogModel& model) override
     {
+        if (winlayer::EndingOnSignal()) {
+            EndForSignal(model);
+            return model.HasEnded();
+        }
         DialogView view(model);
+        const winlayer::ModalSignalWatch watch([&view] { view.OnSignal(); });
         view.Build();
         return view.RunUntilEnded();
     }

@@ -34,11 +34,21 @@ std::optional<std::string> HomeFolder()
     return std::string(found->pw_dir);
 }
 
+// An empty or relative value names no folder of the user's: the saves would land at the file
+// system's root or wherever the program was started.
+std::optional<std::string> AbsoluteFolder(const char* name)
+{
+    auto folder = Variable(name);
+    if (!folder || folder->empty() || (*folder)[0] != '/')
+        return std::nullopt;
+    return folder;
+}
+
 std::optional<std::string> AppDataFolder()
 {
-    if (auto appData = Variable("APPDATA"))
+    if (auto appData = AbsoluteFolder("APPDATA"))
         return appData;
-    if (auto xdg = Variable("XDG_DATA_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/')
+    if (auto xdg = AbsoluteFolder("XDG_DATA_HOME"))
         return xdg;
     if (auto home = HomeFolder())
         return *home + "/.local/share";

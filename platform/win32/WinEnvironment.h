@@ -3,8 +3,9 @@
 // Where it differs from what it stands in for:
 // - values are the process's UTF-8 variables, converted to UTF-16;
 // - APPDATA, which Windows always sets, stands for the per-user data folder here when the
-//   environment does not carry it: $XDG_DATA_HOME when that is an absolute path, else
-//   ~/.local/share, with the home folder from $HOME or, without it, the user database.
+//   environment does not carry it as an absolute path (an empty or relative value counts as
+//   none): $XDG_DATA_HOME when that is an absolute path, else ~/.local/share, with the home
+//   folder from $HOME or, without it, the user database.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinDisplay.h"
+#include "platform/win32/WinGtk.h"
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinNative.h"
@@ -880,6 +881,7 @@ void ResetWindowingState()
     winlayer::ResetInput();
     winlayer::ResetDisplay();
     winlayer::ResetInstance();
+    winlayer::ResetModalSignals();
     if (g_videoUp) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_videoUp = false;

@@ -85,5 +85,6 @@ void SetHeadlessWindows(bool headless, int desktopWidth = 1024, int desktopHeigh
 enum class ForcedFocus { None, Focused, Unfocused };
 // Focused: GetFocus answers the newest visible window; Unfocused: it answers null.
 void SetForcedFocus(ForcedFocus focus);
-// Forgets every window, class, icon, queued message, timer, listener and seam of the layer.
+// Forgets every window, class, icon, queued message, timer, listener and seam of the layer, and
+// that a signal came during a box.
 void ResetWindowingState();

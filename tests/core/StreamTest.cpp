@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/PakEntryStream.h"
+#include "platform/win32/WinFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -232,6 +233,43 @@ TEST_F(DiskFileStreamTest, FailedSavesKeepTheOldFile)
     EXPECT_TRUE(std::filesystem::exists(NativeOf("save.sav")));
     EXPECT_EQ(Contents("save.sav"), "");
     EXPECT_TRUE(NoTemporaryLeft());
+}
+
+TEST_F(DiskFileStreamTest, AFinishedSaveFlushesItsFolderOnceTheFileIsInIt)
+{
+    struct Flush {
+        std::string folder;
+        std::string contents; // of the save at the flush
+        bool temporaryLeft;
+    };
+    std::vector<Flush> flushes;
+    SetFolderFlushObserver([&](const std::string& folder) {
+        flushes.push_back({folder, Contents("save.sav"), !NoTemporaryLeft()});
+    });
+    Put("save.sav", "old contents");
+    {
+        CDiskFileStream out(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(out.Open(), ERR_OK);
+        EXPECT_TRUE(out.Write("new", 1, 3));
+        EXPECT_EQ(out.Close(), ERR_OK);
+    }
+    {
+        // Abandoned, refused and read-only streams put nothing in place, so they flush nothing.
+        CDiskFileStream abandoned(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(abandoned.Open(), ERR_OK);
+        CDiskFileStream refused(STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(refused.Open(), ERR_OK);
+        EXPECT_FALSE(refused.Write("x", 16, SIZE_MAX / 8));
+        EXPECT_EQ(refused.Close(), ERR_FAILED);
+        CDiskFileStream update(STREAM_READ | STREAM_WRITE, PathOf("save.sav").c_str());
+        ASSERT_EQ(update.Open(), ERR_OK);
+        EXPECT_EQ(update.Close(), ERR_OK);
+    }
+    SetFolderFlushObserver({});
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].folder, m_folder.Path().string());
+    EXPECT_EQ(flushes[0].contents, "new");
+    EXPECT_FALSE(flushes[0].temporaryLeft);
 }
 
 TEST_F(DiskFileStreamTest, EveryKindTellsWhatIsLeftToRead)

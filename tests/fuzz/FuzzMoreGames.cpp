@@ -1,6 +1,6 @@
 // Takes each input as the more-games settings file, after a part of the game settings: the bytes
-// up to the first NUL go before the compiled-in game text (a [MORE_GAMES] there hides the built-in
-// one), the rest is the more-games file. Loads the screen on the recording renderer with the
+// up to the first NUL go before the compiled-in game text's [MORE_GAMES] (a [MORE_GAMES] there
+// hides the built-in one), the rest is the more-games file. Loads the screen on the recording renderer with the
 // fixed-width test font and an atlas of 800 x 1600, then clicks its tiles, turns its pages and
 // detail texts, draws it and unloads it.
 #include <cstddef>
@@ -105,6 +105,20 @@ struct MoreGamesWorld {
     std::vector<uint16_t> offsets;
 };
 
+// The compiled-in game text's [MORE_GAMES] section alone: every setting is found by a scan from
+// the text's start, and the screen reads a few for each entry.
+const std::string& CompiledMoreGames()
+{
+    static const std::string section = [] {
+        const SettingsText compiled = GetGameDefaultsText();
+        const std::string text(compiled.m_pData, compiled.m_nSize);
+        const size_t start = text.find("[MORE_GAMES]");
+        const size_t end = start == std::string::npos ? start : text.find("\n[", start);
+        return start == std::string::npos ? std::string() : text.substr(start, end - start);
+    }();
+    return section;
+}
+
 // One frame of the screen with this navigation input and, when given, a click on a tile.
 void Frame(CMoreGamesScreen& screen, MoreGamesWorld& state, int32_t navigation, const C3DContainer* tile)
 {
@@ -130,9 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t split = 0;
     while (split < size && data[split] != 0)
         ++split;
-    const SettingsText compiled = GetGameDefaultsText();
-    const std::string gameText =
-        std::string(reinterpret_cast<const char*>(data), split) + std::string(compiled.m_pData, compiled.m_nSize);
+    const std::string gameText = std::string(reinterpret_cast<const char*>(data), split) + CompiledMoreGames();
     CMemoryParameterFile gameParams(gameText.data(), gameText.size());
     CParameterReader* before = wd->m_pGameParams;
     wd->m_pGameParams = &gameParams;

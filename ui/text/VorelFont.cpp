@@ -269,6 +269,9 @@ RESULT CVorelFont::ShareTextures(CVorelFont* font)
 
 RESULT CVorelFont::Create(uint32_t flags, uint32_t maxChars)
 {
+    // A batch of no characters would never get through a text.
+    if (maxChars == 0)
+        return ERR_FAILED;
     m_nMaxChars = maxChars;
     const uint32_t createFlags = (flags & FONT_CREATE_SCREEN) ? FONT_MESH_SCREEN
                                  : (flags & FONT_CREATE_LIT)  ? FONT_MESH_LIT
@@ -290,7 +293,7 @@ RESULT CVorelFont::Create(uint32_t flags, uint32_t maxChars)
 
 RESULT CVorelFont::CreateFromFont(CVorelFont* font, uint32_t maxChars)
 {
-    if (!font || !font->m_pObject || !font->m_pGlyphRects || !font->m_pHeader)
+    if (!font || !font->m_pObject || !font->m_pGlyphRects || !font->m_pHeader || maxChars == 0)
         return ERR_FAILED;
     m_nMaxChars = maxChars;
     if (MakeMesh(font->m_pObject->m_dwCreateFlags, font->m_pObject->m_dwRenderFlags) < 0)

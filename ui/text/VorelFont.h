@@ -97,9 +97,11 @@ public:
 
     // A font sharing another's glyphs: its own mesh with the other mesh's flags and cull mode, a
     // copy of the tables and one new reference of each of the other's group textures.
+    // ERR_FAILED, the font unchanged, for 0 characters per batch.
     virtual RESULT CreateFromFont(CVorelFont* font, uint32_t maxChars);
     // The mesh (FONT_CREATE_SCREEN or FONT_CREATE_LIT) and zeroed tables: nothing draws until a
-    // loader fills them. ERR_INVALID_OBJECT, also the world's last error, without a format bit.
+    // loader fills them. ERR_INVALID_OBJECT, also the world's last error, without a format bit;
+    // ERR_FAILED, the font unchanged, for 0 characters per batch.
     virtual RESULT Create(uint32_t flags, uint32_t maxChars);
     // Destroys the mesh with the textures it owns and frees the tables; Create may follow.
     virtual RESULT Release();

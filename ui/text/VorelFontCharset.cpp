@@ -52,6 +52,9 @@ void CVorelFontCharset::FreePages()
 
 RESULT CVorelFontCharset::Create(uint32_t flags, uint32_t maxChars)
 {
+    // A batch of no characters would never get through a text.
+    if (maxChars == 0)
+        return ERR_FAILED;
     m_nMaxChars = maxChars;
     const uint32_t createFlags = (flags & FONT_CREATE_SCREEN) ? FONT_MESH_SCREEN
                                  : (flags & FONT_CREATE_LIT)  ? FONT_MESH_LIT
@@ -75,7 +78,7 @@ RESULT CVorelFontCharset::Release()
 RESULT CVorelFontCharset::CreateFromFont(CVorelFont* font, uint32_t maxChars)
 {
     auto* other = dynamic_cast<CVorelFontCharset*>(font);
-    if (!other || !other->m_pObject)
+    if (!other || !other->m_pObject || maxChars == 0)
         return ERR_FAILED;
     m_nMaxChars = maxChars;
     if (MakeMesh(other->m_pObject->m_dwCreateFlags, other->m_pObject->m_dwRenderFlags) < 0)

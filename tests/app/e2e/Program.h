@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ProgramEnvironment {
@@ -89,15 +91,35 @@ public:
         while (m_stderr >= 0 && (size = read(m_stderr, buffer, sizeof buffer)) > 0)
             m_standardError.append(buffer, static_cast<size_t>(size));
         int status = 0;
-        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid)
-            return -1;
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid)
+            Ended(status);
+        return m_status;
+    }
+    // Whether the program ends within the time; Wait then gives its status at once.
+    bool EndsWithin(std::chrono::milliseconds limit)
+    {
+        for (const auto until = std::chrono::steady_clock::now() + limit; m_pid > 0;) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                Ended(status);
+            else if (std::chrono::steady_clock::now() >= until)
+                return false;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     const std::string& StandardError() const { return m_standardError; }
 
 private:
+    void Ended(int status)
+    {
+        m_pid = 0;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     pid_t m_pid = 0;
+    int m_status = -1;
     int m_stderr = -1;
     std::string m_standardError;
 };

@@ -1,6 +1,7 @@
 // The built program, started in a folder of the test's making without what it needs: the start-up
-// error goes to standard error and the exit status is that of -1. Without a display the data is
-// missing; on the display, the demo without its music.
+// error goes to standard error, or on the display to a box drawn by GTK, and the exit status is
+// that of -1. Without a display the data is missing; on the display, the game's data or the
+// demo's music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,16 @@ struct Outcome {
     std::string standardError;
 };
 
+// A main archive that holds none of the game's data: the start fails whatever the renderer does.
+void WriteArchiveWithoutData(const TempFolder& folder)
+{
+    std::filesystem::create_directory(folder.Path() / "Data_full_Win32");
+    PakWriter writer;
+    writer.Add("readme.txt", std::string_view("demo"));
+    std::string error;
+    ASSERT_TRUE(writer.WriteFile(folder.WindowsPath("Data_full_Win32/Tarvimond_full_Win32.pak"), error)) << error;
+}
+
 // Runs the program in folder without a display, with its save folder under folder/appdata.
 Outcome RunProgram(const std::filesystem::path& folder)
 {
@@ -44,20 +55,13 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
     };
     const Case cases[] = {
         {"no data folder", false, box + "\n\n(Missing file: Data_full_Win32\\Tarvimond_full_Win32.pak)\n"},
-        // The archive holds none of the game's data: the start fails whatever the renderer does.
         {"archive without the game's data", true, box + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        if (c.archive) {
-            std::filesystem::create_directory(folder.Path() / "Data_full_Win32");
-            PakWriter writer;
-            writer.Add("readme.txt", std::string_view("demo"));
-            std::string error;
-            ASSERT_TRUE(writer.WriteFile(folder.WindowsPath("Data_full_Win32/Tarvimond_full_Win32.pak"), error))
-                << error;
-        }
+        if (c.archive)
+            WriteArchiveWithoutData(folder);
         const Outcome outcome = RunProgram(folder.Path());
         EXPECT_EQ(outcome.status, 255);
         EXPECT_NE(outcome.standardError.find(c.expected), std::string::npos) << outcome.standardError;
@@ -101,6 +105,39 @@ TEST(TarvimondStartTest, WithoutItsMusicTheDemoShowsTheBoxAndExitsWithMinusOne)
     if (!answered)
         program.Kill();
     EXPECT_EQ(program.Wait(), answered ? 255 : -1) << program.StandardError();
+}
+
+// The box is GTK's, which needs none of the X core fonts that a new machine lacks. Return answers
+// it; SIGTERM while it is up answers it as its one button would, at once. Either way the program
+// exits with -1.
+TEST(TarvimondStartTest, OnTheDisplayTheBoxIsGtksAndReturnOrSigtermEndTheProgramWithMinusOne)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    XScreen screen;
+    ASSERT_TRUE(screen.Open());
+    const std::string caption = "Error (v1,203)";
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "Return");
+        TempFolder folder;
+        WriteArchiveWithoutData(folder);
+        Program program(folder.Path(), {{"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "APPDATA"},
+                                        {"SDL_AUDIODRIVER=dummy", "APPDATA=" + (folder.Path() / "appdata").string()}});
+        ASSERT_TRUE(program.Started());
+        const bool shown = screen.WaitForTitle(caption, std::chrono::seconds(20));
+        EXPECT_TRUE(shown) << "no box captioned \"" << caption << "\"";
+        // GTK marks each of its windows with the theme variant; SDL's windows and boxes carry none.
+        EXPECT_TRUE(shown && screen.HasProperty(caption, "_GTK_THEME_VARIANT")) << "the box is not GTK's";
+        if (signal)
+            program.Terminate();
+        else
+            EXPECT_TRUE(shown && screen.PressReturnIn(caption)) << "no XTEST";
+        const bool ended = shown && program.EndsWithin(signal ? std::chrono::seconds(1) : std::chrono::seconds(10));
+        EXPECT_TRUE(ended) << "the box is still up";
+        if (!ended)
+            program.Kill();
+        EXPECT_EQ(program.Wait(), ended ? 255 : -1) << program.StandardError();
+    }
 }
 
 } // namespace

@@ -153,3 +153,29 @@ bool XScreen::PressReturnIn(const std::string& title)
     }
     return false;
 }
+
+bool XScreen::HasProperty(const std::string& title, const std::string& property)
+{
+    Display* display = m_connection->display;
+    if (!display)
+        return false;
+    std::vector<std::string> titles;
+    std::vector<Window> windows;
+    m_connection->Collect(DefaultRootWindow(display), titles, &windows);
+    const Atom atom = XInternAtom(display, property.c_str(), True);
+    for (size_t i = 0; atom != None && i < titles.size(); ++i) {
+        if (titles[i] != title)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display, windows[i], atom, 0, 0, False, AnyPropertyType, &type, &format,
+                                             &count, &after, &data) == Success;
+        if (data)
+            XFree(data);
+        if (read && type != None)
+            return true;
+    }
+    return false;
+}

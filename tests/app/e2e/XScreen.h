@@ -38,6 +38,8 @@ public:
     bool PressAltEnter();
     // Return to the window of that title, given the focus first: false without it or XTEST.
     bool PressReturnIn(const std::string& title);
+    // Whether a window of that title carries the property (of any type).
+    bool HasProperty(const std::string& title, const std::string& property);
 
 private:
     struct Connection;

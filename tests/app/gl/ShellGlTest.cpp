@@ -1,13 +1,18 @@
 // A whole start of the shell on the X display with a test 3D module: the real window, its
-// title and focus, frames, the full-screen switch there and back, and the end on WM_CLOSE.
+// title and focus, frames, the full-screen switch there and back, and the end on WM_CLOSE; the
+// settings dialog under GTK and its end on a signal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
+#include "core/SelectPlatform.h"
+#include "platform/win32/WinDialog.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinNative.h"
 #include "tests/app/ShellFixture.h"
+#include "tools/datakit/SettingsTextWriter.h"
 
 namespace {
 
@@ -103,6 +108,31 @@ TEST_F(ShellGlTest, WindowRunsFramesSwitchesThereAndBackAndEndsOnClose)
     // The renderer let go of its window before the native window went.
     EXPECT_TRUE(nativeAtUnload);
     EXPECT_EQ(GetNativeWindow(last), nullptr);
+}
+
+TEST_F(ShellGlTest, SigintDuringTheSettingsDialogEndsTheStartThroughExit)
+{
+    UseFakeRenderer();
+    SettingsTextWriter engine;
+    engine.Section("WORLD");
+    engine.Key("ASK_ME_ON_START", "1");
+    UseTexts(engine.Text(), {});
+    GtkDialogProbe probe;
+    probe.script = {DialogAction::Select(IDC_RESOLUTION, 9)};
+    probe.signal = SIGINT;
+    SetGtkDialogProbe(&probe);
+    // The error box that follows "EXIT" is the real one: it must not wait for an answer.
+    SetMessageBoxSink({});
+    testing::internal::CaptureStderr();
+
+    EXPECT_EQ(Run(), -1);
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetGtkDialogProbe(nullptr);
+    EXPECT_TRUE(probe.shown) << "GTK could not open the display";
+    EXPECT_EQ(probe.title, u"QuorvelSDK - Select platform :");
+    EXPECT_EQ(written, "Error (v1,203): An error occurred while loading.\n\nThe application will now exit.\n");
+    EXPECT_EQ(g_renderer.created, 0);
+    EXPECT_EQ(g_run.frames, 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/render/3DView.h"
 #include "tests/game/world/TestCharset.h"
 #include "tests/game/world/TextWorld.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "ui/screens/PopupText.h"
 
@@ -171,16 +172,20 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithTheDeveloperSwitch)
          [&] {
              EXPECT_TRUE(std::filesystem::exists(ProfileFile()));
              EXPECT_EQ(world.m_nState, STATE_NONE);
+             EXPECT_EQ(gd.m_nMode, MODE_NORMAL);
          }},
+        // Without a file to read back no game is chosen any more.
         {"Control and F9 reload without saving", VK_F9, true, game,
          [&] {
              EXPECT_FALSE(std::filesystem::exists(ProfileFile()));
              EXPECT_EQ(world.m_nState, STATE_NONE);
+             EXPECT_EQ(gd.m_nMode, MODE_NONE);
          }},
         {"F11 reloads", VK_F11, false, game,
          [&] {
              EXPECT_FALSE(std::filesystem::exists(ProfileFile()));
              EXPECT_EQ(world.m_nState, STATE_NONE);
+             EXPECT_EQ(gd.m_nMode, MODE_NONE);
          }},
         {"F9 without a game", VK_F9, false,
          [&] {
@@ -232,6 +237,39 @@ TEST_F(DeveloperKeysTest, EachKeyActsOnlyWithTheDeveloperSwitch)
     // Key-downs never reach the framework's key state.
     EXPECT_EQ(m_text.Data()->m_nKeyDownCount, 0);
     EXPECT_EQ(m_text.Data()->m_abKeyDown[KeyIndex(VK_F1)], 0);
+}
+
+TEST_F(DeveloperKeysTest, AReloadThatCannotReadTheSlotChoosesNoGameSoTheFileStaysAsItWas)
+{
+    CHiddenObjectsWorld& world = World();
+    GameData& gd = Game();
+    gd.m_bDeveloper = 1;
+    gd.m_nProfile = 0;
+    gd.m_aProfiles[MODE_NORMAL][0].m_bStarted = 1;
+    ASSERT_EQ(world.SaveProfileFile(MODE_NORMAL, 0), 0);
+    Bytes cut = ReadFileBytes(ProfileFile());
+    ASSERT_GT(cut.size(), 8u);
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char* name;
+        int key;
+        bool control;
+    } cases[] = {{"F11", VK_F11, false}, {"Control and F9", VK_F9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(ProfileFile(), cut);
+        world.m_nState = STATE_PLAY;
+        gd.m_nMode = MODE_NORMAL;
+        if (c.control)
+            m_player.KeyDown(VK_CONTROL);
+        m_player.Key(c.key);
+        if (c.control)
+            m_player.KeyUp(VK_CONTROL);
+        EXPECT_EQ(gd.m_nMode, MODE_NONE);
+        // The save points of play write nothing now.
+        EXPECT_EQ(world.SaveStartedProfile(), 0);
+        EXPECT_EQ(ReadFileBytes(ProfileFile()), cut);
+    }
 }
 
 } // namespace

@@ -259,9 +259,28 @@ TEST_F(OptionsFileTest, WithoutASaveFolderNothingIsReadOrWritten)
     EXPECT_EQ(world->LoadOptions(LANGUAGE_NONE), ERR_FAILED);
     EXPECT_EQ(world->m_GameData.m_nLanguage, before.m_nLanguage);
     EXPECT_EQ(world->SaveOptions(), 0);
+}
 
-    const ScopedEnv empty("APPDATA", "");
-    EXPECT_EQ(world->SaveFilePath(OPTIONS_FILE_NAME, true, path, MAX_PATH_CHARS), ERR_FAILED);
+TEST_F(OptionsFileTest, AnEmptyOrRelativeAppDataGivesTheUsersDataFolder)
+{
+    const std::filesystem::path xdg = m_folder.Path() / "xdg";
+    const ScopedEnv dataHome("XDG_DATA_HOME", xdg.c_str());
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
+    for (const char* appData : {"", "appdata"}) {
+        SCOPED_TRACE(appData);
+        std::filesystem::remove_all(xdg);
+        const ScopedEnv variable("APPDATA", appData);
+        auto world = NewWorld();
+        world->m_GameData.m_nLanguage = 7;
+        EXPECT_EQ(world->SaveOptions(), 0);
+        EXPECT_TRUE(std::filesystem::exists(xdg / "Tpx Saga" / "Tarvimond" / "Tarvimond.v1.options.sav"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "appdata")) << "a save folder where the game started";
+        auto second = NewWorld();
+        EXPECT_EQ(second->LoadOptions(LANGUAGE_NONE), 0);
+        EXPECT_EQ(second->m_GameData.m_nLanguage, 7);
+    }
+    std::filesystem::current_path(home);
 }
 
 TEST_F(OptionsFileTest, FolderPathsAreMadeOneFolderAtATimeButNeverADriveRoot)

@@ -55,7 +55,9 @@ TEST(WinEnvironment, AppDataFallsBackToTheUserDataFolder)
         std::u16string expected; // empty: the user database's home + "/.local/share"
     } cases[] = {
         {"/srv/appdata", "/srv/xdg", "/home/h", u"/srv/appdata"},
-        {"", "/srv/xdg", "/home/h", u""},
+        {"", "/srv/xdg", "/home/h", u"/srv/xdg"},
+        {"relative/appdata", "/srv/xdg", "/home/h", u"/srv/xdg"},
+        {"", nullptr, "/home/h", u"/home/h/.local/share"},
         {nullptr, "/srv/xdg", "/home/h", u"/srv/xdg"},
         {nullptr, "relative/xdg", "/home/h", u"/home/h/.local/share"},
         {nullptr, "", "/home/h", u"/home/h/.local/share"},
@@ -69,7 +71,7 @@ TEST(WinEnvironment, AppDataFallsBackToTheUserDataFolder)
         const ScopedEnv appData("APPDATA", c.appData);
         const ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
         const ScopedEnv home("HOME", c.home);
-        const bool fromPasswd = c.expected.empty() && !c.appData;
+        const bool fromPasswd = c.expected.empty();
         EXPECT_EQ(Get(u"APPDATA"), fromPasswd ? PasswdHome() + u"/.local/share" : c.expected);
     }
 }

@@ -45,10 +45,9 @@ TEST_F(WinMessageBoxTest, SinkReceivesTheBoxAndItsFirstButtonAnswers)
 
 TEST_F(WinMessageBoxTest, WithoutADisplayTheBoxGoesToStandardError)
 {
-    // No display, and no video driver of that name either, so SDL finds nothing to show it on.
+    // No display of either kind, so GTK finds nothing to show it on.
     const ScopedEnv display("DISPLAY", nullptr);
     const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    const ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
     for (const bool headless : {true, false}) {
         ResetWindowingState();
         SetHeadlessWindows(headless);

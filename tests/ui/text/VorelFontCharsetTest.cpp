@@ -297,6 +297,21 @@ TEST_F(CharsetTest, CreateFromFontCopiesDeeplyAndTakesItsOwnTextureReferences)
     plain.Release();
 }
 
+TEST_F(CharsetTest, NoCharactersPerBatchAreRefusedAndTheFontDrawsOn)
+{
+    ASSERT_EQ(Read(CharsetFile(2, 2)), 0);
+    const C3DObject* mesh = m_font.m_pObject;
+    EXPECT_EQ(m_font.Create(FONT_CREATE_SCREEN, 0), ERR_FAILED);
+    EXPECT_EQ(m_font.m_pObject, mesh);
+    EXPECT_EQ(m_font.m_nMaxChars, 32u);
+    EXPECT_FALSE(Drawn(u"AB").empty());
+
+    CVorelFontCharset copy(m_world.Data());
+    EXPECT_EQ(copy.CreateFromFont(&m_font, 0), ERR_FAILED);
+    EXPECT_EQ(copy.m_pObject, nullptr);
+    EXPECT_EQ(copy.m_nPages, 0);
+}
+
 TEST(CharsetBuilderTest, PagesRasterisedFromDejaVuReadBackAsAFont)
 {
     const char* ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -429,6 +429,23 @@ TEST_F(FontTest, CreateFromFontSharesTheGlyphsWithAReferenceOfItsOwn)
     EXPECT_EQ(m_engine.m_plistObjects.GetFirst(), 0u);
 }
 
+TEST_F(FontTest, NoCharactersPerBatchAreRefusedAndTheFontDrawsOn)
+{
+    const C3DObject* mesh = m_font.m_pObject;
+    const GlyphRect* rects = m_font.m_pGlyphRects;
+    EXPECT_EQ(m_font.Create(FONT_CREATE_SCREEN, 0), ERR_FAILED);
+    EXPECT_EQ(m_font.m_pObject, mesh);
+    EXPECT_EQ(m_font.m_pGlyphRects, rects);
+    EXPECT_EQ(m_font.m_nMaxChars, 1024u);
+    Draw(u"AB", CVector3(0, 0, 0), 0);
+    EXPECT_EQ(m_engine.m_draws.size(), 1u);
+
+    CVorelFont copy(m_world.Data());
+    EXPECT_EQ(copy.CreateFromFont(&m_font, 0), ERR_FAILED);
+    EXPECT_EQ(copy.m_pObject, nullptr);
+    EXPECT_EQ(copy.m_nMaxChars, 1024u);
+}
+
 TEST(FontLifecycleTest, AFontWithoutMeshOrTablesDrawsMeasuresAndWrapsNothing)
 {
     CRecordingWorld world;

@@ -1,6 +1,7 @@
 // The settings dialog under GTK, driven through its widgets on the X display.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,8 +13,13 @@
 #include "core/SelectPlatform.h"
 #include "core/WorldData.h"
 #include "platform/win32/WinDialog.h"
+#include "platform/win32/WinWindow.h"
 
 namespace {
+
+volatile sig_atomic_t g_handled = 0;
+
+extern "C" void CountSignal(int) { g_handled = g_handled + 1; }
 
 class WinDialogGtkTest : public ::testing::Test {
 protected:
@@ -52,15 +58,17 @@ protected:
 
     void TearDown() override
     {
+        ResetWindowingState();
         SetGtkDialogProbe(nullptr);
         if (m_world)
             FreeModuleRegistry(m_world.get());
     }
 
-    RESULT Run(std::vector<DialogAction> script)
+    RESULT Run(std::vector<DialogAction> script, int signal = 0)
     {
         m_probe = GtkDialogProbe{};
         m_probe.script = std::move(script);
+        m_probe.signal = signal;
         return SelectPlatform(&m_settings, nullptr, m_world.get());
     }
 
@@ -135,6 +143,34 @@ TEST_F(WinDialogGtkTest, CloseBoxEscapeAndReturn)
     for (const Case& c : cases) {
         EXPECT_EQ(Run({c.action}), c.result) << c.name;
         EXPECT_TRUE(m_probe.shown) << c.name;
+    }
+}
+
+TEST_F(WinDialogGtkTest, ASignalPressesExitThenEndsEveryLaterDialogBeforeItShows)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ResetWindowingState();
+        struct sigaction counting {};
+        struct sigaction before {};
+        counting.sa_handler = &CountSignal;
+        sigemptyset(&counting.sa_mask);
+        ASSERT_EQ(sigaction(signal, &counting, &before), 0);
+        g_handled = 0;
+
+        EXPECT_EQ(Run({DialogAction::Select(IDC_RESOLUTION, 9)}, signal), ERR_FAILED);
+        EXPECT_TRUE(m_probe.shown);
+        EXPECT_EQ(m_probe.done, std::vector<bool>{true});
+        EXPECT_EQ(m_settings.m_wWidth, 1024); // "EXIT" keeps nothing of what was chosen
+        EXPECT_EQ(g_handled, 0);
+
+        EXPECT_EQ(Run({DialogAction::Click(IDOK)}), ERR_FAILED);
+        EXPECT_FALSE(m_probe.shown);
+
+        // The handler in place before the dialog has it back.
+        ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_EQ(g_handled, 1);
+        sigaction(signal, &before, nullptr);
     }
 }
 
