@@ -112,9 +112,19 @@ const char16_t* CPopupText::BeginText(int32_t index, int32_t table)
 
 void CPopupText::EndText()
 {
-    m_nTextLength = StrLenW(m_wszText);
-    if (const GameData* gd = m_pWorldData ? m_pWorldData->m_pGameData : nullptr)
-        ReplaceChar(m_wszText, gd->m_aSymbols[SYMBOL_LINE_BREAK], u'\n');
+    const GameData* gd = m_pWorldData ? m_pWorldData->m_pGameData : nullptr;
+    const char16_t lineBreak = gd ? gd->m_aSymbols[SYMBOL_LINE_BREAK] : u'|';
+    const char16_t pageBreak = gd ? gd->m_aSymbols[SYMBOL_PAGE_BREAK] : u'#';
+    // Where the pages end is found once for all the turns to come.
+    m_aPageBreaks.clear();
+    size_t length = 0;
+    for (; m_wszText[length]; ++length) {
+        if (m_wszText[length] == lineBreak)
+            m_wszText[length] = u'\n';
+        else if (m_wszText[length] == pageBreak)
+            m_aPageBreaks.push_back(static_cast<uint16_t>(length));
+    }
+    m_nTextLength = length;
     m_pNextPage = m_wszText;
     m_pPage = nullptr;
 }
@@ -166,9 +176,9 @@ int32_t CPopupText::OnTextNext()
 
     char16_t* const textEnd = m_wszText + m_nTextLength;
     char16_t* page = std::clamp<char16_t*>(m_wszText + (m_pNextPage - m_wszText), m_wszText, textEnd);
-    const char16_t pageBreak = gd ? gd->m_aSymbols[SYMBOL_PAGE_BREAK] : u'#';
-    // The text's length is known: one comparison a unit finds the end of the page.
-    char16_t* end = std::find(page, textEnd, pageBreak);
+    const auto next =
+        std::lower_bound(m_aPageBreaks.begin(), m_aPageBreaks.end(), static_cast<uint16_t>(page - m_wszText));
+    char16_t* end = next == m_aPageBreaks.end() ? textEnd : m_wszText + *next;
     const char16_t cut = *end;
     *end = 0;
 
@@ -308,6 +318,7 @@ void CPopupText::Clear()
     m_pNextPage = nullptr;
     m_nString = -1;
     m_nTextLength = 0;
+    m_aPageBreaks.clear();
     std::fill(m_wszText, m_wszText + POPUP_TEXT_CHARS, u'\0');
     std::fill(m_wszPage, m_wszPage + POPUP_TEXT_CHARS, u'\0');
 }

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/MathHelper.h"
@@ -125,5 +126,6 @@ private:
     void PlayClickSound();
 
     IMenuWorld* m_pWorld;
-    size_t m_nTextLength = 0; // units of m_wszText before its terminator
+    size_t m_nTextLength = 0;              // units of m_wszText before its terminator
+    std::vector<uint16_t> m_aPageBreaks; // where in m_wszText the page-break symbols stand
 };
