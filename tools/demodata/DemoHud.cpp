@@ -115,7 +115,7 @@ Picture Sprite()
 
 } // namespace
 
-bool AddHud(PakWriter& pak, const char* face, std::string& error)
+bool AddHud(PakWriter& pak, const char* face, int16_t hintSound, std::string& error)
 {
     Picture buttons;
     if (!Buttons(face, buttons, error))
@@ -133,7 +133,8 @@ bool AddHud(PakWriter& pak, const char* face, std::string& error)
             return false;
         pak.Add(name, std::move(bytes));
     }
-    pak.Add(std::string(RAW_FOLDER) + "_menu_hint.raw", HudFileWriter::BuildHintFile(DEMO_HINT_SOUND, APP_NAME));
-    pak.Add(std::string(RAW_FOLDER) + "_menu_stars.raw", HudFileWriter::BuildStarsFile(DEMO_HINT_SOUND, APP_NAME));
+    const uint16_t sound = hintSound < 0 ? HudFileWriter::kNoSound : static_cast<uint16_t>(hintSound);
+    pak.Add(std::string(RAW_FOLDER) + "_menu_hint.raw", HudFileWriter::BuildHintFile(sound, APP_NAME));
+    pak.Add(std::string(RAW_FOLDER) + "_menu_stars.raw", HudFileWriter::BuildStarsFile(sound, APP_NAME));
     return true;
 }

@@ -8,7 +8,5 @@
 
 #include "tools/datakit/PakWriter.h"
 
-// The sound-table entry the hint and the stars play.
-inline constexpr uint16_t DEMO_HINT_SOUND = 2;
-
-bool AddHud(PakWriter& pak, const char* face, std::string& error);
+// hintSound: the sound-table entry the hint and the stars play.
+bool AddHud(PakWriter& pak, const char* face, int16_t hintSound, std::string& error);
