@@ -14,6 +14,7 @@
 #include "tools/datakit/CharsetWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/GlyphWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
@@ -420,6 +421,23 @@ int main(int argc, char** argv)
         std::string error;
         Checked(StringsFileWriter::Build({"sounds/click.wav", "sounds/found.wav", "a\\b.wav"}, out, error), error);
         Save(sounds, "names", out);
+    }
+
+    // The HUD's profile parts: frames and time factor bytes, the hint's part, the toolbar's.
+    {
+        const fs::path hud = root / "hud";
+        std::vector<uint8_t> bytes = {40, 0x14};
+        HudFileWriter::AppendHintState(bytes, 12.0f, 2);
+        ToolbarState toolbar;
+        toolbar.maxVisible = 3;
+        toolbar.centre = 1;
+        toolbar.items = {{0, 3, 1, 0.0f, 0.0f, 0.0f}, {1, 1, 0, 0.5f, 0.0f, 0.0f}, {2, 1, 2, 1.0f, 0.0f, 0.0f},
+                         {3, 2, 4, 0.2f, 0.0f, 12.0f}};
+        HudFileWriter::AppendToolbarState(bytes, toolbar);
+        Save(hud, "four-items", bytes);
+        std::vector<uint8_t> fresh = {1, 4};
+        HudFileWriter::AppendNewGameStates(fresh, 0);
+        Save(hud, "new-game", fresh);
     }
 
     // The screens: a definition of three elements with its state records, and menus.
