@@ -431,7 +431,9 @@ int main(int argc, char** argv)
         ToolbarState toolbar;
         toolbar.maxVisible = 3;
         toolbar.centre = 1;
-        toolbar.items = {{0, 3, 1, 0.0f, 0.0f, 0.0f}, {1, 1, 0, 0.5f, 0.0f, 0.0f}, {2, 1, 2, 1.0f, 0.0f, 0.0f},
+        toolbar.items = {{0, 3, 1, 0.0f, 0.0f, 0.0f},
+                         {1, 1, 0, 0.5f, 0.0f, 0.0f},
+                         {2, 1, 2, 1.0f, 0.0f, 0.0f},
                          {3, 2, 4, 0.2f, 0.0f, 12.0f}};
         HudFileWriter::AppendToolbarState(bytes, toolbar);
         Save(hud, "four-items", bytes);

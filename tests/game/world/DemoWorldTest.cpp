@@ -11,6 +11,8 @@
 
 #include "core/PakEntryStream.h"
 #include "core/Random.h"
+#include "game/levels/Hint.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/RawHeader.h"
 #include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
@@ -179,6 +181,21 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
              d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
          },
          u""},
+        {"no toolbar picture", [](DemoWorld& d) { d.DemoArchive().Remove("textures.Desktop/toolbar.1024x45.png"); },
+         u"Missing file: textures.Desktop/toolbar.1024x45.png"},
+        {"no hint timer picture", [](DemoWorld& d) { d.DemoArchive().Remove("textures/timer.png"); },
+         u"Missing file: textures/timer.png"},
+        {"no hint file", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_menu_hint.raw"); },
+         RAW_ERROR_MISSING},
+        {"a hint file with nothing after its header",
+         [](DemoWorld& d) {
+             Bytes header;
+             RawHeaderWriter::Append(header, DemoData::kAppName);
+             d.DemoArchive().Set("_raw.full.Win32/_menu_hint.raw", header);
+         },
+         u""},
+        {"no stars file", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_menu_stars.raw"); },
+         RAW_ERROR_MISSING},
         {"a popup that cannot be initialised", [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); },
          u""},
         {"the second charset page only in the main archive",
@@ -199,6 +216,27 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         // What the failed start found of the player's is kept.
         EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
     }
+}
+
+// The play screen's bands and hint come with the world: the camera fits the scene beside them,
+// the hint starts with none of at most 9 and sounds the hint's tone, and a new game's profile
+// carries both parts.
+TEST(DemoWorldTest, TheToolbarAndTheHintLoadWithTheWorld)
+{
+    DemoWorld demo;
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    ASSERT_NE(world.m_pToolbar, nullptr);
+    ASSERT_NE(world.m_pHint, nullptr);
+    const CVector2 bars = world.GetBarSizes();
+    EXPECT_EQ(bars.x, 60.0f);
+    EXPECT_EQ(bars.y, 45.0f);
+    EXPECT_EQ(world.m_pHint->m_nHintMax, 9);
+    EXPECT_EQ(world.m_pHint->m_nHintCount, 0);
+    EXPECT_EQ(world.m_pHint->m_nSound, 2) << "sounds/hint.wav";
+    EXPECT_EQ(world.m_pHint->m_fChargeTotal, 90.0f * 30.0f);
+    EXPECT_EQ(world.NewGame(MODE_NORMAL), 0);
+    EXPECT_EQ(world.m_pToolbar->m_nItemCount, 0);
 }
 
 // Each language's strings name the five games the demo shows, and give each its detail text.
