@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "core/Format.h"
 #include "core/GameData.h"
@@ -56,7 +57,7 @@ void SetSquare(C3DObject* obj, int32_t group, float h, float u0, float v0, float
 int32_t AlphaByte(float value)
 {
     const float a = value * 255.0f;
-    return a <= 0.0f ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
+    return !(a > 0.0f) ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
 }
 
 } // namespace
@@ -168,8 +169,9 @@ void CHint::UpdateCharge()
         return;
     }
     m_fChargeTime = std::min(m_fChargeTime + static_cast<float>(m_pWorldData->m_dTimeFactor), m_fChargeTotal);
-    m_nSegment = static_cast<uint8_t>(
-        std::clamp(m_fChargeTime / m_fChargeTotal * HINT_SEGMENTS, 0.0f, static_cast<float>(HINT_SEGMENTS)));
+    // A charge read from a profile may be anything, not a number included.
+    const float segment = m_fChargeTime / m_fChargeTotal * HINT_SEGMENTS;
+    m_nSegment = !(segment > 0.0f) ? 0 : segment >= HINT_SEGMENTS ? HINT_SEGMENTS : static_cast<uint8_t>(segment);
 }
 
 RESULT CHint::OnClick(float /*x*/, float /*y*/)
@@ -277,9 +279,12 @@ void CHint::UpdateEffect()
     default:
         break;
     }
-    m_fEffectAngle -= tick * 0.1f;
-    while (m_fEffectAngle < 0.0f)
+    // Back into [0, 2 pi) whatever the step: a long frame may turn it more than once.
+    m_fEffectAngle = std::fmod(m_fEffectAngle - tick * 0.1f, TWO_PI);
+    if (m_fEffectAngle < 0.0f)
         m_fEffectAngle += TWO_PI;
+    if (!(m_fEffectAngle >= 0.0f && m_fEffectAngle < TWO_PI))
+        m_fEffectAngle = 0.0f;
     const GameData* gd = m_pWorldData->m_pGameData;
     if (!m_pHintObject || !gd)
         return;

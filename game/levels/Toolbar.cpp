@@ -1,6 +1,7 @@
 #include "game/levels/Toolbar.h"
 
 #include <array>
+#include <cstdint>
 
 #include "core/Format.h"
 #include "core/GameData.h"
@@ -62,8 +63,9 @@ void PlaceText(C3DTextContainer* text, float x, float y, float scale)
 
 int32_t AlphaByte(float value)
 {
+    // A value read from a profile may be anything, not a number included.
     const float a = value * 255.0f;
-    return a <= 0.0f ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
+    return !(a > 0.0f) ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
 }
 
 } // namespace
@@ -327,7 +329,8 @@ void CToolbar::DestroyItem(CToolbarItem& item)
 void CToolbar::AddItem(int32_t stringId, bool animate)
 {
     if (CToolbarItem* item = FindItem(stringId)) {
-        ++item->m_nCount;
+        if (item->m_nCount < INT32_MAX)
+            ++item->m_nCount;
         MeasureItem(*item, false);
         return;
     }
@@ -347,7 +350,10 @@ bool CToolbar::RemoveItem(int32_t stringId, bool animate)
         CToolbarItem& item = **at;
         if (item.m_nStringId != stringId)
             continue;
-        if (--item.m_nCount <= 0) {
+        // A count from a profile may be at the end of its range.
+        if (item.m_nCount > INT32_MIN)
+            --item.m_nCount;
+        if (item.m_nCount <= 0) {
             if (!animate || m_listItems.size() < 2) {
                 DestroyItem(item);
                 m_listItems.erase(at);

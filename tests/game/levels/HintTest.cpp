@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,18 @@ TEST_F(HintTest, TheChargeFillsOnlyWhileHintsRemainAndTheCountStopsAtItsMost)
     m_hint.m_fChargeTotal = 0.0f;
     m_hint.UpdateCharge();
     EXPECT_EQ(m_hint.m_nSegment, HINT_SEGMENTS);
+
+    // A charge read from a damaged profile is no charge; a long frame turns the sprite into range.
+    m_hint.m_fChargeTotal = 28.0f;
+    m_hint.m_fChargeTime = std::numeric_limits<float>::quiet_NaN();
+    m_hint.UpdateCharge();
+    EXPECT_EQ(m_hint.m_nSegment, 0);
+    m_hint.StartEffect(CVector3(0.0f, 0.0f, 0.0f));
+    m_world.Data()->m_dTimeFactor = 1e30;
+    m_hint.UpdateEffect();
+    EXPECT_GE(m_hint.m_fEffectAngle, 0.0f);
+    EXPECT_LT(m_hint.m_fEffectAngle, 6.2831854f);
+    m_world.Data()->m_dTimeFactor = 1.0;
 
     m_hint.m_nHintMax = 9;
     m_hint.m_nHintCount = 8;
