@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/PakReader.h"
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/RawHeaderWriter.h"
@@ -71,6 +73,11 @@ TEST(EngineProfileTest, TheVirginProfileHoldsTheStartStateOfTheDemo)
     EXPECT_EQ(profile.currentLevel, -1);
     EXPECT_EQ(profile.abuseTimer, 30.0f);
     EXPECT_EQ(profile.zoom, -1.0f);
+    // The world parts open with the hint's (no charge, HINT_START_COUNT 0) and the empty toolbar's.
+    std::vector<uint8_t> hud;
+    HudFileWriter::AppendNewGameStates(hud, 0);
+    ASSERT_GE(profile.worldParts.size(), hud.size());
+    EXPECT_TRUE(std::equal(hud.begin(), hud.end(), profile.worldParts.begin()));
 }
 
 TEST(EngineProfileTest, AWorldThatCannotLoadWritesNoProfile)
