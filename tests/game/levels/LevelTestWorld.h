@@ -44,7 +44,7 @@ inline Bytes LevelBody(const LayeredDefinition& definition, const LevelCommonPar
     return out;
 }
 
-inline LayeredDefinition Elements(std::vector<int32_t> types)
+inline LayeredDefinition Elements(const std::vector<int32_t>& types)
 {
     LayeredDefinition d;
     for (const int32_t type : types)
@@ -88,7 +88,7 @@ public:
         m_world.m_nTooltipCount = static_cast<uint32_t>(tooltips.size());
     }
     // A screen's element array of the types given, all SHOWN and ACTIVE.
-    static void GiveElements(CScreenLayered& screen, std::vector<int32_t> types)
+    static void GiveElements(CScreenLayered& screen, const std::vector<int32_t>& types)
     {
         screen.m_nElements = static_cast<uint32_t>(types.size());
         screen.m_pElements = std::make_unique<CScreenElement[]>(types.size());
