@@ -139,11 +139,25 @@ CLevel* CHiddenObjectsWorld::MakeHiddenObjectsLevel(WorldData* worldData, int32_
     return new (std::nothrow) CHiddenObjectsLevel(worldData, index);
 }
 
+CMenuDialog* CHiddenObjectsWorld::MakeMenuDialog(WorldData* worldData, IMenuWorld* world)
+{
+    return new (std::nothrow) CMenuDialog(worldData, world);
+}
+
+void CHiddenObjectsWorld::SetMenuDialogFactory(MenuDialogFactoryFunc factory) { m_pfnMenuDialogFactory = factory; }
+
 void CHiddenObjectsWorld::SetLevelFactory(int32_t kind, LevelFactoryFunc factory)
 {
     if (kind >= SCREEN_LEVEL_HIDDEN_OBJECTS && kind < SCREEN_LEVEL_HIDDEN_OBJECTS + LEVEL_KINDS)
         m_apfnLevelFactories[kind - SCREEN_LEVEL_HIDDEN_OBJECTS] = factory;
 }
+
+CPopupText* CHiddenObjectsWorld::MakePopupText(WorldData* worldData, IMenuWorld* world)
+{
+    return new (std::nothrow) CPopupText(worldData, world);
+}
+
+void CHiddenObjectsWorld::SetPopupFactory(PopupFactoryFunc factory) { m_pfnPopupFactory = factory; }
 
 RESULT CHiddenObjectsWorld::OnPrepareGame()
 {
@@ -252,7 +266,7 @@ RESULT CHiddenObjectsWorld::LoadHudModules()
 RESULT CHiddenObjectsWorld::LoadMenuDialog()
 {
     WorldData* wd = m_pWorldData;
-    m_pMenuDialog = new (std::nothrow) CMenuDialog(wd);
+    m_pMenuDialog = m_pfnMenuDialogFactory ? m_pfnMenuDialogFactory(wd, this) : nullptr;
     if (!m_pMenuDialog)
         return ERR_OUT_OF_MEMORY;
     // The dialog's file is read before its Load.
@@ -282,7 +296,7 @@ RESULT CHiddenObjectsWorld::LoadPopups()
         {m_pPopupTextTuto, u"# CHiddenObjectsWorld::Load failed! CPopupText tuto error\n"},
     };
     for (const auto& [popup, line] : popups) {
-        popup = new (std::nothrow) CPopupText(wd);
+        popup = m_pfnPopupFactory ? m_pfnPopupFactory(wd, this) : nullptr;
         if (!popup || Failed(popup->Init(m_GameData.m_vGameFontSize))) {
             Log(wd->m_szLogPath, LOG_GAME, line);
             return ERR_FAILED;

@@ -1,5 +1,7 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoMenuDialog.h"
+
 namespace {
 
 std::vector<std::string> Main(const char* creditsLast, const char* title, const char* tutorial)
@@ -24,7 +26,7 @@ DemoLanguage English()
         "en",
         false,
         Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes",
-             "Find the objects the toolbar names."),
+             "Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
         Commons("Thank you for playing!"),
         {
             "CREDITS",
@@ -59,7 +61,9 @@ DemoLanguage French()
         "fr",
         false,
         Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
-             "Trouvez les objets que nomme la barre d'outils."),
+             "Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se recharge "
+             "avec le "
+             "temps."),
         Commons("Merci d'avoir joué !"),
         {
             "GÉNÉRIQUE",
@@ -93,7 +97,8 @@ DemoLanguage Russian()
         "ru",
         true,
         Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища",
-             "Найдите предметы, названные на панели."),
+             "Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она восполняется со "
+             "временем."),
         Commons("Спасибо за игру!"),
         {
             "ТИТРЫ",
@@ -125,6 +130,11 @@ DemoLanguage Russian()
 
 const std::vector<DemoLanguage>& DemoLanguages()
 {
-    static const std::vector<DemoLanguage> languages = {English(), French(), Russian()};
+    static const std::vector<DemoLanguage> languages = [] {
+        std::vector<DemoLanguage> all = {English(), French(), Russian()};
+        for (DemoLanguage& language : all)
+            AddMenuDialogStrings(language);
+        return all;
+    }();
     return languages;
 }

@@ -8,7 +8,7 @@
 enum MainString : int {
     MAIN_CREDITS_LAST = 0, // the last line of the credits
     MAIN_TITLE = 1,        // the window title and the first line the credits add
-    MAIN_TUTORIAL = 2,     // every page of the tutorial table
+    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages
     MAIN_COUNT
 };
 
@@ -25,6 +25,7 @@ struct DemoLanguage {
     std::vector<std::string> main;    // MAIN_COUNT strings
     std::vector<std::string> commons; // COMMON_COUNT strings
     std::vector<std::string> credits; // one line each; '|' breaks a line too
+    size_t menuDialogStrings = 0;     // the first of the menu dialog's texts in main
 };
 
 const std::vector<DemoLanguage>& DemoLanguages();
