@@ -6,7 +6,9 @@
 
 #include "core/LittleEndian.h"
 #include "core/ProgressRecord.h"
+#include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
+#include "tests/support/RecordingAudioEngine.h"
 
 namespace {
 
@@ -452,6 +454,66 @@ TEST_F(LevelPlayTest, AmbientTimersRestartAtEveryPhaseAndLeaveAndResumeFinishedL
     EXPECT_EQ(view->m_aAmbient[0].m_bFinished, 0) << "a finished loop starts again";
     EXPECT_EQ(m_level->m_aAmbientTimers[0].m_fDelay, 0.0f);
     EXPECT_EQ(view->m_aAmbient[1].m_bFinished, 1) << "a one-shot stays finished";
+}
+
+TEST_F(LevelPlayTest, SoundsPlayOnlyFromTheTableAndTheExitSoundIsKeptOverTheChange)
+{
+    // Exit 0 sounds entry 1, exit 1 an index beyond the table; the ambient loop is entry 0.
+    ReadLevel([](LevelCommonPart& part) {
+        part.views[0].exitSounds = {1, 7};
+        part.views[0].ambient[0] = {0.0f, 0.0f, 0, 1};
+        part.views[0].timeOutSound = 9;
+    });
+    GiveCollisionQuads();
+    m_level->m_nCurrentView = 0;
+    CRecordingAudioEngine audio(m_world.Data());
+    CHiddenObjectsWorld& world = m_world.World();
+    world.m_pAudioEngine = &audio;
+    GameData& gd = m_world.Game();
+    SoundEntry table[2] = {};
+    for (SoundEntry& entry : table)
+        entry = {audio.CreateSound(0, 0), SOUND_STATE_REGISTERED};
+    gd.m_pSounds = table;
+    gd.m_nSoundCount = 2;
+    gd.m_fSoundVolume = 1.0f;
+    const auto plays = [&](int entry) { return static_cast<CRecordingSound*>(table[entry].m_pSound)->m_calls.plays; };
+
+    // The ambient loop plays once its delay has passed, then waits for a re-arm.
+    m_level->StartPhase(0);
+    m_level->UpdateAmbientSounds();
+    EXPECT_EQ(plays(0), 1);
+    m_level->UpdateAmbientSounds();
+    EXPECT_EQ(plays(0), 1);
+
+    m_level->m_nPhase = PHASE_ARROWS;
+    EXPECT_EQ(m_level->OnClick(325, 125), 0);
+    EXPECT_EQ(m_level->OnClick(325, 125), 0) << "the change is on its way: nothing again";
+    EXPECT_EQ(plays(1), 1);
+    EXPECT_EQ(table[1].m_nState, SOUND_STATE_MARKED);
+    world.m_nRequestedLevel = -1;
+    // Exit 1 ends the game: its sound is beyond the table (none); the ambient loop stops and its
+    // entry is kept over the change.
+    EXPECT_EQ(m_level->OnClick(425, 125), 0);
+    EXPECT_EQ(plays(0) + plays(1), 2);
+    EXPECT_EQ(table[0].m_nState, SOUND_STATE_MARKED);
+    EXPECT_EQ(static_cast<CRecordingSound*>(table[0].m_pSound)->m_calls.stops, 1);
+
+    // The stars' sound: none is silent, a table entry plays.
+    CStars* stars = world.m_pStars;
+    stars->m_nSound = 0xFFFF;
+    stars->PlaySound();
+    stars->m_nSound = 2;
+    stars->PlaySound();
+    EXPECT_EQ(plays(0) + plays(1), 2);
+    stars->m_nSound = 0;
+    stars->PlaySound();
+    EXPECT_EQ(plays(0), 2);
+
+    gd.m_pSounds = nullptr;
+    gd.m_nSoundCount = 0;
+    for (SoundEntry& entry : table)
+        audio.DestroySound(entry.m_pSound);
+    world.m_pAudioEngine = nullptr;
 }
 
 TEST_F(LevelPlayTest, TimerRulesAndTheIntroText)
