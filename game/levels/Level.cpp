@@ -789,10 +789,11 @@ void CLevel::PickNextStar()
         return;
     }
     WorldData* wd = m_pWorldData;
-    // With one star that star comes again; with more, a different one.
+    // With one star that star comes again; with more, a different one, after a bounded number of
+    // draws the next one (a generator that repeats itself must not hold the frame).
     uint32_t index = RandomIndex(wd, m_nStarCount);
-    while (m_nStarCount > 1 && index == m_nCurrentStar)
-        index = RandomIndex(wd, m_nStarCount);
+    for (int tries = 1; m_nStarCount > 1 && index == m_nCurrentStar; ++tries)
+        index = tries < STAR_PICK_TRIES ? RandomIndex(wd, m_nStarCount) : (index + 1) % m_nStarCount;
     m_nCurrentStar = static_cast<uint16_t>(index);
     CLevelStar& star = m_pStarList[index];
     star.m_dwFlags =

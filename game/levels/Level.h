@@ -36,6 +36,8 @@ inline constexpr uint16_t NO_SOUND = 0xFFFF;
 inline constexpr uint16_t NO_STAR = 0xFFFF;
 // Draws of one star's place before the last one is kept.
 inline constexpr int STAR_PLACE_TRIES = 200;
+// Draws of the next star before the one after the current is taken.
+inline constexpr int STAR_PICK_TRIES = 64;
 
 // An exit: an arrow element and the level it leads to (the level count: the end of the game).
 struct CLevelExit {

@@ -286,6 +286,20 @@ TEST_F(LevelPlayTest, NoStarOrOneStarAndTheEntryRule)
     }
 }
 
+TEST_F(LevelPlayTest, PickingEndsWhenTheGeneratorRepeatsItself)
+{
+    ReadLevel();
+    m_level->m_pStarList = std::make_unique<CLevelStar[]>(3);
+    m_level->m_nStarCount = 3;
+    m_level->m_nCurrentStar = 0;
+    // A state of zeros draws 0 for ever: the star after the current one is taken.
+    WorldData* wd = m_world.Data();
+    std::fill(std::begin(wd->m_anRandomState), std::end(wd->m_anRandomState), 0u);
+    wd->m_nRandomIndex = 0;
+    m_level->PickNextStar();
+    EXPECT_EQ(m_level->m_nCurrentStar, 1);
+}
+
 TEST_F(LevelPlayTest, PlacementInATooSmallAreaEnds)
 {
     ReadLevel();
