@@ -9,6 +9,7 @@
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
+#include "tools/datakit/PakWriter.h"
 
 namespace {
 
@@ -528,6 +529,56 @@ TEST_F(LevelPlayTest, SoundsPlayOnlyFromTheTableAndTheExitSoundIsKeptOverTheChan
     for (SoundEntry& entry : table)
         audio.DestroySound(entry.m_pSound);
     world.m_pAudioEngine = nullptr;
+}
+
+TEST_F(LevelPlayTest, ArrowsAndTheStarAreDrawnShownOrAtTheirFade)
+{
+    ReadLevel();
+    ASSERT_EQ(m_level->Load(), 0);
+    C3DObject* mesh = m_level->m_pDisplayObject;
+    ASSERT_EQ(mesh->Create(6, 24, 24), 0);
+    // Elements 3 to 5 are arrows: shown, fading out at half, hidden; element 1 is no arrow.
+    m_level->m_pElements[4].m_dwFlags = A | S | FO;
+    m_level->m_pElements[4].m_fAlpha = 0.5f;
+    m_level->m_pElements[5].m_dwFlags = A;
+    CRecordingEngine& engine = m_world.Engine();
+    engine.m_draws.clear();
+    m_level->RenderArrows();
+    ASSERT_EQ(engine.m_draws.size(), 2u);
+    EXPECT_EQ(engine.m_draws[0].group, 3);
+    EXPECT_EQ(engine.m_draws[0].color, 0xFFFFFFFFu);
+    EXPECT_EQ(engine.m_draws[1].group, 4);
+    EXPECT_EQ(engine.m_draws[1].color, 0x7FFFFFFFu);
+
+    // The star: at the scene's translation plus its place times the zoom, turned by its angle.
+    PakWriter pak;
+    pak.Add("textures/buttons.modes.png", std::string_view("p"));
+    ScreenTestWorld screens;
+    screens.Engine().m_fakePictures[u"textures/buttons.modes.png"] = {64, 64, 32};
+    screens.UseArchive(pak);
+    CStars* stars = m_world.World().m_pStars;
+    CStars loaded(screens.Data());
+    ASSERT_EQ(loaded.Load(), 0);
+    stars->m_pStarObject = loaded.m_pStarObject;
+    m_level->m_pStarList = std::make_unique<CLevelStar[]>(1);
+    m_level->m_nStarCount = 1;
+    m_level->m_nCurrentStar = 0;
+    m_level->m_pStarList[0] = {100.0f, 50.0f, 0.0f, A | FI, 0.25f};
+    m_level->m_nPhase = 0;
+    m_level->m_fStarAngle = 0.0f;
+    m_world.World().m_fZoom = 2.0f;
+    m_world.Game().m_mtxScene.m[12] = 10.0f;
+    m_level->RenderStar();
+    ASSERT_EQ(screens.Engine().m_draws.size(), 1u);
+    const RecordedDraw& draw = screens.Engine().m_draws[0];
+    EXPECT_EQ(draw.color, 0x3FFFFFFFu);
+    EXPECT_EQ(draw.matrix.m[12], 210.0f);
+    EXPECT_EQ(draw.matrix.m[13], 100.0f);
+    m_level->m_nPhase = PHASE_ARROWS;
+    m_level->RenderStar();
+    EXPECT_EQ(screens.Engine().m_draws.size(), 1u) << "out of play in the arrows phase";
+    stars->m_pStarObject = nullptr;
+    loaded.Unload();
 }
 
 TEST_F(LevelPlayTest, TimerRulesAndTheIntroText)
