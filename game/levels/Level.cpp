@@ -68,6 +68,13 @@ template <class Kind> bool ReadAction(WorldData* wd, CStream* stream, std::uniqu
     return action != nullptr;
 }
 
+// The alpha byte of a fade; a stored alpha outside 0 to 1 (or not a number) is held inside.
+int32_t AlphaByte(float alpha)
+{
+    const float held = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
+    return static_cast<int32_t>(held * 255.0f);
+}
+
 bool IsFading(const CScreenElement& e)
 {
     return ((e.m_dwFlags & ELEMENT_FADE_OUT) && e.m_fAlpha > 0.0f) ||
@@ -844,7 +851,7 @@ void CLevel::RenderStar()
     quad->RotateZ(m_fStarAngle);
     if (IsStarFading(star)) {
         quad->SetColor(WHITE);
-        quad->SetAlpha(static_cast<int32_t>(star.m_fAlpha * 255.0f));
+        quad->SetAlpha(AlphaByte(star.m_fAlpha));
         quad->RenderGroup(0);
     } else if (star.m_dwFlags & ELEMENT_SHOWN) {
         quad->SetColor(WHITE);
@@ -915,7 +922,7 @@ void CLevel::RenderArrows()
             continue;
         if (IsFading(e)) {
             mesh->SetColor(WHITE);
-            mesh->SetAlpha(static_cast<int32_t>(e.m_fAlpha * 255.0f));
+            mesh->SetAlpha(AlphaByte(e.m_fAlpha));
             mesh->RenderGroup(static_cast<int32_t>(i));
         } else if (e.m_dwFlags & ELEMENT_SHOWN) {
             mesh->SetColor(WHITE);
