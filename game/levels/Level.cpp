@@ -50,18 +50,6 @@ float DrawBetween(WorldData* wd, float low, float high)
     return static_cast<float>(low + r * (static_cast<double>(high) - low) / 4294967296.0);
 }
 
-bool ReadText(CStream* stream, CViewText& text)
-{
-    return ReadField(stream, text.m_nText) && ReadField(stream, text.m_bRepeat) &&
-           ReadField(stream, text.m_nTextReserved) && ReadField(stream, text.m_bShown);
-}
-
-bool WriteText(CStream* stream, const CViewText& text)
-{
-    return WriteField(stream, text.m_nText) && WriteField(stream, text.m_bRepeat) &&
-           WriteField(stream, text.m_nTextReserved) && WriteField(stream, text.m_bShown);
-}
-
 template <class Kind> bool ReadAction(WorldData* wd, CStream* stream, std::unique_ptr<CSceneAction>& action)
 {
     action = LoadSceneAction<Kind>(wd, stream);
@@ -88,6 +76,18 @@ bool IsStarFading(const CLevelStar& s)
 }
 
 } // namespace
+
+bool ReadViewText(CStream* stream, CViewText& text)
+{
+    return ReadField(stream, text.m_nText) && ReadField(stream, text.m_bRepeat) &&
+           ReadField(stream, text.m_nTextReserved) && ReadField(stream, text.m_bShown);
+}
+
+bool WriteViewText(CStream* stream, const CViewText& text)
+{
+    return WriteField(stream, text.m_nText) && WriteField(stream, text.m_bRepeat) &&
+           WriteField(stream, text.m_nTextReserved) && WriteField(stream, text.m_bShown);
+}
 
 CLevel::CLevel(WorldData* worldData, int32_t index) : CScreenLayered(worldData, index) { m_nType = SCREEN_LEVEL; }
 
@@ -187,8 +187,8 @@ RESULT CLevel::LoadFromRaw(CStream* stream)
             !ReadField(stream, view->m_bDragInput) || !ReadField(stream, view->m_bPanInverted) ||
             !ReadField(stream, view->m_bNoMenubar) || !ReadField(stream, view->m_bNoToolbar) ||
             !ReadField(stream, view->m_fExtraZoom) || !ReadField(stream, view->m_fToolbarSpeed) ||
-            !ReadField(stream, view->m_nIntroSound) || !ReadText(stream, view->m_IntroText) ||
-            !stream->Read(view->m_szBackground, 1, VIEW_BACKGROUND_CHARS) || !ReadText(stream, view->m_EntryText))
+            !ReadField(stream, view->m_nIntroSound) || !ReadViewText(stream, view->m_IntroText) ||
+            !stream->Read(view->m_szBackground, 1, VIEW_BACKGROUND_CHARS) || !ReadViewText(stream, view->m_EntryText))
             return ERR_FAILED;
         view->m_szBackground[VIEW_BACKGROUND_CHARS - 1] = 0;
         auto& entry = view->m_aEntryActions;
@@ -199,8 +199,8 @@ RESULT CLevel::LoadFromRaw(CStream* stream)
             !ReadAction<CSceneActionCloseTooltip>(wd, stream, entry[ENTRY_CLOSE_TOOLTIP]) ||
             !ReadAction<CSceneActionOpenTooltip>(wd, stream, entry[ENTRY_OPEN_TOOLTIP]))
             return ERR_FAILED;
-        if (!ReadText(stream, view->m_TimeOutText) || !ReadField(stream, view->m_nTimeOutSound) ||
-            !ReadText(stream, view->m_LeaveText))
+        if (!ReadViewText(stream, view->m_TimeOutText) || !ReadField(stream, view->m_nTimeOutSound) ||
+            !ReadViewText(stream, view->m_LeaveText))
             return ERR_FAILED;
         auto& leave = view->m_aLeaveActions;
         if (!ReadAction<CSceneActionCloseTooltip>(wd, stream, leave[LEAVE_CLOSE_TOOLTIP]) ||
@@ -307,8 +307,9 @@ RESULT CLevel::SaveState(CStream* stream)
     for (int32_t v = 0; v < m_nViewCount; ++v) {
         const CLevelView* view = GetView(v);
         const CViewText none;
-        if (!WriteText(stream, view ? view->m_IntroText : none) ||
-            !WriteText(stream, view ? view->m_EntryText : none) || !WriteText(stream, view ? view->m_LeaveText : none))
+        if (!WriteViewText(stream, view ? view->m_IntroText : none) ||
+            !WriteViewText(stream, view ? view->m_EntryText : none) ||
+            !WriteViewText(stream, view ? view->m_LeaveText : none))
             return ERR_FAILED;
     }
     return 0;
@@ -346,7 +347,7 @@ RESULT CLevel::LoadState(CStream* stream, int32_t version)
     for (int32_t v = 0; v < views; ++v) {
         CLevelView* record = GetView(v);
         CViewText intro, entry, leave;
-        if (!ReadText(stream, intro) || !ReadText(stream, entry) || !ReadText(stream, leave))
+        if (!ReadViewText(stream, intro) || !ReadViewText(stream, entry) || !ReadViewText(stream, leave))
             return ERR_FAILED;
         if (record) {
             record->m_IntroText = intro;

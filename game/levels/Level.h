@@ -63,6 +63,10 @@ struct CViewText {
     void MarkUsed() { m_bShown = !m_bRepeat; }
 };
 
+// A text record of a level file or profile, 10 bytes field by field: false on a short read or write.
+bool ReadViewText(CStream* stream, CViewText& text);
+bool WriteViewText(CStream* stream, const CViewText& text);
+
 // An ambient sound of a view; delays in frame units.
 struct CLevelAmbient {
     float m_fMinDelay = 0.0f;
