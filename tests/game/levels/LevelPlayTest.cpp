@@ -9,7 +9,9 @@
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
+#include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/PakWriter.h"
+#include "tools/datakit/QuadMesh.h"
 
 namespace {
 
@@ -579,6 +581,47 @@ TEST_F(LevelPlayTest, ArrowsAndTheStarAreDrawnShownOrAtTheirFade)
     EXPECT_EQ(screens.Engine().m_draws.size(), 1u) << "out of play in the arrows phase";
     stars->m_pStarObject = nullptr;
     loaded.Unload();
+}
+
+TEST_F(LevelPlayTest, OpenLoadsBothMeshesAndPlacesTheStarsWhenNoneIsCurrent)
+{
+    ReadLevel();
+    ASSERT_EQ(m_level->Load(), 0);
+    std::vector<uint8_t> mesh;
+    std::string error;
+    ASSERT_TRUE(
+        Mesh3dxWriter::Build(BuildQuadMesh({{"q.png", 50, 50, 10, 10}, {"q.png", 80, 50, 10, 10}}), 16, mesh, error))
+        << error;
+    PakWriter pak;
+    pak.Add("q.png", std::string_view("p"));
+    pak.Add("_raw.full.Win32/_level_0.obj.3dx", mesh);
+    m_world.Engine().m_fakePictures[u"q.png"] = {8, 8, 32};
+    {
+        PakWriter displayOnly = pak;
+        m_world.UseArchive(displayOnly);
+        EXPECT_EQ(m_level->Open(), ERR_FAILED) << "no collision mesh";
+        EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
+    }
+    pak.Add("_raw.full.Win32/_level_0.col.3dx", mesh);
+    m_world.UseArchive(pak);
+    m_level->m_nPhase = 0;
+    ASSERT_EQ(m_level->Open(), 0);
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 1);
+    EXPECT_EQ(m_level->m_pDisplayObject->m_nGroups, 2u);
+    EXPECT_EQ(m_level->m_pCollisionObject->m_nGroups, 2u);
+    for (uint32_t i = 0; i < m_level->m_nStarCount; ++i)
+        EXPECT_EQ(m_level->m_pStarList[i].m_dwFlags, A | S) << "placed";
+
+    // Opened again with a star in play: the stars stay where they are.
+    ASSERT_EQ(m_level->Close(), 0);
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
+    m_level->m_nCurrentStar = 1;
+    const float x = m_level->m_pStarList[0].m_fX;
+    m_level->m_pStarList[0].m_dwFlags = 0;
+    ASSERT_EQ(m_level->Open(), 0);
+    EXPECT_EQ(m_level->m_pStarList[0].m_fX, x);
+    EXPECT_EQ(m_level->m_pStarList[0].m_dwFlags, 0u);
+    m_level->Close();
 }
 
 TEST_F(LevelPlayTest, TimerRulesAndTheIntroText)
