@@ -596,12 +596,9 @@ TEST_F(LevelPlayTest, OpenLoadsBothMeshesAndPlacesTheStarsWhenNoneIsCurrent)
     pak.Add("q.png", std::string_view("p"));
     pak.Add("_raw.full.Win32/_level_0.obj.3dx", mesh);
     m_world.Engine().m_fakePictures[u"q.png"] = {8, 8, 32};
-    {
-        PakWriter displayOnly = pak;
-        m_world.UseArchive(displayOnly);
-        EXPECT_EQ(m_level->Open(), ERR_FAILED) << "no collision mesh";
-        EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
-    }
+    m_world.UseArchive(pak);
+    EXPECT_EQ(m_level->Open(), ERR_FAILED) << "no collision mesh";
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
     pak.Add("_raw.full.Win32/_level_0.col.3dx", mesh);
     m_world.UseArchive(pak);
     m_level->m_nPhase = 0;
