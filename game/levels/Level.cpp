@@ -633,7 +633,7 @@ void CLevel::OnLeaveLevel()
         else if ((e.m_dwFlags & ELEMENT_FADE_OUT) && e.m_fAlpha > 0.0f)
             e.m_dwFlags &= ~ELEMENT_SHOWN;
         e.m_dwFlags &= ~(ELEMENT_FADE_IN | ELEMENT_FADE_OUT);
-        if ((e.m_dwFlags & ELEMENT_FOUND) && e.m_nType == 1) {
+        if ((e.m_dwFlags & ELEMENT_FOUND) && e.m_nType == OBJECT_TYPE_HO) {
             e.m_dwFlags = ((e.m_dwFlags | ELEMENT_ACTIVE) & ~ELEMENT_FOUND) ^ ELEMENT_SHOWN;
         }
         e.m_dwFlags &= ~(ELEMENT_LINK | ELEMENT_SCREEN);
