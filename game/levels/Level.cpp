@@ -278,7 +278,7 @@ RESULT CLevel::CheckReferences()
         u"leave CloseTooltip", u"leave OpenTooltip", u"leave SetView", u"leave Show",
         u"leave Hide",         u"leave Disable",     u"leave Enable"};
     for (int32_t v = 0; v < m_nViewCount; ++v) {
-        const CLevelView* view = const_cast<CLevel*>(this)->GetView(v);
+        const CLevelView* view = GetView(v);
         if (!view)
             continue;
         for (int a = 0; a < ENTRY_ACTIONS; ++a)
