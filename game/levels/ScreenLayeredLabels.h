@@ -19,6 +19,8 @@ public:
     // The labels' mesh: ERR_FAILED; and its release.
     virtual RESULT Open();
     virtual RESULT Close();
+    // Whether the labels name existing elements once every screen exists (stand-in: 0).
+    virtual RESULT CheckReferences() { return 0; }
 
     // No record.
     int32_t GetLabelCount() override { return 0; }
