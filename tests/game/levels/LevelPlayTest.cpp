@@ -28,7 +28,8 @@ protected:
         LevelTestWorld::GiveElements(*m_tooltip, {0, 0});
         m_world.SetLevels({m_level, new TestLevel(m_world.Data(), 1)});
         m_world.SetTooltips({m_tooltip});
-        m_world.World().m_pHint = new CHint(m_world.Data());
+        // Room for the hints the stars give, as the external settings make it.
+        (m_world.World().m_pHint = new CHint(m_world.Data()))->m_nHintMax = 9;
         auto* stars = m_world.World().m_pStars = new CStars(m_world.Data());
         stars->m_fHalfWidth = 16.0f;
         stars->m_fPickRadius = std::sqrt(2.0f * 16.0f * 16.0f);

@@ -454,7 +454,10 @@ TEST(DemoWorldTest, LoadSettingsFallBackOrAreHeldToTheirRange)
              EXPECT_EQ(w.m_GameData.m_fAbuseSecondsShowed, 0.0f);
              EXPECT_EQ(w.m_GameData.m_nAbuseOverClick, 2);
          }},
-        {"the low byte of the seconds per star", "[STARS]\r\nADD_SECONDS_PER_STAR_IN_TIMED_MODE = 261\r\n",
+        // The section given first hides the compiled-in one: the stars' picture comes along.
+        {"the low byte of the seconds per star",
+         "[STARS]\r\nADD_SECONDS_PER_STAR_IN_TIMED_MODE = 261\r\nSTARS_TEXTURE_FILE_NAME = "
+         "textures/buttons.modes.png\r\n",
          [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_GameData.m_nSecondsPerStar, 5); }},
     };
     for (const Case& c : cases) {
