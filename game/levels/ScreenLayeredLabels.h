@@ -17,6 +17,8 @@ public:
     // The labels' mesh: ERR_FAILED; and its release.
     virtual RESULT Open();
     virtual RESULT Close();
+    // Whether the labels name existing elements once every screen exists (stand-in: 0).
+    virtual RESULT CheckReferences() { return 0; }
 
     int32_t m_nIndex;
     uint8_t m_bObjectsLoaded = 0; // between Open and Close

@@ -14,6 +14,8 @@ void CScreenLayeredTimer::Stop()
         m_nFadeState = FADE_OUT;
 }
 
+void CScreenLayeredTimer::AddSeconds(uint32_t /*seconds*/) {}
+
 int32_t CScreenLayeredTimer::Move() { return 0; }
 
 void CScreenLayeredTimer::RenderMesh() {}

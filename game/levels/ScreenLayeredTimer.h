@@ -22,6 +22,8 @@ public:
     virtual RESULT LoadState(CStream* stream, int32_t version);
     // A shown or fading-in timer fades out.
     void Stop();
+    // A star found in timed mode: more time (stand-in: nothing runs).
+    void AddSeconds(uint32_t seconds);
     // One frame of the countdown: 2 when the time ran out, else 0.
     int32_t Move();
     // The frame and the time left, at the fade's alpha.
