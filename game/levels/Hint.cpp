@@ -26,3 +26,7 @@ RESULT CHint::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
 void CHint::FadeOutEffect() {}
 
 void CHint::AddHints(int32_t n) { m_nHintCount = static_cast<uint16_t>(m_nHintCount + n); }
+
+void CHint::StartEffect(const CVector3& /*position*/) {}
+
+void CHint::RenderTutorialTimers(float /*y*/) {}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/MathHelper.h"
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
@@ -30,6 +31,10 @@ public:
     void RenderEffect();
     // The charge's timer at height y, or at its own place for 0.
     void RenderTimer(float y);
+    // The hint sprite shown at a place of the scene.
+    void StartEffect(const CVector3& position);
+    // The timer's parts of the tutorial page, at height y.
+    void RenderTutorialTimers(float y);
     // A click on the hint button that takes a hint: 0; ERR_FAILED, there is none to take.
     virtual RESULT OnClick(float x, float y);
     // The hint sprite fades out: every click in play starts with it.
