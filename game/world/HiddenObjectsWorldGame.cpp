@@ -80,6 +80,19 @@ RESULT PrepareEach(CHiddenObjectsWorld& world, Screen**& screens, uint32_t count
     return 0;
 }
 
+// Once every screen exists: each level, tooltip and the labels check what their files name. The
+// first refusal logs its line and sets the last error.
+RESULT CheckReferences(const CHiddenObjectsWorld& world)
+{
+    for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i)
+        if (world.m_ppLevels[i] && Failed(world.m_ppLevels[i]->CheckReferences()))
+            return ERR_FAILED;
+    for (uint32_t i = 0; world.m_ppTooltips && i < world.m_nTooltipCount; ++i)
+        if (world.m_ppTooltips[i] && Failed(world.m_ppTooltips[i]->CheckReferences()))
+            return ERR_FAILED;
+    return world.m_pLabels && Failed(world.m_pLabels->CheckReferences()) ? ERR_FAILED : 0;
+}
+
 uint64_t BytesLeft(const CPakEntryStream& stream) { return stream.m_dwEntrySize - stream.m_dwConsumed; }
 
 bool IsIdle(const CPopupText& popup) { return !popup.m_pPage && !popup.m_pNextPage && !popup.m_wszText[0]; }
@@ -139,6 +152,13 @@ void CHiddenObjectsWorld::SetLevelFactory(int32_t kind, LevelFactoryFunc factory
         m_apfnLevelFactories[kind - SCREEN_LEVEL_HIDDEN_OBJECTS] = factory;
 }
 
+CPopupText* CHiddenObjectsWorld::MakePopupText(WorldData* worldData, IMenuWorld* world)
+{
+    return new (std::nothrow) CPopupText(worldData, world);
+}
+
+void CHiddenObjectsWorld::SetPopupFactory(PopupFactoryFunc factory) { m_pfnPopupFactory = factory; }
+
 RESULT CHiddenObjectsWorld::OnPrepareGame()
 {
     WorldData* wd = m_pWorldData;
@@ -172,7 +192,7 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (Failed(ReadSoundNames(*stream, BytesLeft(*stream))) || Failed(CreateSoundEntries()))
             return ERR_FAILED;
     }
-    return 0;
+    return CheckReferences(*this);
 }
 
 RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)
@@ -276,7 +296,7 @@ RESULT CHiddenObjectsWorld::LoadPopups()
         {m_pPopupTextTuto, u"# CHiddenObjectsWorld::Load failed! CPopupText tuto error\n"},
     };
     for (const auto& [popup, line] : popups) {
-        popup = new (std::nothrow) CPopupText(wd);
+        popup = m_pfnPopupFactory ? m_pfnPopupFactory(wd, this) : nullptr;
         if (!popup || Failed(popup->Init(m_GameData.m_vGameFontSize))) {
             Log(wd->m_szLogPath, LOG_GAME, line);
             return ERR_FAILED;
