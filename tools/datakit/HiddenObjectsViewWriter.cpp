@@ -4,29 +4,14 @@
 
 namespace {
 
-constexpr size_t MAX_ENTRIES = 255;
-
 bool AppendPairs(std::vector<uint8_t>& out, const HoPairAction& action, std::string& error)
 {
-    if (action.size() > MAX_ENTRIES) {
-        error = "a scene action holds at most 255 entries";
-        return false;
-    }
-    AppendLE8(out, static_cast<uint8_t>(action.size()));
-    for (const uint16_t entry : action)
-        AppendLE16(out, entry);
-    return true;
+    return LevelFileWriter::AppendAction(out, action, true, error);
 }
 
 bool AppendBytes(std::vector<uint8_t>& out, const HoByteAction& action, std::string& error)
 {
-    if (action.size() > MAX_ENTRIES) {
-        error = "a scene action holds at most 255 entries";
-        return false;
-    }
-    AppendLE8(out, static_cast<uint8_t>(action.size()));
-    out.insert(out.end(), action.begin(), action.end());
-    return true;
+    return LevelFileWriter::AppendAction(out, action, false, error);
 }
 
 bool AppendBranch(std::vector<uint8_t>& out, const HoQuizBranch& branch, bool withActions, std::string& error)
@@ -46,14 +31,6 @@ bool AppendBranch(std::vector<uint8_t>& out, const HoQuizBranch& branch, bool wi
 
 } // namespace
 
-void HiddenObjectsViewWriter::AppendText(std::vector<uint8_t>& out, const HoTextRecord& text)
-{
-    AppendLE32(out, static_cast<uint32_t>(text.text));
-    AppendLE8(out, text.repeat);
-    AppendLE32(out, static_cast<uint32_t>(text.reserved));
-    AppendLE8(out, text.shown);
-}
-
 bool HiddenObjectsViewWriter::Append(std::vector<uint8_t>& out, const HoViewPart& view, std::string& error)
 {
     AppendLE32(out, static_cast<uint32_t>(view.toolbarMaxVisible));
@@ -64,12 +41,12 @@ bool HiddenObjectsViewWriter::Append(std::vector<uint8_t>& out, const HoViewPart
     AppendLE32(out, static_cast<uint32_t>(view.linkView));
     AppendLE32(out, static_cast<uint32_t>(view.linkLevel));
     AppendLE32(out, static_cast<uint32_t>(view.linkPhase));
-    AppendText(out, view.linkText);
+    LevelFileWriter::AppendText(out, view.linkText);
     if (!AppendPairs(out, view.pin, error))
         return false;
     for (const HoPhaseRecord& phase : view.phases) {
-        AppendText(out, phase.start);
-        AppendText(out, phase.done);
+        LevelFileWriter::AppendText(out, phase.start);
+        LevelFileWriter::AppendText(out, phase.done);
         AppendLE8(out, phase.shuffle);
         AppendLE32(out, static_cast<uint32_t>(phase.extraSeconds));
         AppendLE8(out, phase.ghosts);
@@ -95,4 +72,15 @@ bool HiddenObjectsViewWriter::Append(std::vector<uint8_t>& out, const HoViewPart
     for (const uint16_t sound : view.allFoundSounds)
         AppendLE16(out, sound);
     return true;
+}
+
+bool HiddenObjectsViewWriter::BuildLevel(std::string_view appName, const LayeredDefinition& definition,
+                                         const LevelCommonPart& common, const std::vector<HoViewPart>& views,
+                                         std::vector<uint8_t>& out, std::string& error)
+{
+    std::vector<uint8_t> kind;
+    for (const HoViewPart& view : views)
+        if (!Append(kind, view, error))
+            return false;
+    return LevelFileWriter::BuildLevel(appName, definition, common, kind, out, error);
 }

@@ -6,24 +6,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// A text record of a view, 10 bytes.
-struct HoTextRecord {
-    int32_t text = -1;
-    uint8_t repeat = 0;
-    int32_t reserved = 0;
-    uint8_t shown = 0;
-};
+#include "tools/datakit/LevelFileWriter.h"
 
-// Two-byte entries as 16-bit values: an element reference (element | screen << 8, | 0x8000 for a
-// tooltip) or a pair {value, screen index} as value | index << 8. One-byte entries: tooltip indices.
-using HoPairAction = std::vector<uint16_t>;
-using HoByteAction = std::vector<uint8_t>;
+// Action entries as the level writer takes them: element references or {value, screen} pairs
+// for the two-byte kinds, tooltip indices for OpenTooltip and CloseTooltip.
+using HoPairAction = SceneActionEntries;
+using HoByteAction = SceneActionEntries;
 
 struct HoPhaseRecord {
-    HoTextRecord start;
-    HoTextRecord done;
+    ViewTextRecord start;
+    ViewTextRecord done;
     uint8_t shuffle = 0;
     int32_t extraSeconds = 0;
     uint8_t ghosts = 0;
@@ -57,7 +52,7 @@ struct HoViewPart {
     int32_t linkView = -1;
     int32_t linkLevel = -1;
     int32_t linkPhase = 14;
-    HoTextRecord linkText;
+    ViewTextRecord linkText;
     HoPairAction pin;
     std::array<HoPhaseRecord, 4> phases;
     uint16_t ghostClickSound = 0xFFFF;
@@ -73,5 +68,7 @@ public:
     // 378 bytes with every action empty, 6 more per right answer, and each action's entries.
     // Refuses an action of more than 255 entries.
     static bool Append(std::vector<uint8_t>& out, const HoViewPart& view, std::string& error);
-    static void AppendText(std::vector<uint8_t>& out, const HoTextRecord& text);
+    // A whole hidden-object level file: the common part, then one hidden-object part per view.
+    static bool BuildLevel(std::string_view appName, const LayeredDefinition& definition, const LevelCommonPart& common,
+                           const std::vector<HoViewPart>& views, std::vector<uint8_t>& out, std::string& error);
 };

@@ -110,7 +110,7 @@ TEST_F(TutorialTest, StepsSkipWhatThePlayDoesNotShowAndEndAfterTen)
 
 TEST_F(TutorialTest, EachStepPutsItsTextIntoThePopup)
 {
-    CPopupText popup(m_world.m_pWorldData);
+    CPopupText popup(m_world.m_pWorldData, &m_world);
     m_world.m_pPopupTextTuto = &popup;
     GameData& gd = m_world.m_GameData;
     gd.m_bTooltipTutorial = 1;
