@@ -12,7 +12,9 @@
 #include "engine/render/3DObject.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/Toolbar.h"
+#include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
+#include "tests/support/RecordingAudioEngine.h"
 #include "tools/datakit/HiddenObjectsViewWriter.h"
 
 namespace {
@@ -479,6 +481,88 @@ TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerVi
         BufferStream stream(bad);
         EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "offset " << offset;
     }
+}
+
+// A sound table of eight recording sounds on a recording audio module.
+class Sounds {
+public:
+    Sounds(LevelTestWorld& world) : m_world(world), m_engine(world.Data())
+    {
+        for (uint32_t i = 0; i < kCount; ++i) {
+            m_sounds[i] = std::make_unique<CRecordingSound>(world.Data(), 0, 0, &m_engine);
+            m_entries[i] = {m_sounds[i].get(), SOUND_STATE_REGISTERED};
+        }
+        GameData& gd = world.Game();
+        gd.m_pSounds = m_entries;
+        gd.m_nSoundCount = kCount;
+        gd.m_fSoundVolume = 1.0f;
+        world.World().m_pAudioEngine = &m_engine;
+    }
+    ~Sounds()
+    {
+        m_world.Game().m_pSounds = nullptr;
+        m_world.Game().m_nSoundCount = 0;
+        m_world.World().m_pAudioEngine = nullptr;
+    }
+    Sounds(const Sounds&) = delete;
+    Sounds& operator=(const Sounds&) = delete;
+
+    int Plays(uint32_t i) const { return m_sounds[i]->m_calls.plays; }
+    uint32_t State(uint32_t i) const { return m_entries[i].m_nState; }
+
+    static constexpr uint32_t kCount = 8;
+
+private:
+    LevelTestWorld& m_world;
+    CRecordingAudioEngine m_engine;
+    std::unique_ptr<CRecordingSound> m_sounds[kCount];
+    SoundEntry m_entries[kCount] = {};
+};
+
+TEST_F(HiddenObjectsLevelTest, ClicksPlayTheirTypesSoundsAndTheLastOneTheAllFoundSound)
+{
+    std::vector<HoViewPart> views = Views();
+    views[0].clickSounds = {0, 1, 0xFFFF, 0xFFFF};
+    views[0].allFoundSounds = {2, 3, 0xFFFF, 0xFFFF};
+    views[0].ghostClickSound = 4;
+    views[0].answers[1].branches[0].sound = 5;
+    LevelCommonPart common = Common(2);
+    common.exits = {{0, 1}};
+    common.views[0].exitSounds = {6};
+    common.views[1].exitSounds = {0xFFFF};
+    // Without the toolbar's animation a name leaves at once.
+    common.views[0].noToolbar = 1;
+    CHiddenObjectsLevel& level =
+        Make(LevelBytes(Scene({BG, XO, XO, HO, HO, HO, HO, GO}, {-1, 10, 11, 12, 12, 13, 14, -1}), common, views));
+    Sounds sounds(m_world);
+    level.AdvancePhase(true, nullptr);
+    EXPECT_EQ(Click(1), 0);
+    EXPECT_EQ(sounds.Plays(0), 1);
+    EXPECT_EQ(sounds.Plays(2), 0);
+    EXPECT_EQ(Click(2), 0);
+    EXPECT_EQ(sounds.Plays(0), 2);
+    EXPECT_EQ(sounds.Plays(2), 1) << "the toolbar emptied";
+    Settle();
+    ASSERT_EQ(level.m_nPhase, 1);
+    EXPECT_EQ(Click(7), 0);
+    EXPECT_EQ(sounds.Plays(4), 1) << "the ghost's own sound";
+    EXPECT_EQ(sounds.Plays(1), 0);
+    EXPECT_EQ(sounds.Plays(3), 0);
+
+    // Leaving the quiz with an answer chosen plays the exit sound of the branch's level, and the
+    // click sounds are kept over the screen change; without an answer no exit sound plays.
+    level.m_nPhase = PHASE_QUIZ;
+    level.m_nQuizChoice = QUIZ_NO_CHOICE;
+    level.OnLeaveLevel();
+    EXPECT_EQ(sounds.Plays(6), 0);
+    EXPECT_EQ(sounds.State(0), SOUND_STATE_MARKED);
+    EXPECT_EQ(sounds.State(3), SOUND_STATE_MARKED);
+    EXPECT_EQ(sounds.State(7), SOUND_STATE_REGISTERED);
+    level.m_nPhase = PHASE_QUIZ;
+    level.m_nQuizChoice = 1;
+    level.OnLeaveLevel();
+    EXPECT_EQ(sounds.Plays(6), 1);
+    EXPECT_EQ(sounds.State(6), SOUND_STATE_MARKED);
 }
 
 } // namespace
