@@ -26,6 +26,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
 #include "ui/screens/StreamFields.h"
+#include "ui/text/VorelFont.h"
 
 namespace {
 
@@ -848,8 +849,31 @@ void CHiddenObjectsLevel::RenderCollisions()
         m_pCollisionObject->SetColor(colour);
         m_pCollisionObject->RenderGroup(static_cast<int32_t>(i));
     }
+    if (gd->m_bShowDebugInfo && gd->m_pFont)
+        RenderDebugLabels();
     if (!IsArrowsPhase())
         RenderStarDebug();
+}
+
+void CHiddenObjectsLevel::RenderDebugLabels()
+{
+    GameData* gd = m_pWorldData->m_pGameData;
+    CMathHelper& math = *m_pWorldData->m_pMathHelper;
+    for (uint32_t i = 0; i < m_nElements; ++i) {
+        const CScreenElement& e = m_pElements[i];
+        const bool arrow = m_nPhase == PHASE_ARROWS && e.m_nType == OBJECT_TYPE_AO;
+        if (!arrow && e.m_nType != m_nPhase)
+            continue;
+        char16_t text[16];
+        FormatString(text, u"%d", arrow ? static_cast<int32_t>(i) : e.m_nLabel);
+        CVector3 at;
+        math.Vec3TransformCoord(&at, &e.m_vCenter,
+                                (e.m_dwFlags & ELEMENT_SCREEN) ? &gd->m_mtxFitOffset : &gd->m_mtxScene);
+        at.z = 0.0f;
+        CVector3 end;
+        gd->m_pFont->DrawText(&end, text, &at, FONT_CENTER_X | FONT_CENTER_Y, 0xFFFFFFFFu, gd->m_vGameFontSize.x,
+                              gd->m_vGameFontSize.y, nullptr, nullptr, 0);
+    }
 }
 
 void CHiddenObjectsLevel::Render()

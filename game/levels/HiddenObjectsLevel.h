@@ -192,6 +192,8 @@ protected:
     RESULT UpdateQuizFade();
     void RenderObjects();
     void RenderCollisions();
+    // The label ids of the phase's objects and the indexes of the arrows, at their centres.
+    void RenderDebugLabels();
     // Whether the quiz of the current view has a question and at least one answer.
     bool HasQuiz();
 };

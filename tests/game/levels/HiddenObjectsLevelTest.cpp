@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -481,6 +482,40 @@ TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerVi
         BufferStream stream(bad);
         EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "offset " << offset;
     }
+}
+
+TEST_F(HiddenObjectsLevelTest, ObjectsDrawWhiteWhenShownAtTheirFadeAndTheCollisionDisplayByState)
+{
+    CHiddenObjectsLevel& level = MakeFixture();
+    level.AdvancePhase(true, nullptr);
+    level.m_pElements[2].m_dwFlags &= ~ELEMENT_SHOWN; // the cup hidden
+    EXPECT_EQ(Click(1), 0);
+    level.Move(); // the key at 0.75
+    auto& draws = m_world.Engine().m_draws;
+    draws.clear();
+    level.Render();
+    std::map<int32_t, uint32_t> drawn;
+    for (const RecordedDraw& d : draws)
+        if (d.object == level.m_pDisplayObject)
+            drawn[d.group] = d.color;
+    const std::map<int32_t, uint32_t> expected = {{0, 0xFFFFFFFFu}, {1, 0xBFFFFFFFu}, {3, 0xFFFFFFFFu},
+                                                  {4, 0xFFFFFFFFu}, {5, 0xFFFFFFFFu}, {6, 0xFFFFFFFFu},
+                                                  {7, 0xFFFFFFFFu}};
+    EXPECT_EQ(drawn, expected);
+
+    m_world.Game().m_bShowCollisions = 1;
+    draws.clear();
+    level.Render();
+    std::map<int32_t, uint32_t> collisions;
+    for (const RecordedDraw& d : draws)
+        if (d.object == level.m_pCollisionObject)
+            collisions[d.group] = d.color;
+    // Other types grey, the found key orange, the listed cup green.
+    const std::map<int32_t, uint32_t> colours = {{0, 0xFF808080u}, {1, 0xFFFF9600u}, {2, 0xFF00FF00u},
+                                                 {3, 0xFF808080u}, {4, 0xFF808080u}, {5, 0xFF808080u},
+                                                 {6, 0xFF808080u}, {7, 0xFF808080u}};
+    EXPECT_EQ(collisions, colours);
+    m_world.Game().m_bShowCollisions = 0;
 }
 
 // A sound table of eight recording sounds on a recording audio module.
