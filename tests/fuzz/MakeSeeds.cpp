@@ -16,6 +16,7 @@
 #include "tools/datakit/GlyphWriter.h"
 #include "tools/datakit/HiddenObjectsViewWriter.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/LevelFileWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
@@ -364,6 +365,58 @@ int main(int argc, char** argv)
         Save(strings, "indexed", out);
         Checked(StringsFileWriter::BuildSymbols(codes, out, error), error);
         Save(strings, "symbols", out);
+    }
+
+    // Level bodies: one arrow element of group 1, two views with actions and an exit, then the two
+    // profile records of a level in the arrows phase; and the same common part alone.
+    const fs::path level = root / "level";
+    {
+        LayeredDefinition definition;
+        definition.elements = {{0, 1, 0x03, 4, {10, 10, 0}, 5}, {0, 6, 0x03, -1, {50, 50, 0}, 20}};
+        LevelCommonPart part;
+        part.exits = {{1, 0}};
+        part.views.resize(2);
+        for (LevelViewCommon& view : part.views)
+            view.exitSounds = {0};
+        part.views[0].entry = {3, 1, 0, 0};
+        part.views[0].entryActions[0] = {ElementReference(false, 0, 0)};
+        part.views[0].entryActions[5] = {0};
+        part.views[0].leaveActions[2] = {ActionPair(1, 0)};
+        part.views[0].ambient[0] = {1.0f, 2.0f, 0, 1};
+        std::vector<uint8_t> body{2};
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, definition, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, part, error), error);
+        Save(level, "common", body);
+        // Record 1: two elements' state, phase 6, view 0, intro -1, one id, flags, V 2 and six texts.
+        AppendLE32(body, 2);
+        for (int e = 0; e < 2; ++e) {
+            AppendLE32(body, 0x03);
+            AppendLEFloat(body, 1.0f);
+        }
+        for (const uint32_t word : {6u, 0u, 0xFFFFFFFFu, 1u, 7u})
+            AppendLE32(body, word);
+        AppendLE8(body, 0);
+        AppendLE8(body, 0);
+        AppendLE32(body, 2);
+        for (int t = 0; t < 6; ++t)
+            LevelFileWriter::AppendText(body, {});
+        // Record 2: no snapshot, two ambient timers, two stars, the second current.
+        AppendLE32(body, 0);
+        for (int a = 0; a < 2; ++a) {
+            AppendLEFloat(body, 0.0f);
+            AppendLEFloat(body, 1.0f);
+            AppendLE8(body, 0);
+        }
+        AppendLE16(body, 2);
+        AppendLE16(body, 1);
+        for (int star = 0; star < 2; ++star) {
+            for (const float f : {50.0f, 50.0f, 0.0f})
+                AppendLEFloat(body, f);
+            AppendLE32(body, 0x0B);
+            AppendLEFloat(body, 0.5f);
+        }
+        Save(level, "with-records", body);
     }
 
     const fs::path options = root / "options";
