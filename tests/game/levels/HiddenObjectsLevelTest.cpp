@@ -167,6 +167,7 @@ protected:
     void Settle()
     {
         for (int frame = 0; frame < 200; ++frame) {
+            m_toolbar->Update(); // its leaving names go, as each frame of play
             const int32_t phase = m_level->m_nPhase;
             if (m_level->Move() == 0 && m_level->m_nPhase == phase && m_level->m_nLinkElement == -1 &&
                 !m_level->m_bRestoring && (!m_toolbar->m_listItems.empty() || phase >= PHASE_RECORDS))
