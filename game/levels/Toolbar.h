@@ -51,6 +51,11 @@ public:
     void RenderButton(int32_t button, float x, float y);
     void RenderString(int32_t index);
 
+    // The bar's layout width and its items' speeds (stand-in: read by nothing).
+    float m_fTextWidthMaxX = 0.0f;
+    float m_fFadeInSpeed = 0.0f;
+    float m_fHighlightSpeed = 0.0f;
+    float m_fFadeOutSpeed = 0.0f;
     float m_fSpeedFactor = 1.0f;
     std::vector<std::unique_ptr<CToolbarItem>> m_listItems; // display order
     int32_t m_nMaxVisible = 0;

@@ -129,6 +129,8 @@ protected:
         gd.m_nMode = MODE_NORMAL;
         m_world.Data()->m_dTimeFactor = 1.0;
         m_world.World().m_pToolbar = m_toolbar = new CToolbar(m_world.Data());
+        m_toolbar->m_fTextWidthMaxX = 1024.0f;
+        m_toolbar->m_fFadeInSpeed = m_toolbar->m_fHighlightSpeed = m_toolbar->m_fFadeOutSpeed = 0.5f;
     }
 
     // Level 0 of two read from its bytes, its meshes made, no stars in play; the world in it.
@@ -160,6 +162,7 @@ protected:
     }
     RESULT Click(uint32_t element)
     {
+        m_toolbar->Update(); // a frame of play lays the names out before the click
         const CVector3 c = m_level->m_pElements[element].m_vCenter;
         return m_level->OnClick(c.x, c.y);
     }
@@ -170,7 +173,7 @@ protected:
             m_toolbar->Update(); // its leaving names go, as each frame of play
             const int32_t phase = m_level->m_nPhase;
             if (m_level->Move() == 0 && m_level->m_nPhase == phase && m_level->m_nLinkElement == -1 &&
-                !m_level->m_bRestoring && (!m_toolbar->m_listItems.empty() || phase >= PHASE_RECORDS))
+                !m_level->m_bRestoring && (!ToolbarItems().empty() || phase >= PHASE_RECORDS))
                 return;
         }
     }
@@ -178,7 +181,8 @@ protected:
     {
         Items items;
         for (const auto& item : m_toolbar->m_listItems)
-            items.emplace_back(item->m_nStringId, item->m_nCount);
+            if (item->m_nCount > 0) // a name that left may still fade out
+                items.emplace_back(item->m_nStringId, item->m_nCount);
         return items;
     }
     std::vector<int32_t> Queue()
@@ -324,7 +328,7 @@ TEST_F(HiddenObjectsLevelTest, AViewPlaysItsPhasesThroughTheToolbarToTheQuiz)
     EXPECT_EQ(ToolbarItems(), (Items{{11, 1}}));
     EXPECT_EQ(level.Move(), 3) << "the key fades";
     EXPECT_EQ(Click(2), 0);
-    EXPECT_TRUE(m_toolbar->m_listItems.empty());
+    EXPECT_TRUE(ToolbarItems().empty());
     Settle();
     EXPECT_FALSE(Flags(1) & (ELEMENT_SHOWN | ELEMENT_FADE_OUT)) << "faded out";
 
