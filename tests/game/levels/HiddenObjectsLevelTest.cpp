@@ -523,6 +523,26 @@ TEST_F(HiddenObjectsLevelTest, ObjectsDrawWhiteWhenShownAtTheirFadeAndTheCollisi
     m_world.Game().m_bShowCollisions = 0;
 }
 
+TEST_F(HiddenObjectsLevelTest, AHintDrawsOnceAmongTheListedObjectsAndNotAtAllWithoutOne)
+{
+    // The draw that follows, after the entry and then the hint (or the draw the hint would take).
+    const auto next = [&](bool listed, bool hint, bool skipOne) {
+        SeedRandom(m_world.Data(), 77);
+        CHiddenObjectsLevel& level = MakeFixture();
+        level.AdvancePhase(true, nullptr);
+        if (!listed)
+            m_toolbar->m_nMaxVisible = 0;
+        m_toolbar->Update();
+        if (hint)
+            level.UseHint();
+        if (skipOne)
+            NextRandom(m_world.Data());
+        return NextRandom(m_world.Data());
+    };
+    EXPECT_EQ(next(true, true, false), next(true, false, true)) << "one draw for the target";
+    EXPECT_EQ(next(false, true, false), next(false, false, false)) << "no draw without a listed object";
+}
+
 // A sound table of eight recording sounds on a recording audio module.
 class Sounds {
 public:
