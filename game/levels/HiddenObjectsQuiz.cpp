@@ -120,7 +120,6 @@ RESULT CHiddenObjectsLevel::RenderQuiz()
         alpha = 1;
     if (world->m_pBackground)
         world->m_pBackground->RenderFade(static_cast<int32_t>(alpha));
-    const float W = wd->m_wRealWidth;
     const float H = wd->m_wRealHeight;
     const uint32_t text = (gd->m_nTextColor & 0x00FFFFFFu) | (alpha << 24);
     const uint32_t highlight = (gd->m_nTextHighlightColor & 0x00FFFFFFu) | (alpha << 24);
@@ -147,7 +146,6 @@ RESULT CHiddenObjectsLevel::RenderQuiz()
                 hitSlot = slot;
         }
     }
-    (void)W;
     if (m_nQuizChoice < QUIZ_ANSWERS && world->m_pMenuDialog) {
         CMenuDialog* dialog = world->m_pMenuDialog;
         dialog->HideNavButtons();

@@ -16,7 +16,10 @@
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
+#include "tests/support/TestFont.h"
 #include "tools/datakit/HiddenObjectsViewWriter.h"
+#include "ui/screens/MenuDialog.h"
+#include "ui/text/VorelFont.h"
 
 namespace {
 
@@ -541,6 +544,66 @@ TEST_F(HiddenObjectsLevelTest, AHintDrawsOnceAmongTheListedObjectsAndNotAtAllWit
     };
     EXPECT_EQ(next(true, true, false), next(true, false, true)) << "one draw for the target";
     EXPECT_EQ(next(false, true, false), next(false, false, false)) << "no draw without a listed object";
+}
+
+// A dialog whose next button the test presses.
+class NextDialog : public CMenuDialog {
+public:
+    using CMenuDialog::CMenuDialog;
+    int32_t GetNavInput() override { return next ? NAV_NEXT : 0; }
+    void PlayClickSound() override { ++clicks; }
+    bool next = false;
+    int clicks = 0;
+};
+
+TEST_F(HiddenObjectsLevelTest, AReleaseOverAnAnswerChoosesItAndTheNextButtonConfirmsIt)
+{
+    WorldData* wd = m_world.Data();
+    GameData& gd = m_world.Game();
+    CVorelFont font(wd);
+    ASSERT_EQ(MakeTestFont(font), 0);
+    gd.m_pFont = &font;
+    gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
+    NextDialog dialog(wd, &m_world.World());
+    m_world.World().m_pMenuDialog = &dialog;
+    CHiddenObjectsLevel& level = MakeFixture();
+    level.AdvancePhase(true, nullptr);
+    ASSERT_EQ(level.StartPhase(PHASE_QUIZ), 0);
+
+    // One column: slots at these shares of the height, centred on the width.
+    const float slotY[QUIZ_ANSWERS] = {0.25f, 0.40625f, 0.5625f, 0.71875f};
+    const auto releaseOver = [&](int slot) {
+        wd->m_vMouse = CVector2(wd->m_wRealWidth / 2.0f, wd->m_wRealHeight * slotY[slot] + 8.0f);
+        wd->m_abMouseReleased[0] = 1;
+        const RESULT result = level.RenderQuiz();
+        wd->m_abMouseReleased[0] = 0;
+        return result;
+    };
+    EXPECT_EQ(level.RenderQuiz(), ERR_FAILED) << "no release";
+    EXPECT_EQ(releaseOver(0), ERR_FAILED) << "slot 0 holds the absent answer";
+    EXPECT_EQ(level.m_nQuizChoice, QUIZ_NO_CHOICE);
+    EXPECT_EQ(releaseOver(1), 0);
+    EXPECT_EQ(level.m_nQuizChoice, level.m_abQuizOrder[1]);
+    EXPECT_EQ(releaseOver(3), 0) << "a second release replaces the choice";
+    const uint8_t chosen = level.m_abQuizOrder[3];
+    EXPECT_EQ(level.m_nQuizChoice, chosen);
+    EXPECT_EQ(dialog.clicks, 2);
+
+    dialog.next = true;
+    EXPECT_EQ(level.RenderQuiz(), 0);
+    EXPECT_EQ(dialog.clicks, 3);
+    // Answer 1 is right and leads to level 1; answer 3 to view 1; answer 0 to nothing: the arrows.
+    const CHiddenObjectsWorld& world = m_world.World();
+    if (chosen == 1)
+        EXPECT_EQ(world.m_nRequestedLevel, 1);
+    else if (chosen == 3)
+        EXPECT_EQ(world.m_nRequestedView, 1);
+    else
+        EXPECT_EQ(level.m_nPhase, PHASE_ARROWS);
+
+    m_world.World().m_pMenuDialog = nullptr;
+    gd.m_pFont = nullptr;
+    font.Release();
 }
 
 // A sound table of eight recording sounds on a recording audio module.
