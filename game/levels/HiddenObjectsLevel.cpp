@@ -102,12 +102,6 @@ CLevelView* CHiddenObjectsLevel::GetView(int32_t index)
     return m_pViews[static_cast<size_t>(index)].get();
 }
 
-RESULT CHiddenObjectsLevel::Unload()
-{
-    // The view records own their actions; dropping them with the views frees every one.
-    return CLevel::Unload();
-}
-
 CLevelPhase* CHiddenObjectsLevel::PhaseRecord(int32_t phase)
 {
     CHiddenObjectsView* view = HoView();

@@ -122,7 +122,6 @@ class CHiddenObjectsLevel : public CLevel {
 public:
     CHiddenObjectsLevel(WorldData* worldData, int32_t index);
 
-    RESULT Unload() override;
     void Render() override;
     RESULT OnClick(float x, float y) override;
     // Record 1 of the base, then the link state and each view's link, start and done texts.
