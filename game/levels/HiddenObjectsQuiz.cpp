@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/GameData.h"
-#include "core/ParameterReader.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
 #include "core/WorldData.h"
@@ -261,8 +260,7 @@ void CHiddenObjectsLevel::RenderTutorial()
             toolbar->RenderMenubar();
         if (hint)
             hint->RenderTimer(0.0f);
-        const CParameterReader* settings = wd->m_pGameParams;
-        const float button = settings ? settings->GetFloat(u"MENU_DIALOG", u"NORMAL_BUTTON_WIDTH", 0.0f) : 0.0f;
+        const float button = world->m_pMenuDialog ? 2.0f * world->m_pMenuDialog->m_fNormalHalf : 0.0f;
         CPopupText* popup = world->m_pPopupTextTuto;
         CVorelFont* font = gd->m_pFont;
         for (int row = 0; row < MENUBAR_ROWS; ++row) {
