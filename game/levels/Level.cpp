@@ -50,22 +50,17 @@ float DrawBetween(WorldData* wd, float low, float high)
     return static_cast<float>(low + r * (static_cast<double>(high) - low) / 4294967296.0);
 }
 
-bool ReadText(CStream* stream, CViewText& text)
-{
-    return ReadField(stream, text.m_nText) && ReadField(stream, text.m_bRepeat) &&
-           ReadField(stream, text.m_nTextReserved) && ReadField(stream, text.m_bShown);
-}
-
-bool WriteText(CStream* stream, const CViewText& text)
-{
-    return WriteField(stream, text.m_nText) && WriteField(stream, text.m_bRepeat) &&
-           WriteField(stream, text.m_nTextReserved) && WriteField(stream, text.m_bShown);
-}
-
 template <class Kind> bool ReadAction(WorldData* wd, CStream* stream, std::unique_ptr<CSceneAction>& action)
 {
     action = LoadSceneAction<Kind>(wd, stream);
     return action != nullptr;
+}
+
+// The alpha byte of a fade; a stored alpha outside 0 to 1 (or not a number) is held inside.
+int32_t AlphaByte(float alpha)
+{
+    const float held = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
+    return static_cast<int32_t>(held * 255.0f);
 }
 
 bool IsFading(const CScreenElement& e)
@@ -81,6 +76,18 @@ bool IsStarFading(const CLevelStar& s)
 }
 
 } // namespace
+
+bool ReadViewText(CStream* stream, CViewText& text)
+{
+    return ReadField(stream, text.m_nText) && ReadField(stream, text.m_bRepeat) &&
+           ReadField(stream, text.m_nTextReserved) && ReadField(stream, text.m_bShown);
+}
+
+bool WriteViewText(CStream* stream, const CViewText& text)
+{
+    return WriteField(stream, text.m_nText) && WriteField(stream, text.m_bRepeat) &&
+           WriteField(stream, text.m_nTextReserved) && WriteField(stream, text.m_bShown);
+}
 
 CLevel::CLevel(WorldData* worldData, int32_t index) : CScreenLayered(worldData, index) { m_nType = SCREEN_LEVEL; }
 
@@ -180,8 +187,8 @@ RESULT CLevel::LoadFromRaw(CStream* stream)
             !ReadField(stream, view->m_bDragInput) || !ReadField(stream, view->m_bPanInverted) ||
             !ReadField(stream, view->m_bNoMenubar) || !ReadField(stream, view->m_bNoToolbar) ||
             !ReadField(stream, view->m_fExtraZoom) || !ReadField(stream, view->m_fToolbarSpeed) ||
-            !ReadField(stream, view->m_nIntroSound) || !ReadText(stream, view->m_IntroText) ||
-            !stream->Read(view->m_szBackground, 1, VIEW_BACKGROUND_CHARS) || !ReadText(stream, view->m_EntryText))
+            !ReadField(stream, view->m_nIntroSound) || !ReadViewText(stream, view->m_IntroText) ||
+            !stream->Read(view->m_szBackground, 1, VIEW_BACKGROUND_CHARS) || !ReadViewText(stream, view->m_EntryText))
             return ERR_FAILED;
         view->m_szBackground[VIEW_BACKGROUND_CHARS - 1] = 0;
         auto& entry = view->m_aEntryActions;
@@ -192,8 +199,8 @@ RESULT CLevel::LoadFromRaw(CStream* stream)
             !ReadAction<CSceneActionCloseTooltip>(wd, stream, entry[ENTRY_CLOSE_TOOLTIP]) ||
             !ReadAction<CSceneActionOpenTooltip>(wd, stream, entry[ENTRY_OPEN_TOOLTIP]))
             return ERR_FAILED;
-        if (!ReadText(stream, view->m_TimeOutText) || !ReadField(stream, view->m_nTimeOutSound) ||
-            !ReadText(stream, view->m_LeaveText))
+        if (!ReadViewText(stream, view->m_TimeOutText) || !ReadField(stream, view->m_nTimeOutSound) ||
+            !ReadViewText(stream, view->m_LeaveText))
             return ERR_FAILED;
         auto& leave = view->m_aLeaveActions;
         if (!ReadAction<CSceneActionCloseTooltip>(wd, stream, leave[LEAVE_CLOSE_TOOLTIP]) ||
@@ -271,7 +278,7 @@ RESULT CLevel::CheckReferences()
         u"leave CloseTooltip", u"leave OpenTooltip", u"leave SetView", u"leave Show",
         u"leave Hide",         u"leave Disable",     u"leave Enable"};
     for (int32_t v = 0; v < m_nViewCount; ++v) {
-        const CLevelView* view = const_cast<CLevel*>(this)->GetView(v);
+        const CLevelView* view = GetView(v);
         if (!view)
             continue;
         for (int a = 0; a < ENTRY_ACTIONS; ++a)
@@ -300,8 +307,9 @@ RESULT CLevel::SaveState(CStream* stream)
     for (int32_t v = 0; v < m_nViewCount; ++v) {
         const CLevelView* view = GetView(v);
         const CViewText none;
-        if (!WriteText(stream, view ? view->m_IntroText : none) ||
-            !WriteText(stream, view ? view->m_EntryText : none) || !WriteText(stream, view ? view->m_LeaveText : none))
+        if (!WriteViewText(stream, view ? view->m_IntroText : none) ||
+            !WriteViewText(stream, view ? view->m_EntryText : none) ||
+            !WriteViewText(stream, view ? view->m_LeaveText : none))
             return ERR_FAILED;
     }
     return 0;
@@ -339,7 +347,7 @@ RESULT CLevel::LoadState(CStream* stream, int32_t version)
     for (int32_t v = 0; v < views; ++v) {
         CLevelView* record = GetView(v);
         CViewText intro, entry, leave;
-        if (!ReadText(stream, intro) || !ReadText(stream, entry) || !ReadText(stream, leave))
+        if (!ReadViewText(stream, intro) || !ReadViewText(stream, entry) || !ReadViewText(stream, leave))
             return ERR_FAILED;
         if (record) {
             record->m_IntroText = intro;
@@ -625,7 +633,7 @@ void CLevel::OnLeaveLevel()
         else if ((e.m_dwFlags & ELEMENT_FADE_OUT) && e.m_fAlpha > 0.0f)
             e.m_dwFlags &= ~ELEMENT_SHOWN;
         e.m_dwFlags &= ~(ELEMENT_FADE_IN | ELEMENT_FADE_OUT);
-        if ((e.m_dwFlags & ELEMENT_FOUND) && e.m_nType == 1) {
+        if ((e.m_dwFlags & ELEMENT_FOUND) && e.m_nType == OBJECT_TYPE_HO) {
             e.m_dwFlags = ((e.m_dwFlags | ELEMENT_ACTIVE) & ~ELEMENT_FOUND) ^ ELEMENT_SHOWN;
         }
         e.m_dwFlags &= ~(ELEMENT_LINK | ELEMENT_SCREEN);
@@ -789,10 +797,11 @@ void CLevel::PickNextStar()
         return;
     }
     WorldData* wd = m_pWorldData;
-    // With one star that star comes again; with more, a different one.
+    // With one star that star comes again; with more, a different one, after a bounded number of
+    // draws the next one (a generator that repeats itself must not hold the frame).
     uint32_t index = RandomIndex(wd, m_nStarCount);
-    while (m_nStarCount > 1 && index == m_nCurrentStar)
-        index = RandomIndex(wd, m_nStarCount);
+    for (int tries = 1; m_nStarCount > 1 && index == m_nCurrentStar; ++tries)
+        index = tries < STAR_PICK_TRIES ? RandomIndex(wd, m_nStarCount) : (index + 1) % m_nStarCount;
     m_nCurrentStar = static_cast<uint16_t>(index);
     CLevelStar& star = m_pStarList[index];
     star.m_dwFlags =
@@ -843,7 +852,7 @@ void CLevel::RenderStar()
     quad->RotateZ(m_fStarAngle);
     if (IsStarFading(star)) {
         quad->SetColor(WHITE);
-        quad->SetAlpha(static_cast<int32_t>(star.m_fAlpha * 255.0f));
+        quad->SetAlpha(AlphaByte(star.m_fAlpha));
         quad->RenderGroup(0);
     } else if (star.m_dwFlags & ELEMENT_SHOWN) {
         quad->SetColor(WHITE);
@@ -914,7 +923,7 @@ void CLevel::RenderArrows()
             continue;
         if (IsFading(e)) {
             mesh->SetColor(WHITE);
-            mesh->SetAlpha(static_cast<int32_t>(e.m_fAlpha * 255.0f));
+            mesh->SetAlpha(AlphaByte(e.m_fAlpha));
             mesh->RenderGroup(static_cast<int32_t>(i));
         } else if (e.m_dwFlags & ELEMENT_SHOWN) {
             mesh->SetColor(WHITE);

@@ -30,12 +30,16 @@ inline constexpr int32_t MAX_LEVEL_VIEWS = 1024;
 // Bytes of a text record in files and profiles.
 inline constexpr uint32_t VIEW_TEXT_BYTES = 10;
 
-// The object type of the arrows that lead to other levels.
+// The object type of the hidden objects, whose finds a leave puts back, and of the arrows that
+// lead to other levels.
+inline constexpr int32_t OBJECT_TYPE_HO = 1;
 inline constexpr int32_t OBJECT_TYPE_AO = 6;
 inline constexpr uint16_t NO_SOUND = 0xFFFF;
 inline constexpr uint16_t NO_STAR = 0xFFFF;
 // Draws of one star's place before the last one is kept.
 inline constexpr int STAR_PLACE_TRIES = 200;
+// Draws of the next star before the one after the current is taken.
+inline constexpr int STAR_PICK_TRIES = 64;
 
 // An exit: an arrow element and the level it leads to (the level count: the end of the game).
 struct CLevelExit {
@@ -60,6 +64,10 @@ struct CViewText {
     // Marks the text used: shown again next time only when it repeats.
     void MarkUsed() { m_bShown = !m_bRepeat; }
 };
+
+// A text record of a level file or profile, 10 bytes field by field: false on a short read or write.
+bool ReadViewText(CStream* stream, CViewText& text);
+bool WriteViewText(CStream* stream, const CViewText& text);
 
 // An ambient sound of a view; delays in frame units.
 struct CLevelAmbient {

@@ -82,7 +82,7 @@ RESULT PrepareEach(CHiddenObjectsWorld& world, Screen**& screens, uint32_t count
 
 // Once every screen exists: each level, tooltip and the labels check what their files name. The
 // first refusal logs its line and sets the last error.
-RESULT CheckReferences(const CHiddenObjectsWorld& world)
+RESULT CheckAllReferences(const CHiddenObjectsWorld& world)
 {
     for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i)
         if (world.m_ppLevels[i] && Failed(world.m_ppLevels[i]->CheckReferences()))
@@ -192,7 +192,7 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (Failed(ReadSoundNames(*stream, BytesLeft(*stream))) || Failed(CreateSoundEntries()))
             return ERR_FAILED;
     }
-    return CheckReferences(*this);
+    return CheckAllReferences(*this);
 }
 
 RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Random.h"
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "tests/fuzz/FuzzScreenWorld.h"
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         made->m_fZoom = 1.0f;
         return made;
     }();
+    // The same draws for every input, so that a crash replays.
+    SeedRandom(screens.Data(), 5489);
     FuzzLevelKind level(screens.Data());
     CLevel* levels[1] = {&level};
     world->m_ppLevels = levels;

@@ -9,6 +9,9 @@
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
+#include "tools/datakit/Mesh3dxWriter.h"
+#include "tools/datakit/PakWriter.h"
+#include "tools/datakit/QuadMesh.h"
 
 namespace {
 
@@ -286,6 +289,20 @@ TEST_F(LevelPlayTest, NoStarOrOneStarAndTheEntryRule)
     }
 }
 
+TEST_F(LevelPlayTest, PickingEndsWhenTheGeneratorRepeatsItself)
+{
+    ReadLevel();
+    m_level->m_pStarList = std::make_unique<CLevelStar[]>(3);
+    m_level->m_nStarCount = 3;
+    m_level->m_nCurrentStar = 0;
+    // A state of zeros draws 0 for ever: the star after the current one is taken.
+    WorldData* wd = m_world.Data();
+    std::fill(std::begin(wd->m_anRandomState), std::end(wd->m_anRandomState), 0u);
+    wd->m_nRandomIndex = 0;
+    m_level->PickNextStar();
+    EXPECT_EQ(m_level->m_nCurrentStar, 1);
+}
+
 TEST_F(LevelPlayTest, PlacementInATooSmallAreaEnds)
 {
     ReadLevel();
@@ -514,6 +531,94 @@ TEST_F(LevelPlayTest, SoundsPlayOnlyFromTheTableAndTheExitSoundIsKeptOverTheChan
     for (SoundEntry& entry : table)
         audio.DestroySound(entry.m_pSound);
     world.m_pAudioEngine = nullptr;
+}
+
+TEST_F(LevelPlayTest, ArrowsAndTheStarAreDrawnShownOrAtTheirFade)
+{
+    ReadLevel();
+    ASSERT_EQ(m_level->Load(), 0);
+    C3DObject* mesh = m_level->m_pDisplayObject;
+    ASSERT_EQ(mesh->Create(6, 24, 24), 0);
+    // Elements 3 to 5 are arrows: shown, fading out at half, hidden; element 1 is no arrow.
+    m_level->m_pElements[4].m_dwFlags = A | S | FO;
+    m_level->m_pElements[4].m_fAlpha = 0.5f;
+    m_level->m_pElements[5].m_dwFlags = A;
+    CRecordingEngine& engine = m_world.Engine();
+    engine.m_draws.clear();
+    m_level->RenderArrows();
+    ASSERT_EQ(engine.m_draws.size(), 2u);
+    EXPECT_EQ(engine.m_draws[0].group, 3);
+    EXPECT_EQ(engine.m_draws[0].color, 0xFFFFFFFFu);
+    EXPECT_EQ(engine.m_draws[1].group, 4);
+    EXPECT_EQ(engine.m_draws[1].color, 0x7FFFFFFFu);
+
+    // The star: at the scene's translation plus its place times the zoom, turned by its angle.
+    PakWriter pak;
+    pak.Add("textures/buttons.modes.png", std::string_view("p"));
+    ScreenTestWorld screens;
+    screens.Engine().m_fakePictures[u"textures/buttons.modes.png"] = {64, 64, 32};
+    screens.UseArchive(pak);
+    CStars* stars = m_world.World().m_pStars;
+    CStars loaded(screens.Data());
+    ASSERT_EQ(loaded.Load(), 0);
+    stars->m_pStarObject = loaded.m_pStarObject;
+    m_level->m_pStarList = std::make_unique<CLevelStar[]>(1);
+    m_level->m_nStarCount = 1;
+    m_level->m_nCurrentStar = 0;
+    m_level->m_pStarList[0] = {100.0f, 50.0f, 0.0f, A | FI, 0.25f};
+    m_level->m_nPhase = 0;
+    m_level->m_fStarAngle = 0.0f;
+    m_world.World().m_fZoom = 2.0f;
+    m_world.Game().m_mtxScene.m[12] = 10.0f;
+    m_level->RenderStar();
+    ASSERT_EQ(screens.Engine().m_draws.size(), 1u);
+    const RecordedDraw& draw = screens.Engine().m_draws[0];
+    EXPECT_EQ(draw.color, 0x3FFFFFFFu);
+    EXPECT_EQ(draw.matrix.m[12], 210.0f);
+    EXPECT_EQ(draw.matrix.m[13], 100.0f);
+    m_level->m_nPhase = PHASE_ARROWS;
+    m_level->RenderStar();
+    EXPECT_EQ(screens.Engine().m_draws.size(), 1u) << "out of play in the arrows phase";
+    stars->m_pStarObject = nullptr;
+    loaded.Unload();
+}
+
+TEST_F(LevelPlayTest, OpenLoadsBothMeshesAndPlacesTheStarsWhenNoneIsCurrent)
+{
+    ReadLevel();
+    ASSERT_EQ(m_level->Load(), 0);
+    std::vector<uint8_t> mesh;
+    std::string error;
+    ASSERT_TRUE(
+        Mesh3dxWriter::Build(BuildQuadMesh({{"q.png", 50, 50, 10, 10}, {"q.png", 80, 50, 10, 10}}), 16, mesh, error))
+        << error;
+    PakWriter pak;
+    pak.Add("q.png", std::string_view("p"));
+    pak.Add("_raw.full.Win32/_level_0.obj.3dx", mesh);
+    m_world.Engine().m_fakePictures[u"q.png"] = {8, 8, 32};
+    m_world.UseArchive(pak);
+    EXPECT_EQ(m_level->Open(), ERR_FAILED) << "no collision mesh";
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
+    pak.Add("_raw.full.Win32/_level_0.col.3dx", mesh);
+    m_world.UseArchive(pak);
+    m_level->m_nPhase = 0;
+    ASSERT_EQ(m_level->Open(), 0);
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 1);
+    EXPECT_EQ(m_level->m_pDisplayObject->m_nGroups, 2u);
+    EXPECT_EQ(m_level->m_pCollisionObject->m_nGroups, 2u);
+    for (uint32_t i = 0; i < m_level->m_nStarCount; ++i)
+        EXPECT_EQ(m_level->m_pStarList[i].m_dwFlags, A | S) << "placed";
+
+    // Opened again with a star in play: the stars stay where they are.
+    ASSERT_EQ(m_level->Close(), 0);
+    EXPECT_EQ(m_level->m_bObjectsLoaded, 0);
+    m_level->m_nCurrentStar = 1;
+    const float x = m_level->m_pStarList[0].m_fX;
+    m_level->m_pStarList[0].m_dwFlags = 0;
+    ASSERT_EQ(m_level->Open(), 0);
+    EXPECT_EQ(m_level->m_pStarList[0].m_fX, x);
+    EXPECT_EQ(m_level->m_pStarList[0].m_dwFlags, 0u);
+    m_level->Close();
 }
 
 TEST_F(LevelPlayTest, TimerRulesAndTheIntroText)

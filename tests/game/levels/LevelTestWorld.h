@@ -71,6 +71,8 @@ public:
     CRecordingEngine& Engine() { return m_screen.Engine(); }
     CHiddenObjectsWorld& World() { return m_world; }
     const TempFolder& Folder() const { return m_screen.Folder(); }
+    // The main archive, with fake pictures found by entry name.
+    void UseArchive(const PakWriter& pak) { m_screen.UseArchive(pak); }
 
     // Levels and tooltips owned by the world from then on.
     void SetLevels(std::vector<CLevel*> levels)
