@@ -425,8 +425,8 @@ int32_t CHiddenObjectsLevel::GetNextPhase()
 
 void CHiddenObjectsLevel::StartPhaseChain(int32_t phase)
 {
-    for (int step = 0; StartPhase(phase) < 0; ++step) {
-        if (step >= PHASE_FALL_THROUGH_LIMIT) {
+    for (int failed = 0; StartPhase(phase) < 0;) {
+        if (++failed >= PHASE_FALL_THROUGH_LIMIT) {
             StartPhase(PHASE_ARROWS);
             return;
         }

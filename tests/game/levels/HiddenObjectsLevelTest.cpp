@@ -123,6 +123,18 @@ void GiveQuads(CHiddenObjectsLevel& level)
     }
 }
 
+// Records the phases it is asked to start.
+class CountingStarts : public CHiddenObjectsLevel {
+public:
+    using CHiddenObjectsLevel::CHiddenObjectsLevel;
+    RESULT StartPhase(int32_t phase) override
+    {
+        starts.push_back(phase);
+        return CHiddenObjectsLevel::StartPhase(phase);
+    }
+    std::vector<int32_t> starts;
+};
+
 class HiddenObjectsLevelTest : public ::testing::Test {
 protected:
     HiddenObjectsLevelTest()
@@ -137,7 +149,7 @@ protected:
     }
 
     // Level 0 of two read from its bytes, its meshes made, no stars in play; the world in it.
-    CHiddenObjectsLevel& Make(const Bytes& bytes)
+    CHiddenObjectsLevel& Make(const Bytes& bytes, CHiddenObjectsLevel* made = nullptr)
     {
         CHiddenObjectsWorld& world = m_world.World();
         for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i) {
@@ -146,7 +158,7 @@ protected:
         }
         delete[] world.m_ppLevels;
         world.m_ppLevels = nullptr;
-        m_level = new CHiddenObjectsLevel(m_world.Data(), 0);
+        m_level = made ? made : new CHiddenObjectsLevel(m_world.Data(), 0);
         m_world.SetLevels({m_level, new CHiddenObjectsLevel(m_world.Data(), 1)});
         m_world.World().m_nCurrentLevel = 0;
         EXPECT_EQ(m_level->Load(), 0);
@@ -398,7 +410,18 @@ TEST_F(HiddenObjectsLevelTest, EmptyPhasesAreSteppedOverAndAChainOfThemEndsInThe
     EXPECT_EQ(level.m_nPhase, 1);
     EXPECT_EQ(ToolbarItems(), (Items{{11, 1}}));
 
-    // Phases 0 and 3 lead to each other, both empty; so does a quiz without a present answer.
+    // Phases 0 and 3 lead to each other, both empty: eight failed starts, then the arrows.
+    {
+        std::vector<HoViewPart> loop(1);
+        loop[0].firstPhase = 0;
+        loop[0].phases[0].nextPhase = 3;
+        loop[0].phases[3].nextPhase = 0;
+        auto* counting = new CountingStarts(m_world.Data(), 0);
+        Make(LevelBytes(Scene({BG, HO}), Common(1), loop), counting).AdvancePhase(true, nullptr);
+        EXPECT_EQ(counting->starts, (std::vector<int32_t>{PHASE_ENTER, 3, 0, 3, 0, 3, 0, 3, PHASE_ARROWS}));
+        EXPECT_EQ(counting->m_nPhase, PHASE_ARROWS);
+    }
+    // So does a quiz without a present answer, and one without a question.
     for (const int32_t quizQuestion : {-1, 5}) {
         std::vector<HoViewPart> loop(1);
         loop[0].firstPhase = 0;
