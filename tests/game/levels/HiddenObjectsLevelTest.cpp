@@ -711,4 +711,29 @@ TEST_F(HiddenObjectsLevelTest, ClicksPlayTheirTypesSoundsAndTheLastOneTheAllFoun
     EXPECT_EQ(sounds.State(6), SOUND_STATE_MARKED);
 }
 
+TEST_F(HiddenObjectsLevelTest, ATimeOutStopsTheLevelQueuesItsTextEachTimeAndHoldsThePhase)
+{
+    LevelCommonPart common = Common(2);
+    common.views[0].timeOut = {40, 0, 0, 0};
+    common.views[0].timeOutSound = 7;
+    CHiddenObjectsLevel& level =
+        Make(LevelBytes(Scene({BG, XO, XO, HO, HO, HO, HO, GO}, {-1, 10, 11, 12, 12, 13, 14, -1}), common, Views()));
+    Sounds sounds(m_world);
+    level.AdvancePhase(true, nullptr);
+    Queue();
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_TRUE(level.OnTimeOut());
+        EXPECT_EQ(level.m_bStopped, 1);
+        EXPECT_EQ(level.m_bTimeOut, 1);
+        EXPECT_EQ(Queue(), std::vector<int32_t>{40}) << "time-out " << time;
+        EXPECT_EQ(sounds.Plays(7), time);
+        EXPECT_EQ(sounds.State(7), SOUND_STATE_MARKED);
+    }
+    // With the toolbar emptied the phase waits for the world's restart.
+    m_toolbar->Clear();
+    for (int frame = 0; frame < 3; ++frame)
+        level.Move();
+    EXPECT_EQ(level.m_nPhase, 0);
+}
+
 } // namespace
