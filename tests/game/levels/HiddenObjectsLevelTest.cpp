@@ -711,6 +711,31 @@ TEST_F(HiddenObjectsLevelTest, ClicksPlayTheirTypesSoundsAndTheLastOneTheAllFoun
     EXPECT_EQ(sounds.State(6), SOUND_STATE_MARKED);
 }
 
+TEST_F(HiddenObjectsLevelTest, APhaseLeadingToALevelAsksOnceWhileTheChangeWaits)
+{
+    std::vector<HoViewPart> views = Views();
+    views[0].phases[0].level = 1;
+    LevelCommonPart common = Common(2);
+    common.exits = {{0, 1}};
+    common.views[0].exitSounds = {6};
+    common.views[1].exitSounds = {0xFFFF};
+    CHiddenObjectsLevel& level =
+        Make(LevelBytes(Scene({BG, XO, XO, HO, HO, HO, HO, GO}, {-1, 10, 11, 12, 12, 13, 14, -1}), common, views));
+    Sounds sounds(m_world);
+    level.AdvancePhase(true, nullptr);
+    Queue();
+    EXPECT_EQ(Click(1), 0);
+    EXPECT_EQ(Click(2), 0);
+    for (int frame = 0; frame < 60; ++frame) {
+        m_toolbar->Update();
+        level.Move();
+    }
+    EXPECT_EQ(m_world.World().m_nRequestedLevel, 1);
+    EXPECT_EQ(sounds.Plays(6), 1) << "one exit sound over the frames the change waits";
+    EXPECT_EQ(Queue(), std::vector<int32_t>{81}) << "one done text";
+    EXPECT_EQ(level.m_nPhase, 0);
+}
+
 TEST_F(HiddenObjectsLevelTest, ATimeOutStopsTheLevelQueuesItsTextEachTimeAndHoldsThePhase)
 {
     LevelCommonPart common = Common(2);
