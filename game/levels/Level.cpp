@@ -763,7 +763,7 @@ void CLevel::PlaceStars()
                 fy = 1.0f;
             }
         }
-        const float f = world->GetFitZoom(w, h, IsToolbarHidden(), IsMenubarHidden());
+        const float f = world->GetFitZoom(w, h, true, true);
         if (f > 0.0f) {
             right -= realW * (1.0f - fx) / f;
             bottom -= realH * (1.0f - fy) / f;

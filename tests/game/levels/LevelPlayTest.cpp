@@ -6,6 +6,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/ProgressRecord.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
@@ -301,6 +302,31 @@ TEST_F(LevelPlayTest, PickingEndsWhenTheGeneratorRepeatsItself)
     wd->m_nRandomIndex = 0;
     m_level->PickNextStar();
     EXPECT_EQ(m_level->m_nCurrentStar, 1);
+}
+
+TEST_F(LevelPlayTest, AFixedZoomKeepsTheStarsInWhatTheFitZoomShows)
+{
+    ReadLevel([](LevelCommonPart& part) { part.views[0].zoomMode = 1; });
+    m_level->m_nCurrentView = 0;
+    m_level->m_nPhase = 0;
+    m_level->m_fRefHeight = 600.0f;
+    m_level->m_pStarList = std::make_unique<CLevelStar[]>(40);
+    m_level->m_nStarCount = 40;
+    m_world.World().m_pStars->m_fPickRadius = 1.0f;
+    CHiddenObjectsWorld& world = m_world.World();
+    world.m_pWorldData->m_wRealWidth = 1024;
+    world.m_pWorldData->m_wRealHeight = 768;
+    world.m_pToolbar = new CToolbar(world.m_pWorldData);
+    world.m_pToolbar->m_fMenubarWidth = 60.0f;
+    world.m_pToolbar->m_fBarHeight = 45.0f;
+    // fx = 964 / 1024 and fy = 723 / 600 become 0.78125 and 1; the fit zoom without the bars is
+    // 768 / 600, so the right bound moves in by 1024 x 0.21875 / 1.28 = 175.
+    m_level->PlaceStars();
+    float right = 0.0f;
+    for (uint32_t i = 0; i < 40; ++i)
+        right = std::max(right, m_level->m_pStarList[i].m_fX);
+    EXPECT_LT(right, 1008.0f - 175.0f);
+    EXPECT_GT(right, 700.0f);
 }
 
 TEST_F(LevelPlayTest, PlacementInATooSmallAreaEnds)
