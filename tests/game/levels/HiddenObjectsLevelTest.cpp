@@ -736,6 +736,28 @@ TEST_F(HiddenObjectsLevelTest, APhaseLeadingToALevelAsksOnceWhileTheChangeWaits)
     EXPECT_EQ(level.m_nPhase, 0);
 }
 
+TEST_F(HiddenObjectsLevelTest, AProfileLoadedInTheQuizDrawsItsOrderAgainWithNoAnswerChosen)
+{
+    CHiddenObjectsLevel& level = MakeFixture();
+    level.AdvancePhase(true, nullptr);
+    ASSERT_EQ(level.StartPhase(PHASE_QUIZ), 0);
+    level.m_nQuizChoice = 1;
+    level.m_fAnimation = 1.0f;
+    BufferStream current;
+    ASSERT_EQ(level.SaveCurrent(&current), 0);
+    SeedRandom(m_world.Data(), 99);
+    ASSERT_EQ(level.LoadCurrent(&current, 63), 0);
+    EXPECT_EQ(level.m_nQuizChoice, QUIZ_NO_CHOICE);
+    EXPECT_EQ(level.m_fAnimation, 0.0f);
+    // Its four draws came from the generator as it stood.
+    SeedRandom(m_world.Data(), 99);
+    const bool present[QUIZ_ANSWERS] = {true, true, false, true};
+    uint8_t order[QUIZ_ANSWERS];
+    ArrangeQuizOrder(order, present, [&] { return NextRandom(m_world.Data()); });
+    EXPECT_EQ(std::vector<uint8_t>(level.m_abQuizOrder, level.m_abQuizOrder + 4),
+              std::vector<uint8_t>(order, order + 4));
+}
+
 TEST_F(HiddenObjectsLevelTest, ATimeOutStopsTheLevelQueuesItsTextEachTimeAndHoldsThePhase)
 {
     LevelCommonPart common = Common(2);
