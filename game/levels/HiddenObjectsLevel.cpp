@@ -42,18 +42,6 @@ constexpr uint32_t COLLISION_FADING = 0xFFFF9600u;
 constexpr uint32_t COLLISION_LISTED = 0xFF00FF00u;
 constexpr uint32_t COLLISION_ACTIVE = 0xFF0000FFu;
 
-bool ReadText(CStream* stream, CViewText& text)
-{
-    return ReadField(stream, text.m_nText) && ReadField(stream, text.m_bRepeat) &&
-           ReadField(stream, text.m_nTextReserved) && ReadField(stream, text.m_bShown);
-}
-
-bool WriteText(CStream* stream, const CViewText& text)
-{
-    return WriteField(stream, text.m_nText) && WriteField(stream, text.m_bRepeat) &&
-           WriteField(stream, text.m_nTextReserved) && WriteField(stream, text.m_bShown);
-}
-
 template <class Kind> bool ReadAction(WorldData* worldData, CStream* stream, std::unique_ptr<CSceneAction>& action)
 {
     action = LoadSceneAction<Kind>(worldData, stream);
@@ -124,11 +112,11 @@ RESULT CHiddenObjectsLevel::LoadFromRaw(CStream* stream)
         if (!ReadField(stream, view->m_nToolbarMaxVisible) || !ReadField(stream, view->m_nMaxToolbarIds) ||
             !ReadField(stream, view->m_nFirstPhase) || !ReadAction<CSceneActionLink>(wd, stream, view->m_pLinkAction) ||
             !ReadField(stream, view->m_nLinkView) || !ReadField(stream, view->m_nLinkLevel) ||
-            !ReadField(stream, view->m_nLinkPhase) || !ReadText(stream, view->m_LinkText) ||
+            !ReadField(stream, view->m_nLinkPhase) || !ReadViewText(stream, view->m_LinkText) ||
             !ReadAction<CSceneActionPin>(wd, stream, view->m_pPinAction))
             return ERR_FAILED;
         for (CLevelPhase& phase : view->m_aPhases) {
-            if (!ReadText(stream, phase.m_StartText) || !ReadText(stream, phase.m_DoneText) ||
+            if (!ReadViewText(stream, phase.m_StartText) || !ReadViewText(stream, phase.m_DoneText) ||
                 !ReadField(stream, phase.m_bShuffle) || !ReadField(stream, phase.m_nExtraSeconds) ||
                 !ReadField(stream, phase.m_bGhosts) || !ReadField(stream, phase.m_nView) ||
                 !ReadField(stream, phase.m_nLevel) || !ReadField(stream, phase.m_nNextPhase) ||
@@ -227,7 +215,7 @@ RESULT CHiddenObjectsLevel::SaveState(CStream* stream)
         return ERR_FAILED;
     for (int32_t v = 0; v < m_nViewCount; ++v) {
         auto* view = static_cast<CHiddenObjectsView*>(GetView(v));
-        if (!view || !ForEachProfileText(*view, [&](CViewText& text) { return WriteText(stream, text); }))
+        if (!view || !ForEachProfileText(*view, [&](CViewText& text) { return WriteViewText(stream, text); }))
             return ERR_FAILED;
     }
     return 0;
@@ -253,7 +241,7 @@ RESULT CHiddenObjectsLevel::LoadState(CStream* stream, int32_t version)
         return ERR_FAILED;
     for (int32_t v = 0; v < views; ++v) {
         auto* view = static_cast<CHiddenObjectsView*>(GetView(v));
-        if (!view || !ForEachProfileText(*view, [&](CViewText& text) { return ReadText(stream, text); }))
+        if (!view || !ForEachProfileText(*view, [&](CViewText& text) { return ReadViewText(stream, text); }))
             return ERR_FAILED;
     }
     m_nLinkElement = link;
