@@ -21,3 +21,7 @@ int32_t CScreenLayeredTimer::Move() { return 0; }
 void CScreenLayeredTimer::RenderMesh() {}
 
 void CScreenLayeredTimer::RenderText() {}
+
+void CScreenLayeredTimer::Start(uint32_t /*seconds*/) {}
+
+void CScreenLayeredTimer::RenderAt(uint32_t /*seconds*/, uint8_t /*alpha*/) {}

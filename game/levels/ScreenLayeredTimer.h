@@ -22,6 +22,10 @@ public:
     virtual RESULT LoadState(CStream* stream, int32_t version);
     // A shown or fading-in timer fades out.
     void Stop();
+    // Counts down from seconds (stand-in: nothing runs).
+    void Start(uint32_t seconds);
+    // The timer at full size showing seconds, for the tutorial.
+    void RenderAt(uint32_t seconds, uint8_t alpha);
     // A star found in timed mode: more time (stand-in: nothing runs).
     void AddSeconds(uint32_t seconds);
     // One frame of the countdown: 2 when the time ran out, else 0.

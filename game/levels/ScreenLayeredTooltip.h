@@ -41,6 +41,8 @@ public:
     virtual bool Trigger(int32_t key, int32_t key2);
     // Completes the tooltip once every entry is found: true when it did.
     virtual bool CheckDone();
+    // The display mesh as it stands, for the tutorial (stand-in: nothing).
+    void RenderContainer() {}
     void PlayClickSound();
 
     uint8_t m_bClosed = 0; // closed by the level: not drawn, not clickable

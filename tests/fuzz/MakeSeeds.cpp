@@ -14,6 +14,7 @@
 #include "tools/datakit/CharsetWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/GlyphWriter.h"
+#include "tools/datakit/HiddenObjectsViewWriter.h"
 #include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/LevelFileWriter.h"
@@ -533,6 +534,67 @@ int main(int argc, char** argv)
     }
     SceneDescriptionWriter::AppendMenu(none, MenuPart{});
     Save(menus, "no-layer", none);
+
+    // A hidden-object level: a group byte, then the body of a two-view level whose first view
+    // plays two phases of objects, a ghost, a link and a quiz, followed by its profile record.
+    {
+        LayeredDefinition scene;
+        const int32_t types[] = {11, 0, 1, 1, 1, 8, 6};
+        for (int32_t i = 0; i < 7; ++i)
+            scene.elements.push_back({0, types[i], 0x03, 10 + i % 3, {20.0f + 10.0f * i, 50.0f, 0.0f}, 10.0f});
+        LevelCommonPart common;
+        common.exits = {{6, 1}};
+        common.views.resize(2);
+        common.views[0].exitSounds = {0};
+        common.views[1].exitSounds = {0xFFFF};
+        common.views[0].entry = {4, 1, 0, 0};
+        std::vector<HoViewPart> views(2);
+        HoViewPart& v = views[0];
+        v.firstPhase = 0;
+        v.link = {ActionPair(4, 0)};
+        v.phases[0].nextPhase = 1;
+        v.phases[1].shuffle = 1;
+        v.phases[1].ghosts = 1;
+        v.phases[1].nextPhase = 7;
+        v.question = 3;
+        v.answers[0].text = 5;
+        v.answers[0].right = 1;
+        v.answers[0].branches[0].view = 1;
+        v.answers[2].text = 6;
+        v.answers[2].branches[1].level = 1;
+        views[1].firstPhase = 6;
+        std::vector<uint8_t> body;
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, scene, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, common, error), error);
+        for (const HoViewPart& view : views)
+            Checked(HiddenObjectsViewWriter::Append(body, view, error), error);
+        const fs::path levels = root / "holevel";
+        std::vector<uint8_t> bytes = {0x17};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Save(levels, "two-views", bytes);
+        // Its profile record as a new game leaves it: layered state, phase 14, view 0, no intro
+        // text or queue, three texts per view, then the link state and nine texts per view.
+        AppendLE32(bytes, 7);
+        for (int32_t i = 0; i < 7; ++i) {
+            AppendLE32(bytes, 0x03);
+            AppendLEFloat(bytes, 1.0f);
+        }
+        for (const uint32_t word : {14u, 0u, 0xFFFFFFFFu, 0u})
+            AppendLE32(bytes, word);
+        AppendLE8(bytes, 0);
+        AppendLE8(bytes, 0);
+        AppendLE32(bytes, 2);
+        for (int i = 0; i < 6; ++i)
+            LevelFileWriter::AppendText(bytes, ViewTextRecord{});
+        AppendLE32(bytes, 0xFFFFFFFFu);
+        AppendLE8(bytes, 0);
+        AppendLE8(bytes, 1);
+        AppendLE32(bytes, 2);
+        for (int i = 0; i < 18; ++i)
+            LevelFileWriter::AppendText(bytes, ViewTextRecord{});
+        Save(levels, "two-views-and-profile", bytes);
+    }
 
     // The menu dialog: a state byte, an input byte, then the body.
     const fs::path dialogs = root / "menudialog";
