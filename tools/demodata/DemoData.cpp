@@ -227,6 +227,15 @@ constexpr DemoSound SOUNDS[] = {
     {"sounds/found.wav", 660.0, 990.0, 0.25},
     {"sounds/hint.wav", 440.0, 1320.0, 0.4},
     {"sounds/star.wav", 1760.0, 2093.0, 0.3},
+    {"sounds/all_found.wav", 523.0, 1047.0, 0.5},
+    {"sounds/ghost.wav", 300.0, 200.0, 0.35},
+    {"sounds/ambient.wav", 180.0, 190.0, 2.0},
+    {"sounds/exit.wav", 392.0, 784.0, 0.4},
+    {"sounds/time_out.wav", 440.0, 220.0, 0.6},
+    {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
+    {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45},
+    {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
+    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},
 };
 
 // A sound's index in the sound table, -1 for none.

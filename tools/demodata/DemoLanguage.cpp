@@ -1,5 +1,6 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 
 namespace {
@@ -132,8 +133,10 @@ const std::vector<DemoLanguage>& DemoLanguages()
 {
     static const std::vector<DemoLanguage> languages = [] {
         std::vector<DemoLanguage> all = {English(), French(), Russian()};
-        for (DemoLanguage& language : all)
+        for (DemoLanguage& language : all) {
             AddMenuDialogStrings(language);
+            AddLevelStrings(language);
+        }
         return all;
     }();
     return languages;
