@@ -24,6 +24,7 @@
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoMusic.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
 #include "ui/text/VorelFont.h"
 
@@ -232,12 +233,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
                        AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
-                       AddScreens(m_archive, TITLE_FACE, error) && CheckArchive(m_archive, error);
+                       AddScreens(m_archive, TITLE_FACE, error) && AddOverlays(m_archive, m_worldParts, error) &&
+                       CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
         return false;
-    m_totals.elements += DEMO_MENU_ELEMENTS;
+    m_totals.elements += DEMO_MENU_ELEMENTS + DEMO_OVERLAY_ELEMENTS;
     // Last: its header counts what the others wrote.
     AddVirginProfile();
     return true;
@@ -291,6 +293,7 @@ void DemoData::AddVirginProfile()
     // As Load sets it: whole seconds of the abuse window, in frame units.
     virgin.abuseTimer = std::floor(game.GetFloat(u"ABUSE", u"IS_ABUSING_UNDER_SECONDS", 2.0f)) * 30.0f;
     virgin.abuseClicks = 1;
+    virgin.worldParts = m_worldParts;
     m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
 }
 

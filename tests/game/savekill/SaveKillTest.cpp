@@ -56,8 +56,10 @@ struct SavedState {
     std::u16string name;
 };
 
-// The demo's totals, which every profile's header repeats.
+// The demo's totals, which every profile's header repeats, and the start state of its modules,
+// which no save here changes.
 DemoData::Totals g_totals;
+Bytes g_worldParts;
 
 Bytes ExpectedProfile(uint64_t i)
 {
@@ -72,6 +74,7 @@ Bytes ExpectedProfile(uint64_t i)
     file.best = ProfileFileTime::Never();
     file.abuseTimer = 30.0f;
     file.zoom = state.zoom;
+    file.worldParts = g_worldParts;
     return ProfileFileWriter::Build(file);
 }
 
@@ -194,6 +197,7 @@ TEST(SaveKillTest, AKilledSaveLeavesTheLastFinishedFileOrTheOneInFlight)
         ASSERT_TRUE(demo.Build(folder.Path() / "demodata-work", error)) << error;
         ASSERT_TRUE(demo.Write(folder.Path(), error)) << error;
         g_totals = demo.ConstructionTotals();
+        g_worldParts = demo.VirginWorldParts();
     }
     setenv("APPDATA", (folder.Path() / "appdata").c_str(), 1);
     const std::filesystem::path saves = folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond";

@@ -115,6 +115,7 @@ public:
         ProfileFile virgin;
         virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
         virgin.levelTimes.resize(options.levels);
+        virgin.worldParts = m_demo.Demo().VirginWorldParts();
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         m_demo.Make().SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
