@@ -128,8 +128,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)
         return ERR_FAILED;
-    // The menu dialog and the popups (LoadMenuDialog, LoadPopups) wait until CMenuDialog and
-    // CPopupText are built.
+    // The menu dialog; the popups (LoadPopups) wait until CPopupText is built.
+    if (LoadMenuDialog() < 0)
+        return ERR_FAILED;
 
     if (OnPrepareGame() < 0) {
         Log(logPath, LOG_LOAD, u"# CHiddenObjectsWorld::Load failed! OnPrepareGame error\n");

@@ -75,6 +75,8 @@ using RawStream = std::unique_ptr<CPakEntryStream, RawStreamCloser>;
 
 // Makes the level object of a construction file's level kind: null when it cannot be made.
 using LevelFactoryFunc = CLevel* (*)(WorldData* worldData, int32_t index);
+// Makes the menu dialog, which acts on the world through world: null when it cannot be made.
+using MenuDialogFactoryFunc = CMenuDialog* (*)(WorldData* worldData, IMenuWorld* world);
 inline constexpr int LEVEL_KINDS = 4; // 0x4001 to 0x4004
 
 // Units of the credits text.
@@ -160,18 +162,23 @@ public:
     // The menus' view of the world: its menu dialog and its score client, which answers "none"
     // while web scoring is not built.
     CMenuDialog* GetMenuDialog() override;
+    // The screen capture has faded out (or there is none).
+    bool IsFadeOver() const override;
     bool HasScoreClient() override;
     bool IsScoreClientBusy() override;
     void ResetScoreState() override;
     RESULT SendUser() override;
     RESULT QueueScores() override;
     RESULT SendNextScore() override;
+    bool HasQueuedScores() override;
     bool HasUnsentScores() override;
     // The more-games screen with its strings of a language, and its release.
     RESULT OpenMoreGames(int32_t language);
     void CloseMoreGames();
     // Who makes the levels of a kind (0x4001 to 0x4004); the hidden-object kind is the world's own.
     void SetLevelFactory(int32_t kind, LevelFactoryFunc factory);
+    // Who makes the menu dialog at Load.
+    void SetMenuDialogFactory(MenuDialogFactoryFunc factory);
     // In timed mode, every hidden-object view's phases take their extra seconds, and the view its
     // extra zoom, from the external settings. Each phase is visited once.
     void ApplyTimeAttackSettings();
@@ -449,15 +456,17 @@ private:
     void LoadPlaySettings();
     void LoadMoreGamesSettings();
 
+    // The menu dialog, read from its file and loaded.
+    RESULT LoadMenuDialog();
     // The steps that make what is not built yet: each is wired into Load or OnPrepareGame, at the
     // place marked there, when what it makes is.
     RESULT LoadWebScoring();
     RESULT LoadHudModules();
-    RESULT LoadMenuDialog();
     RESULT LoadPopups();
     RESULT PrepareOverlays();
 
     static CLevel* MakeHiddenObjectsLevel(WorldData* worldData, int32_t index);
+    static CMenuDialog* MakeMenuDialog(WorldData* worldData, IMenuWorld* world);
     RESULT PrepareLevels(const std::vector<uint32_t>& kinds);
     RESULT PrepareTooltips();
     // Unload's releases of the objects of the game, each group in the order Unload names them,
@@ -506,8 +515,6 @@ private:
     CScreenLayeredMenu* OpenLayeredMenu(CScreenLayeredMenu* menu, bool dialogSound);
     // The frame timer restarts and pointer input waits for the next Move, after a long load.
     void TickAfterLoad();
-    // The screen capture has faded out (or there is none).
-    bool IsFadeOver() const;
     // Each screen state's part of Move and of Render; Render's tells whether the in-game popup
     // is to be drawn over the finished frame.
     void MoveState();
@@ -559,6 +566,7 @@ private:
     CLevel* LevelAt(int32_t index) const;
 
     LevelFactoryFunc m_apfnLevelFactories[LEVEL_KINDS] = {&CHiddenObjectsWorld::MakeHiddenObjectsLevel};
+    MenuDialogFactoryFunc m_pfnMenuDialogFactory = &CHiddenObjectsWorld::MakeMenuDialog;
 
     RESULT ReadOptions(CStream& stream);
     bool WriteOptions(CStream& stream);

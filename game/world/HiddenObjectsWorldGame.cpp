@@ -126,6 +126,13 @@ CLevel* CHiddenObjectsWorld::MakeHiddenObjectsLevel(WorldData* worldData, int32_
     return new (std::nothrow) CHiddenObjectsLevel(worldData, index);
 }
 
+CMenuDialog* CHiddenObjectsWorld::MakeMenuDialog(WorldData* worldData, IMenuWorld* world)
+{
+    return new (std::nothrow) CMenuDialog(worldData, world);
+}
+
+void CHiddenObjectsWorld::SetMenuDialogFactory(MenuDialogFactoryFunc factory) { m_pfnMenuDialogFactory = factory; }
+
 void CHiddenObjectsWorld::SetLevelFactory(int32_t kind, LevelFactoryFunc factory)
 {
     if (kind >= SCREEN_LEVEL_HIDDEN_OBJECTS && kind < SCREEN_LEVEL_HIDDEN_OBJECTS + LEVEL_KINDS)
@@ -236,7 +243,7 @@ RESULT CHiddenObjectsWorld::LoadHudModules()
 RESULT CHiddenObjectsWorld::LoadMenuDialog()
 {
     WorldData* wd = m_pWorldData;
-    m_pMenuDialog = new (std::nothrow) CMenuDialog(wd);
+    m_pMenuDialog = m_pfnMenuDialogFactory ? m_pfnMenuDialogFactory(wd, this) : nullptr;
     if (!m_pMenuDialog)
         return ERR_OUT_OF_MEMORY;
     // The dialog's file is read before its Load.

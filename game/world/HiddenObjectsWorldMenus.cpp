@@ -32,16 +32,6 @@ constexpr int32_t RESULT_CONTINUE_TIMED = 15;
 constexpr int32_t RESULT_ENDING = 16;
 constexpr int32_t RESULT_CREDITS = 43;
 constexpr int32_t RESULT_LEGALS = 44;
-constexpr int32_t NAV_WEB_SITE = 2;
-constexpr int32_t NAV_FACEBOOK = 31;
-constexpr int32_t NAV_TWITTER = 32;
-
-// The dialogs the world shows.
-constexpr int32_t DIALOG_MAIN = 0;
-constexpr int32_t DIALOG_BEST_TIMES = 1;
-constexpr int32_t DIALOG_LEAVE_GAME = 2;
-constexpr int32_t DIALOG_SET_UP_ACCOUNT = 15;
-constexpr int32_t DIALOG_SEND_SCORES = 16;
 
 // The credits' logos and the pages they lead to: the publisher's and the two studios'.
 constexpr int32_t CREDITS_FIRST_LOGO = 6;
@@ -114,7 +104,7 @@ void CHiddenObjectsWorld::OnMainMenuResult(int32_t result, int32_t navigation)
         SetNextState(STATE_LEGALS_LOAD, true);
         break;
     default: {
-        const char16_t* page = navigation == NAV_WEB_SITE   ? gd.m_wszMainWebSiteUrl
+        const char16_t* page = navigation == NAV_COLLECTION ? gd.m_wszMainWebSiteUrl
                                : navigation == NAV_FACEBOOK ? gd.m_wszFacebookUrl
                                : navigation == NAV_TWITTER  ? gd.m_wszTwitterUrl
                                                             : nullptr;
@@ -368,7 +358,7 @@ void CHiddenObjectsWorld::OnOutroClosed()
 void CHiddenObjectsWorld::ShowBestTimes()
 {
     if (m_pMenuDialog)
-        m_pMenuDialog->ShowDialog(DIALOG_BEST_TIMES);
+        m_pMenuDialog->ShowDialog(DIALOG_MODES);
     SetNextState(STATE_MENU_FADE, true);
 }
 
@@ -409,6 +399,8 @@ CMenuDialog* CHiddenObjectsWorld::GetMenuDialog() { return m_pMenuDialog; }
 
 // No score client is built yet: nothing is ever sent or waiting.
 bool CHiddenObjectsWorld::HasScoreClient() { return false; }
+
+bool CHiddenObjectsWorld::HasQueuedScores() { return false; }
 
 bool CHiddenObjectsWorld::IsScoreClientBusy() { return false; }
 

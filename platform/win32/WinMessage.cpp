@@ -158,9 +158,11 @@ BOOL TranslateMessage(const MSG* message)
         return 0;
     if (kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN) {
         const WPARAM key = message->wParam;
-        if (key == VK_BACK || key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
+        // Delete types 127, which text fields take as a backspace.
+        const WPARAM character = key == VK_DELETE ? 127 : key;
+        if (key == VK_BACK || key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE) {
             const UINT charMessage = kind == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-            g_queue.push_front(MakeMessage(message->hwnd, charMessage, key, message->lParam));
+            g_queue.push_front(MakeMessage(message->hwnd, charMessage, character, message->lParam));
         }
     }
     return 1;

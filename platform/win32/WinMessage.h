@@ -14,8 +14,9 @@
 //   period grid. Periods are clamped to USER_TIMER_MINIMUM..USER_TIMER_MAXIMUM as on Windows;
 //   time is GetTickCount's, so tests drive timers with the tick-count seam of WinTime.h;
 // - TranslateMessage makes WM_CHAR (after Alt, WM_SYSCHAR) only for Backspace (8), Tab (9),
-//   Return (13) and Escape (27); typed text arrives from SDL as WM_CHAR by itself, one message per
-//   UTF-16 unit. Both are queued ahead of what follows, as on Windows;
+//   Return (13), Escape (27) and Delete (127, which Windows types for Ctrl+Backspace instead);
+//   typed text arrives from SDL as WM_CHAR by itself, one message per UTF-16 unit. Both are queued
+//   ahead of what follows, as on Windows;
 // - WaitMessage returns at once when anything is pending, else it blocks until input, a raise
 //   request or the next timer deadline; so GetMessageW with a filter polls while messages it
 //   does not take are waiting;

@@ -19,7 +19,8 @@ constexpr ModuleRegistrationFunc kRecordingModules[] = {&RegisterRecordingModule
 
 class WinMainTextTest : public ShellTest {
 protected:
-    // A start on the archive ends in one error box, whose text ends with the detail.
+    // A start on the archive ends in one error box, whose text ends with the detail (none when
+    // it is empty).
     void ExpectFailedStart(const PakWriter& pak, const std::u16string& detail)
     {
         m_boxes.clear();
@@ -31,8 +32,8 @@ protected:
         EXPECT_EQ(Run(), -1);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].caption, u"Error (v1,203)");
-        EXPECT_EQ(m_boxes[0].text,
-                  u"An error occurred while loading.\n\nThe application will now exit.\n\n(" + detail + u")");
+        const std::u16string box = u"An error occurred while loading.\n\nThe application will now exit.";
+        EXPECT_EQ(m_boxes[0].text, detail.empty() ? box : box + u"\n\n(" + detail + u")");
     }
 };
 
@@ -72,19 +73,27 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
 {
     struct Case {
         const char* name;
-        std::string without; // the entry left out
-        bool oldMenu;        // the outro menu of the version before
+        std::string without;          // the entry left out
+        std::vector<uint8_t> instead; // in its place, when not empty
         std::u16string detail;
     };
+    std::vector<uint8_t> shortDialog = ScreenDialogFile();
+    shortDialog.pop_back();
     const Case cases[] = {
-        {"a menu file of the version before", "_raw.full.Win32/_menu_1.raw", true,
+        {"a menu file of the version before", "_raw.full.Win32/_menu_1.raw", ScreenMenuFile(RAW_HEADER_VERSION - 1),
          u"The raw version files changed,\na new construction must be made"},
-        {"no intro menu file", "_raw.full.Win32/_menu_0.raw", false,
+        {"no intro menu file",
+         "_raw.full.Win32/_menu_0.raw",
+         {},
          u"Invalid construction,\na new construction must be made"},
-        {"no logo picture", kScreenLogos[1], false, u"Missing file: " + Utf8ToUtf16(kScreenLogos[1])},
-        {"no background picture", "textures/background.png", false, u"Missing file: textures/background.png"},
-        {"no loading picture", "textures/loading_big.png", false, u"Missing file: textures/loading_big.png"},
-        {"no touch marker", "textures/touch.png", false, u"Missing file: textures/touch.png"},
+        {"no logo picture", kScreenLogos[1], {}, u"Missing file: " + Utf8ToUtf16(kScreenLogos[1])},
+        {"no background picture", "textures/background.png", {}, u"Missing file: textures/background.png"},
+        {"no loading picture", "textures/loading_big.png", {}, u"Missing file: textures/loading_big.png"},
+        {"no touch marker", "textures/touch.png", {}, u"Missing file: textures/touch.png"},
+        {"a menu dialog of 106 items", kScreenDialogFile, ScreenDialogFile(106),
+         u"The commons line count changed,\na new construction must be made"},
+        {"a menu dialog cut short", kScreenDialogFile, shortDialog, u""},
+        {"no frame picture", "textures.Desktop/dlg_up.png", {}, u"Missing file: textures.Desktop/dlg_up.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +104,8 @@ TEST_F(WinMainTextTest, BadPicturesAndMenuFilesShowTheirTextInTheErrorBox)
         pak.Add("strings/_symbols.utf8.indexed.ucs2.raw", TestSymbols(codes));
         TextWorld::AddLanguage(pak, "en", {"last", "Title"}, {"common"}, &codes);
         AddScreenData(pak, c.without);
-        if (c.oldMenu)
-            pak.Add(c.without, ScreenMenuFile(RAW_HEADER_VERSION - 1));
+        if (!c.instead.empty())
+            pak.Add(c.without, c.instead);
         TextWorld::AddGameTables(pak);
         ExpectFailedStart(pak, c.detail);
     }

@@ -15,6 +15,7 @@
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/GlyphWriter.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
@@ -458,6 +459,29 @@ int main(int argc, char** argv)
     }
     SceneDescriptionWriter::AppendMenu(none, MenuPart{});
     Save(menus, "no-layer", none);
+
+    // The menu dialog: a state byte, an input byte, then the body.
+    const fs::path dialogs = root / "menudialog";
+    const auto dialog = [&](const std::string& name, uint8_t state, uint8_t input, const MenuDialogFile& file) {
+        std::vector<uint8_t> bytes = {state, input};
+        const std::vector<uint8_t> body = MenuDialogWriter::BuildBody(file);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Save(dialogs, name, bytes);
+    };
+    MenuDialogFile items;
+    for (size_t i = 0; i < items.itemStrings.size(); ++i)
+        items.itemStrings[i] = static_cast<int32_t>(i);
+    items.clickSound = 0;
+    items.textBorder = 12.0f;
+    items.buttonBorder = 10.0f;
+    dialog("every-item", 0x37, 120, items);
+    dialog("charset-started", 0xFF, 140, items);
+    MenuDialogFile missing;
+    missing.itemStrings.fill(-1);
+    dialog("no-strings", 0x00, 0, missing);
+    MenuDialogFile wrong = items;
+    wrong.statedCount = 106;
+    dialog("wrong-count", 0x10, 60, wrong);
 
     if (g_failed)
         return 1;

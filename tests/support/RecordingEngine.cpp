@@ -90,7 +90,17 @@ void CRecordingObject::RecordGroup(int32_t group)
     if (m_pMatrix)
         draw.matrix = *m_pMatrix;
     draw.screen = ObjectFormat(m_dwCreateFlags) == OBJECT_FORMAT_SCREEN;
-    m_pRecorder->m_draws.push_back(draw);
+    if (m_pRecorder->m_bKeepVertices) {
+        const int64_t count = IndicesForPrimitives(r->m_nPrimitiveType, r->m_nPrimitiveCount);
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t v =
+                r->m_nBaseVertex +
+                static_cast<int64_t>(m_pCurrentObjectIndex->GetIndex(static_cast<uint32_t>(r->m_nStartIndex + k)));
+            if (v >= 0 && static_cast<size_t>(v) < m_aVertices.size())
+                draw.vertices.push_back(m_aVertices[static_cast<size_t>(v)]);
+        }
+    }
+    m_pRecorder->m_draws.push_back(std::move(draw));
 }
 
 void CRecordingObject::Render()

@@ -27,7 +27,18 @@
 
 class CRecordingEngine;
 
-// One group drawn by Render or RenderGroup, with the state it was drawn with.
+// A vertex of a recorded mesh.
+struct RecordedVertex {
+    CVector3 position;
+    CVector3 normal;
+    uint32_t diffuse;
+    uint32_t specular;
+    float uv0[2];
+    float uv1[2];
+};
+
+// One group drawn by Render or RenderGroup, with the state it was drawn with; with the engine's
+// m_bKeepVertices, also the vertices its indices reached at that moment, in index order.
 struct RecordedDraw {
     const C3DObject* object;
     int32_t group;
@@ -36,6 +47,7 @@ struct RecordedDraw {
     uint32_t color;
     CMatrix4 matrix;
     bool screen; // drawn with the 2D projection
+    std::vector<RecordedVertex> vertices;
 };
 
 class CRecordingObjectIndex : public C3DObjectIndex {
@@ -60,14 +72,7 @@ public:
 // back as zero, as a renderer's vertex layout would.
 class CRecordingObject : public C3DObjectPrivate {
 public:
-    struct Vertex {
-        CVector3 position;
-        CVector3 normal;
-        uint32_t diffuse;
-        uint32_t specular;
-        float uv0[2];
-        float uv1[2];
-    };
+    using Vertex = RecordedVertex;
 
     CRecordingObject(WorldData* worldData, CRecordingEngine* engine) : C3DObjectPrivate(worldData), m_pRecorder(engine)
     {
@@ -178,7 +183,8 @@ public:
     std::vector<RecordedDraw> m_draws;
     std::map<std::u16string, FakePicture> m_fakePictures;
     bool m_bFakePictures = false;
-    int m_nPictureLoads = 0; // texture loads that reached a decoder, fake or real
+    bool m_bKeepVertices = false; // each draw keeps the vertices it reached
+    int m_nPictureLoads = 0;      // texture loads that reached a decoder, fake or real
     int m_nTexturesDeleted = 0;
 
 protected:

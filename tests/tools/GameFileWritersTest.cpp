@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/ProfileFileWriter.h"
@@ -50,6 +51,28 @@ TEST(GameFileWriters, RawHeaderConstructionAndTutorialTable)
     ASSERT_EQ(tutorial.size(), 16u + 200u);
     EXPECT_EQ(Slice(tutorial, 16, 4), (Bytes{0x07, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Slice(tutorial, 212, 4), (Bytes{0xff, 0xff, 0xff, 0xff}));
+}
+
+// The body is not aligned: the click sound takes two bytes and the borders follow it at once.
+TEST(GameFileWriters, MenuDialogFile)
+{
+    MenuDialogFile dialog;
+    dialog.itemStrings.fill(-1);
+    dialog.itemStrings[0] = 0x0102;
+    dialog.itemStrings[106] = 9;
+    dialog.clickSound = 3;
+    dialog.textBorder = 12.0f;
+    dialog.buttonBorder = -0.5f;
+    const Bytes file = MenuDialogWriter::Build(dialog, "Tarvimond");
+    ASSERT_EQ(file.size(), 16u + 442u);
+    EXPECT_EQ(Slice(file, 0, 16), kTarvimondHeader);
+    EXPECT_EQ(Slice(file, 16, 8), (Bytes{0x6b, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(Slice(file, 24, 4), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(Slice(file, 16 + 428, 14),
+              (Bytes{0x09, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x40, 0x41, 0x00, 0x00, 0x00, 0xbf}));
+
+    dialog.statedCount = 106;
+    EXPECT_EQ(Slice(MenuDialogWriter::Build(dialog, "Tarvimond"), 16, 4), (Bytes{0x6a, 0x00, 0x00, 0x00}));
 }
 
 TEST(GameFileWriters, SwitchFile)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
@@ -23,6 +24,7 @@
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoMenuDialog.h"
 #include "tools/demodata/DemoMusic.h"
 #include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
@@ -221,6 +223,15 @@ constexpr DemoSound SOUNDS[] = {
     {"sounds/star.wav", 1760.0, 2093.0, 0.3},
 };
 
+// A sound's index in the sound table, -1 for none.
+int16_t SoundIndex(const char* name)
+{
+    for (size_t i = 0; i < std::size(SOUNDS); ++i)
+        if (std::string_view(SOUNDS[i].name) == name)
+            return static_cast<int16_t>(i);
+    return -1;
+}
+
 } // namespace
 
 bool DemoData::Build(const fs::path& work, std::string& error)
@@ -233,7 +244,9 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
                        AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
-                       AddScreens(m_archive, TITLE_FACE, error) && AddOverlays(m_archive, m_worldParts, error) &&
+                       AddScreens(m_archive, TITLE_FACE, error) &&
+                       AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
+                       AddOverlays(m_archive, m_worldParts, error) &&
                        CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);

@@ -1,5 +1,7 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoMenuDialog.h"
+
 namespace {
 
 std::vector<std::string> Main(const char* creditsLast, const char* title, const char* tutorial)
@@ -125,6 +127,11 @@ DemoLanguage Russian()
 
 const std::vector<DemoLanguage>& DemoLanguages()
 {
-    static const std::vector<DemoLanguage> languages = {English(), French(), Russian()};
+    static const std::vector<DemoLanguage> languages = [] {
+        std::vector<DemoLanguage> all = {English(), French(), Russian()};
+        for (DemoLanguage& language : all)
+            AddMenuDialogStrings(language);
+        return all;
+    }();
     return languages;
 }

@@ -25,6 +25,7 @@ struct DemoLanguage {
     std::vector<std::string> main;    // MAIN_COUNT strings
     std::vector<std::string> commons; // COMMON_COUNT strings
     std::vector<std::string> credits; // one line each; '|' breaks a line too
+    size_t menuDialogStrings = 0;     // the first of the menu dialog's texts in main
 };
 
 const std::vector<DemoLanguage>& DemoLanguages();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/win32/WideChar.h"
+#include "tools/datakit/PngWriter.h"
 #include "ui/text/GlyphRaster.h"
 
 namespace {
@@ -88,4 +89,13 @@ Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const 
     return Picture::Make(width, height, 3, [&](uint32_t, uint32_t y, uint32_t c) {
         return Mix(top, bottom, height > 1 ? static_cast<float>(y) / static_cast<float>(height - 1) : 0.0f)[c];
     });
+}
+
+bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!PngWriter::Build(picture, {}, bytes, error))
+        return false;
+    pak.Add(name, std::move(bytes));
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 
 using Rgb = std::array<uint8_t, 3>;
@@ -31,3 +32,6 @@ Rgb Mix(const Rgb& a, const Rgb& b, float t);
 
 // An RGB picture graded from the top colour to the bottom one.
 Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const Rgb& bottom);
+
+// The picture as a PNG entry of the archive: false with a message when it cannot be written.
+bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error);

@@ -5,7 +5,6 @@
 
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
-#include "tools/datakit/PngWriter.h"
 #include "tools/datakit/QuadMesh.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
 #include "tools/demodata/DemoPictures.h"
@@ -19,15 +18,6 @@ constexpr float PI = 3.14159265f;
 // Object types of the layered definition.
 constexpr int32_t TYPE_BG = 11, TYPE_FG = 12;
 constexpr uint32_t ELEMENT_SHOWN = 0x01;
-
-bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!PngWriter::Build(picture, {}, bytes, error))
-        return false;
-    pak.Add(name, std::move(bytes));
-    return true;
-}
 
 bool AddJpeg(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
 {

@@ -38,6 +38,8 @@ public:
     // The one menu dialog, whose navigation buttons and click sound the popups share; null before
     // it is loaded.
     virtual CMenuDialog* GetMenuDialog() = 0;
+    // The cross-fade of the last change of screen is over (or there is none).
+    virtual bool IsFadeOver() const = 0;
 
     // The score client. Without one (web scoring off, no network module) nothing is sent: the
     // sends fail, nothing is unsent and the client is never busy.
@@ -47,5 +49,6 @@ public:
     virtual RESULT SendUser() = 0;
     virtual RESULT QueueScores() = 0;
     virtual RESULT SendNextScore() = 0;
+    virtual bool HasQueuedScores() = 0;
     virtual bool HasUnsentScores() = 0;
 };

@@ -154,6 +154,24 @@ bool XScreen::PressReturnIn(const std::string& title)
     return false;
 }
 
+bool XScreen::ClickAt(int x, int y)
+{
+    Display* display = m_connection->display;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    // Apart, so that the program sees the move, the press and the release on frames of their own.
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    return true;
+}
+
 bool XScreen::HasProperty(const std::string& title, const std::string& property)
 {
     Display* display = m_connection->display;

@@ -1,6 +1,6 @@
 // The screen of the X display, read back for whole runs of the program: the titles of its
-// windows and its pixels; and its keyboard, pressed through the XTEST extension. Xlib stays inside XScreen.cpp, whose
-// macros clash with the tests'.
+// windows and its pixels; and its keyboard and pointer, pressed through the XTEST extension. Xlib
+// stays inside XScreen.cpp, whose macros clash with the tests'.
 #pragma once
 
 #include <chrono>
@@ -38,6 +38,8 @@ public:
     bool PressAltEnter();
     // Return to the window of that title, given the focus first: false without it or XTEST.
     bool PressReturnIn(const std::string& title);
+    // A left click at (x, y) of the screen, the pointer moved there first: false without XTEST.
+    bool ClickAt(int x, int y);
     // Whether a window of that title carries the property (of any type).
     bool HasProperty(const std::string& title, const std::string& property);
 

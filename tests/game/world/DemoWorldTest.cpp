@@ -20,7 +20,6 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
-#include "ui/screens/MenuDialog.h"
 
 namespace {
 
@@ -267,7 +266,6 @@ TEST(DemoWorldTest, QuittingAfterASlotChangeLeavesTheOtherSlotsFileAsItWas)
     WriteFileBytes(demo.SavePath("profile_normal_full_1.sav"), other);
     ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
     CHiddenObjectsWorld& world = demo.World();
-    world.m_pMenuDialog = new CMenuDialog(demo.Data()); // a game is chosen through it
     ASSERT_EQ(world.NewGame(MODE_NORMAL), 0);
     world.GetCurrentRecord()->m_bStarted = 1;
     world.m_fZoom = 2.0f;
@@ -310,7 +308,6 @@ TEST(DemoWorldTest, AProfileThatCannotBeContinuedIsRefusedAndStaysAsItWas)
         WriteFileBytes(demo.SavePath("profile_timed_full_0.sav"), bytes);
         ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
         CHiddenObjectsWorld& world = demo.World();
-        world.m_pMenuDialog = new CMenuDialog(demo.Data()); // a game is chosen through it
 
         EXPECT_EQ(world.ContinueGame(MODE_TIMED), ERR_FAILED);
         EXPECT_EQ(demo.Game().m_nMode, MODE_NONE);

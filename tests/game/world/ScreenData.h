@@ -1,7 +1,8 @@
 // What the game world's screens take from the main archive, under the names the compiled-in
-// settings give: the background, loading and touch pictures, the three intro logos, and the intro
-// and outro menus with their meshes, three layers of one element each, and the labels and timer
-// overlays of one element each with their meshes.
+// settings give: the background, loading and touch pictures, the three intro logos, the intro
+// and outro menus with their meshes, three layers of one element each, the menu dialog's file
+// with its frame pictures and atlases, and the labels and timer overlays of one element each with
+// their meshes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/screens/MenuDialogData.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/PakWriter.h"
@@ -24,6 +27,19 @@ inline constexpr const char* kScreenLogos[] = {
     "textures.Desktop/logo_developpeurs.zirak_pervano.1024x768.jpg",
     "textures.Desktop/logo_collection.zavadez.1024x768.jpg",
 };
+
+inline constexpr const char* kScreenDialogFile = "_raw.full.Win32/_menu_dialog.raw";
+
+// A menu dialog's file whose items have no strings, without a click sound.
+inline std::vector<uint8_t> ScreenDialogFile(int32_t count = static_cast<int32_t>(MenuDialogFile::kItems))
+{
+    MenuDialogFile file;
+    file.itemStrings.fill(-1);
+    file.textBorder = 8.0f;
+    file.buttonBorder = 8.0f;
+    file.statedCount = count;
+    return MenuDialogWriter::Build(file, "Tarvimond");
+}
 
 // A 4 x 4 picture of one colour.
 inline std::vector<uint8_t> ScreenPicture(uint8_t red)
@@ -133,6 +149,9 @@ inline void AddScreenData(PakWriter& pak, const std::string& except = "")
     add("textures/menu_layer.png", ScreenPicture(0x50));
     for (size_t i = 0; i < std::size(kScreenLogos); ++i)
         add(kScreenLogos[i], ScreenLogo(static_cast<uint8_t>(0x60 + 0x20 * i)));
+    add(kScreenDialogFile, ScreenDialogFile());
+    for (size_t i = 0; i < std::size(kDialogPictures); ++i)
+        add(kDialogPictures[i], ScreenPicture(static_cast<uint8_t>(0x80 + 4 * i)));
     for (int menu = 0; menu < 2; ++menu) {
         const std::string stem = "_raw.full.Win32/_menu_" + std::to_string(menu);
         add(stem + ".raw", ScreenMenuFile());

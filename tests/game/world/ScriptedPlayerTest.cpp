@@ -90,11 +90,13 @@ TEST_F(ScriptedPlayerTest, AnItemsPointIsWhereAClickPicksIt)
 {
     CHiddenObjectsWorld& world = World();
     C3DEngine& engine = *world.m_p3DEngine;
-    auto* dialog = world.m_pMenuDialog = new CMenuDialog(Data());
-    EXPECT_EQ(m_player.ItemPoint(12), std::nullopt) << "the stand-in shows no dialog";
+    CMenuDialog* dialog = world.m_pMenuDialog;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(m_player.ItemPoint(12), std::nullopt) << "the main menu has no such row";
+    C3DContainer* shown = dialog->m_pDialogContainer;
 
-    // A dialog as the menu dialog builds one: rows in a container of their own, a close button
-    // beside it; positions relative to the parent.
+    // A dialog of the test's in place of the one shown, as the menu dialog builds one: rows in a
+    // container of their own, a close button beside it; positions relative to the parent.
     const auto node = [&](C3DContainer* parent, uint32_t id, float x, float y, float halfWidth, float halfHeight) {
         C3DContainer* element = engine.CreateObjectContainer(id, false);
         const CVector3 position(x, y, 0.0f);
@@ -146,7 +148,7 @@ TEST_F(ScriptedPlayerTest, AnItemsPointIsWhereAClickPicksIt)
     EXPECT_EQ(m_player.ItemPoint(12), std::nullopt) << "no dialog shown";
 
     engine.DestroyContainer(root);
-    dialog->m_pDialogContainer = nullptr;
+    dialog->m_pDialogContainer = shown;
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // CTRL with the developer switch, a click that changed the screen, a level asking for its advance
 // every frame, level requests that name no level, a view and a continued game entered, the
 // scrolls of the credits and legal texts, the web addresses a screen asks to open, and the
-// developer's lines. The menu dialog and the levels are doubles whose answers the test scripts;
-// the popups are the world's own.
+// developer's lines. The menu dialog (made through the world's seam) and the levels are doubles
+// whose answers the test scripts; the popups are the world's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/3DContainer.h"
+#include "engine/render/3DTextContainer.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
@@ -51,6 +53,11 @@ public:
     int32_t onRelease = 0;
     int32_t navigation = 0;
 };
+
+CMenuDialog* MakeScriptedDialog(WorldData* worldData, IMenuWorld* world)
+{
+    return new ScriptedDialog(worldData, world);
+}
 
 // A hidden-object level of one view that reads its file and its part of a profile without
 // complaint, opens, runs the test's step each frame, and counts its closes and its starts.
@@ -118,8 +125,10 @@ public:
         virgin.worldParts = m_demo.Demo().VirginWorldParts();
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
-        m_demo.Make().SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
-        ASSERT_EQ(Start(m_demo.World(), [this](HWND window) { return m_demo.Load(window); }), 0)
+        CHiddenObjectsWorld& made = m_demo.Make();
+        made.SetLevelFactory(SCREEN_LEVEL_HIDDEN_OBJECTS, &MakeScriptedLevel);
+        made.SetMenuDialogFactory(&MakeScriptedDialog);
+        ASSERT_EQ(Start(made, [this](HWND window) { return m_demo.Load(window); }), 0)
             << Utf16ToUtf8(m_demo.LastError());
 
         CHiddenObjectsWorld& world = World();
@@ -128,7 +137,7 @@ public:
         for (int32_t mode : {MODE_NORMAL, MODE_TIMED})
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
                 seen = options.tutorialsSeen ? 1 : 0;
-        world.m_pMenuDialog = m_dialog = new ScriptedDialog(wd);
+        m_dialog = static_cast<ScriptedDialog*>(world.m_pMenuDialog);
         for (CPopupText** popup : {&world.m_pPopupTextWaiting, &world.m_pPopupTextIngame, &world.m_pPopupTextTuto}) {
             *popup = new CPopupText(wd);
             (*popup)->Init(world.m_GameData.m_vGameFontSize);
@@ -556,4 +565,45 @@ TEST(StatesTest, TheDeveloperLinesShowOnlyInPlayWithTheSwitch)
     const size_t all = withSwitch(true, true, true);
     EXPECT_GT(current, play);
     EXPECT_GT(all, current) << "three lines are more than one";
+}
+
+// The dialog's own rows, clicked where they are drawn: the options' credits open the credits with
+// their logos and close back to the menu; a language chosen in the languages dialog is loaded
+// behind the loading picture, and the dialogs opened after it read its strings.
+TEST(StatesTest, TheDialogsRowsLeadToTheCreditsAndToAnotherLanguage)
+{
+    StateRig t;
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    CMenuDialog& dialog = *world.m_pMenuDialog;
+    const auto clickOn = [&](int32_t item) {
+        ASSERT_TRUE(t.ClickItem(item)) << item;
+        t.Frame();
+    };
+    clickOn(ITEM_OPTIONS);
+    EXPECT_EQ(t.Dialog(), DIALOG_OPTIONS);
+    clickOn(ITEM_CREDITS);
+    ASSERT_TRUE(t.RunTo(STATE_CREDITS));
+    EXPECT_NE(dialog.m_pCreditsContainer, nullptr) << "the logos";
+    t.WaitForFade();
+    t.m_dialog->navigation = NAV_CLOSE;
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    EXPECT_EQ(dialog.m_pCreditsContainer, nullptr);
+    EXPECT_EQ(dialog.m_pTexLogoDev, nullptr);
+
+    t.WaitForFade();
+    clickOn(ITEM_LANGUAGES);
+    ASSERT_EQ(t.Dialog(), DIALOG_LANGUAGES);
+    clickOn(ITEM_LANGUAGE_1 + 1);
+    EXPECT_EQ(t.Dialog(), DIALOG_OPTIONS);
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    EXPECT_EQ(world.m_GameData.m_nLanguage, 1);
+    t.WaitForFade();
+    clickOn(ITEM_NO); // the options' close button
+    ASSERT_EQ(t.Dialog(), DIALOG_MAIN);
+    C3DContainer* play = dialog.m_pDialogContainer->FindById(ITEM_PLAY);
+    ASSERT_NE(play, nullptr);
+    auto* label = reinterpret_cast<C3DTextContainer*>(play->m_listChildren.Head()->m_nValue);
+    EXPECT_EQ(std::u16string(label->GetText()), u"Jouer");
 }

@@ -147,11 +147,14 @@ TEST_F(WinMessageTest, TranslatedCharactersComeBeforeTheKeyUp)
     const struct {
         UINT kind;
         WPARAM key;
-        UINT expected; // 0: nothing made
+        UINT expected;    // 0: nothing made
+        WPARAM character; // what it types
     } cases[] = {
-        {WM_KEYDOWN, VK_BACK, WM_CHAR},   {WM_KEYDOWN, VK_TAB, WM_CHAR},       {WM_KEYDOWN, VK_RETURN, WM_CHAR},
-        {WM_KEYDOWN, VK_ESCAPE, WM_CHAR}, {WM_SYSKEYDOWN, VK_RETURN, WM_SYSCHAR}, {WM_KEYDOWN, 'A', 0},
-        {WM_KEYDOWN, VK_LEFT, 0},         {WM_KEYUP, VK_RETURN, 0},
+        {WM_KEYDOWN, VK_BACK, WM_CHAR, 8},          {WM_KEYDOWN, VK_TAB, WM_CHAR, 9},
+        {WM_KEYDOWN, VK_RETURN, WM_CHAR, 13},       {WM_KEYDOWN, VK_ESCAPE, WM_CHAR, 27},
+        {WM_KEYDOWN, VK_DELETE, WM_CHAR, 127},      {WM_SYSKEYDOWN, VK_RETURN, WM_SYSCHAR, 13},
+        {WM_KEYDOWN, 'A', 0, 0},                    {WM_KEYDOWN, VK_LEFT, 0, 0},
+        {WM_KEYUP, VK_RETURN, 0, 0},
     };
     // clang-format on
     for (const auto& test : cases) {
@@ -164,7 +167,7 @@ TEST_F(WinMessageTest, TranslatedCharactersComeBeforeTheKeyUp)
         if (test.expected) {
             ASSERT_EQ(rest.size(), 2u) << test.key;
             EXPECT_EQ(rest[0].message, test.expected);
-            EXPECT_EQ(rest[0].wParam, test.key); // 8, 9, 13 and 27 are their own characters
+            EXPECT_EQ(rest[0].wParam, test.character);
             EXPECT_EQ(rest[1].message, WM_KEYUP);
         } else {
             ASSERT_EQ(rest.size(), 1u) << test.key;

@@ -1,7 +1,7 @@
 // The screens on a real window through each renderer module: the capture drawn back the right
-// way up, a logo, the nine parts of a frame and a menu layer at its rest scale, read back pixel by
-// pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is the
-// blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
+// way up, a logo, the nine parts of a frame, a menu layer at its rest scale and a row of the menu
+// dialog, read back pixel by pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is
+// the blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,15 +26,20 @@
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/support/FramePixel.h"
+#include "tests/support/TestFont.h"
 #include "tests/support/TestWindow.h"
 #include "tests/ui/screens/MenuData.h"
+#include "tests/ui/screens/MenuDialogData.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/PngWriter.h"
+#include "ui/screens/MenuDialog.h"
 #include "ui/screens/NinePatchFrame.h"
 #include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/screens/TpxBackground.h"
 #include "ui/screens/TpxScreenshot.h"
+#include "ui/text/SymbolTable.h"
 
 namespace {
 
@@ -286,6 +291,56 @@ TEST_P(ScreensGLTest, AMenuLayerRestsAtItsScaleAroundTheOffset)
     EXPECT_EQ(Engine().EndRender(), 0);
     menu.Close();
     menu.Unload();
+}
+
+// The leave-game question on the 320 x 240 window with the test font of 16 x 16, whose glyphs are
+// solid: the "Yes" row's button frame spans x 112 to 208 and y 110.3 to 132.3, borders 6 wide,
+// its text x 136 to 184 and y 113.3 to 129.3.
+TEST_P(ScreensGLTest, ADialogRowShowsItsFrameItsBodyAndItsText)
+{
+    const Pixel parts[9] = {{200, 0, 0},   {0, 200, 0},  {0, 0, 200},  {200, 200, 0}, {0, 200, 200},
+                            {200, 0, 200}, {100, 50, 0}, {0, 100, 50}, {50, 0, 100}};
+    PakWriter pak;
+    for (size_t i = 0; i < std::size(kDialogPictures); ++i)
+        pak.Add(kDialogPictures[i], Png(Solid(i < 9 ? parts[i] : Pixel{90, 90, 90})));
+    m_state->UseArchive(pak);
+    GameData& gd = m_state->Game();
+    CVorelFont font(Data());
+    ASSERT_EQ(MakeTestFont(font), 0);
+    gd.m_pFont = &font;
+    gd.m_vMenuFontSize = gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
+    FillBuiltInSymbols(gd.m_aSymbols);
+    std::vector<std::u16string> strings(DIALOG_ITEM_COUNT, u"");
+    strings[ITEM_LEAVE_GAME] = u"Leave?";
+    strings[ITEM_YES] = u"Yes";
+    strings[ITEM_NO] = u"No";
+    const TestStringTable table(gd, strings);
+    MenuDialogFile file;
+    for (size_t i = 0; i < file.itemStrings.size(); ++i)
+        file.itemStrings[i] = static_cast<int32_t>(i);
+    file.textBorder = file.buttonBorder = 6.0f;
+    BufferStream body(MenuDialogWriter::BuildBody(file));
+    FakeMenuWorld menu(gd);
+    CMenuDialog dialog(Data(), &menu);
+    ASSERT_EQ(dialog.LoadFromRaw(&body), 0);
+    ASSERT_EQ(dialog.Load(), 0);
+    dialog.ShowDialog(DIALOG_LEAVE_GAME);
+    dialog.Update();
+
+    ASSERT_EQ(Engine().BeginRender(), 0);
+    dialog.Render();
+    const std::pair<int, int> corners[4] = {{115, 113}, {205, 113}, {115, 130}, {205, 130}};
+    for (int k = 0; k < 4; ++k)
+        ExpectAt(corners[k].first, corners[k].second, parts[k < 2 ? 2 * k : 2 * k + 2]);
+    ExpectAt(124, 113, parts[1]);        // upper edge
+    ExpectAt(124, 121, parts[4]);        // body
+    ExpectAt(196, 130, parts[7]);        // lower edge
+    ExpectAt(160, 121, {255, 255, 255}); // text
+    ExpectAt(105, 121, {0x33, 0x66, 0x99});
+    EXPECT_EQ(Engine().EndRender(), 0);
+    dialog.Unload();
+    font.Release();
+    gd.m_pFont = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, ScreensGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),

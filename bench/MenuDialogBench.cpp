@@ -1,0 +1,368 @@
+// A main-menu frame at 1024 x 768 as the world draws it: the demo's intro menu in parallax, the
+// navigation with its collection button, and the main menu's dialog (four framed rows with their
+// texts and the play row's icon), through the Direct3D 8 module and through the OpenGL module,
+// against the same draws, recorded once from that frame on the recording renderer, issued with
+// plain client-array GL calls on the OpenGL module's context (the floor). Every frame is presented
+// and waited for with glFinish, as in FrameBench; real time and the main thread's CPU time are
+// compared. Without an X display nothing is measured.
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchRatio.h"
+#include "bench/support/PlainGLQuads.h"
+
+#include <GL/glew.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/DefaultSettingsTexts.h"
+#include "core/GameData.h"
+#include "core/MemoryParameterFile.h"
+#include "core/ModuleRegistry.h"
+#include "core/PackerFile.h"
+#include "core/Stream.h"
+#include "core/WideString.h"
+#include "core/World.h"
+#include "engine/d3d8/3DEngineDX81.h"
+#include "engine/opengl/3DEngineGL.h"
+#include "engine/opengl/3DTextureGL.h"
+#include "engine/render/3DObject.h"
+#include "engine/render/3DView.h"
+#include "platform/win32/WideChar.h"
+#include "platform/win32/WinWindow.h"
+#include "tests/support/RecordingEngine.h"
+#include "tests/support/TestFont.h"
+#include "tests/support/TestWindow.h"
+#include "tests/ui/screens/MenuDialogData.h"
+#include "tools/datakit/MenuDialogWriter.h"
+#include "tools/demodata/DemoData.h"
+#include "ui/screens/MenuDialog.h"
+#include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/text/SymbolTable.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr size_t kHeaderSize = 16; // the raw header of "Tarvimond"
+
+// The demo's data, built once in a folder of its own and removed at exit.
+class Demo {
+public:
+    Demo()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dialogbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        m_folder = pattern;
+        std::string error;
+        m_ready = m_data.Build(m_folder / "work", error) && m_data.Write(m_folder, error);
+    }
+    ~Demo()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    bool Ready() const { return m_ready; }
+    std::filesystem::path Archive() const { return m_folder / "Data_full_Win32" / DemoData::kArchiveName; }
+    // An entry's bytes after its raw header; empty when it has none.
+    std::vector<uint8_t> Body(const char* name) const
+    {
+        const std::vector<uint8_t>* bytes = m_data.Archive().Find(name);
+        if (!bytes || bytes->size() < kHeaderSize)
+            return {};
+        return std::vector<uint8_t>(bytes->begin() + kHeaderSize, bytes->end());
+    }
+
+private:
+    std::filesystem::path m_folder;
+    DemoData m_data;
+    bool m_ready = false;
+};
+
+const Demo& TheDemo()
+{
+    static const Demo demo;
+    return demo;
+}
+
+std::u16string ItemText(int32_t item)
+{
+    switch (item) {
+    case ITEM_PLAY:
+        return u"Play";
+    case ITEM_PROFILES:
+        return u"Profiles";
+    case ITEM_OPTIONS:
+        return u"Options";
+    case ITEM_QUIT:
+        return u"Quit";
+    default:
+        return u"";
+    }
+}
+
+// What a main-menu frame draws on the world data of a renderer: the demo's intro menu at rest,
+// the navigation and the main menu's dialog over it, in the test font.
+class MainMenu {
+public:
+    explicit MainMenu(WorldData* worldData) : m_pWorldData(worldData) {}
+    ~MainMenu()
+    {
+        m_dialog.Unload();
+        m_menu.Close();
+        m_menu.Unload();
+        m_font.Release();
+        PackerFile& packer = m_pWorldData->m_Packer;
+        if (packer.m_pFile)
+            std::fclose(packer.m_pFile);
+        packer.m_pFile = nullptr;
+        m_pWorldData->m_pGameParams = nullptr;
+        m_pWorldData->m_pGameData = nullptr;
+    }
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
+
+    bool Build()
+    {
+        const Demo& demo = TheDemo();
+        WorldData* wd = m_pWorldData;
+        if (!demo.Ready())
+            return false;
+        wd->m_Packer.m_pFile = std::fopen(demo.Archive().c_str(), "rb");
+        wd->m_pfnPackerLookup = &LookupEntry;
+        wd->m_pGameParams = &m_params;
+        wd->m_pGameData = &m_game;
+        wd->m_dTimeFactor = 1.0;
+        GameData& gd = m_game;
+        wd->m_pMathHelper->MatrixIdentity(&gd.m_mtxScene);
+        gd.m_vPointerOffset = CVector3(0.2f, -0.1f, 0.0f);
+        StrCopyW(gd.m_wszRawFolder, MAX_PATH_CHARS, u"_raw.full.Win32/");
+        gd.m_vMenuFontSize = gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
+        FillBuiltInSymbols(gd.m_aSymbols);
+        std::vector<std::u16string> strings;
+        strings.reserve(DIALOG_ITEM_COUNT);
+        for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
+            strings.push_back(ItemText(i));
+        m_strings = std::make_unique<TestStringTable>(gd, strings);
+        if (!wd->m_Packer.m_pFile || MakeTestFont(m_font) < 0)
+            return false;
+        gd.m_pFont = &m_font;
+
+        const std::vector<uint8_t> menu = demo.Body("_raw.full.Win32/_menu_0.raw");
+        CMemoryStream menuStream(STREAM_READ, menu.data(), menu.size());
+        if (menuStream.Open() < 0 || m_menu.Load() < 0 || m_menu.LoadFromRaw(&menuStream) < 0 || m_menu.Open() < 0)
+            return false;
+        const std::vector<uint8_t> dialog = demo.Body("_raw.full.Win32/_menu_dialog.raw");
+        CMemoryStream dialogStream(STREAM_READ, dialog.data(), dialog.size());
+        if (dialogStream.Open() < 0 || m_dialog.LoadFromRaw(&dialogStream) < 0 || m_dialog.Load() < 0)
+            return false;
+        // The demo's texts are not loaded here: the test font's.
+        for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
+            m_dialog.m_pItemLines[static_cast<size_t>(i)] = i;
+        m_dialog.ShowDialog(DIALOG_MAIN);
+        return true;
+    }
+
+    void Draw()
+    {
+        m_menu.RenderParallax(true, false);
+        m_dialog.HideNavButtons();
+        m_dialog.ShowCollectionButton(false);
+        m_dialog.ShowSocialButtons();
+        m_dialog.UpdateNavButtons();
+        m_dialog.GetNavInput();
+        m_dialog.RenderNavButtons();
+        m_dialog.Update();
+        m_dialog.Render();
+    }
+
+    // Every texture the frame may draw with, in an order both renderers share.
+    std::vector<C3DTexture*> Textures()
+    {
+        std::vector<C3DTexture*> out;
+        out.reserve(8 + std::size(m_dialog.m_apFrameTextures) + 5);
+        for (int32_t g = 0; g < 8; ++g)
+            out.push_back(m_menu.m_pDisplayObject->GetGroupTexture(g, 0));
+        out.insert(out.end(), std::begin(m_dialog.m_apFrameTextures), std::end(m_dialog.m_apFrameTextures));
+        out.insert(out.end(), {m_dialog.m_pTexNav, m_dialog.m_pTexCollection, m_dialog.m_pTexProfiles,
+                               m_dialog.m_pTexPlatform, m_font.GetTexture(0)});
+        return out;
+    }
+
+private:
+    WorldData* m_pWorldData;
+    CMemoryParameterFile m_params{GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize};
+    GameData m_game{};
+    std::unique_ptr<TestStringTable> m_strings;
+    CVorelFont m_font{m_pWorldData};
+    CScreenLayeredMenu m_menu{m_pWorldData, 0};
+    FakeMenuWorld m_fake{m_game};
+    CMenuDialog m_dialog{m_pWorldData, &m_fake};
+};
+
+// The frame through one renderer module on a window of the program's size.
+template <class Engine> class ModuleFrame {
+public:
+    ModuleFrame()
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        m_window = OpenTestWindow(u"Menu Dialog Bench", kWidth, kHeight);
+        if (!m_window)
+            return;
+        WorldData* wd = m_world.m_pWorldData;
+        SetUpWindowData(wd, &m_math, kWidth, kHeight, 0xFF204060);
+        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
+        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
+        m_engine = std::make_unique<Engine>(wd);
+        if (m_engine->Load(m_window) < 0)
+            return;
+        m_loaded = true;
+        m_engine->m_pView->BuildProjections();
+        m_world.m_p3DEngine = m_engine.get();
+        m_scene.emplace(wd);
+        m_ready = m_scene->Build();
+    }
+    ~ModuleFrame()
+    {
+        m_scene.reset();
+        if (m_loaded)
+            m_engine->Unload();
+        m_world.m_p3DEngine = nullptr;
+        m_engine.reset();
+        m_world.m_pWorldData->m_pMathHelper = nullptr;
+        if (m_window)
+            DestroyWindow(m_window);
+        ResetWindowingState();
+    }
+    ModuleFrame(const ModuleFrame&) = delete;
+    ModuleFrame& operator=(const ModuleFrame&) = delete;
+
+    bool Ready() const { return m_ready; }
+    Engine& Module() { return *m_engine; }
+    MainMenu& Scene() { return *m_scene; }
+
+    void Frame()
+    {
+        m_engine->BeginRender();
+        m_scene->Draw();
+        m_engine->EndRender();
+        glFinish();
+    }
+
+private:
+    HWND m_window = nullptr;
+    CWorld m_world;
+    CMathHelper m_math;
+    std::unique_ptr<Engine> m_engine;
+    std::optional<MainMenu> m_scene;
+    bool m_loaded = false;
+    bool m_ready = false;
+};
+
+// The frame's draws as plain quads in screen pixels: each strip of four, or each pair of triangles
+// of a text, with its vertices moved by its matrix, its colours by the object's colour, and the
+// texture of the same place in the frame's list on the OpenGL module.
+std::vector<PlainVertex> RecordDraws(const std::vector<GLuint>& textureIds, std::vector<GLuint>& textureOfQuad)
+{
+    CRecordingWorld recording;
+    std::vector<PlainVertex> vertices;
+    CRecordingEngine& engine = recording.Engine();
+    MainMenu scene(recording.Data());
+    if (!scene.Build())
+        return vertices;
+    const std::vector<C3DTexture*> textures = scene.Textures();
+    engine.m_bKeepVertices = true;
+    engine.m_draws.clear();
+    engine.BeginRender();
+    scene.Draw();
+    engine.EndRender();
+    const auto scale = [](uint32_t a, uint32_t b, int shift) {
+        return static_cast<uint8_t>(((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255);
+    };
+    for (const RecordedDraw& draw : engine.m_draws) {
+        const auto at = std::find(textures.begin(), textures.end(), draw.textures[0]);
+        const GLuint texture = at == textures.end() ? 0 : textureIds[static_cast<size_t>(at - textures.begin())];
+        const bool strip = draw.record.m_nPrimitiveType == PRIMITIVE_TRIANGLE_STRIP;
+        const size_t step = strip ? 4 : 6;
+        for (size_t first = 0; first + step <= draw.vertices.size(); first += step) {
+            // A text's glyph is written a, b, c, c, b, d.
+            const size_t corners[4] = {0, 1, 2, strip ? 3u : 5u};
+            for (const size_t k : corners) {
+                const RecordedVertex& v = draw.vertices[first + k];
+                const CMatrix4& m = draw.matrix;
+                const float x = v.position.x * m.m[0] + v.position.y * m.m[4] + v.position.z * m.m[8] + m.m[12];
+                const float y = v.position.x * m.m[1] + v.position.y * m.m[5] + v.position.z * m.m[9] + m.m[13];
+                const std::array<uint8_t, 4> rgba{scale(v.diffuse, draw.color, 16), scale(v.diffuse, draw.color, 8),
+                                                  scale(v.diffuse, draw.color, 0), scale(v.diffuse, draw.color, 24)};
+                vertices.push_back({x, y, 0.0f, rgba, v.uv0[0], 1.0f - v.uv0[1]});
+            }
+            textureOfQuad.push_back(texture);
+        }
+    }
+    return vertices;
+}
+
+template <class Engine> void Through(benchmark::State& state)
+{
+    ModuleFrame<Engine> frame;
+    if (!frame.Ready()) {
+        state.SkipWithError("needs an X display with an OpenGL context and the demo's fonts");
+        return;
+    }
+    for (auto _ : state)
+        frame.Frame();
+}
+
+void BM_DialogFrameThroughDX81(benchmark::State& state) { Through<C3DEngineDX81>(state); }
+void BM_DialogFrameThroughGLModule(benchmark::State& state) { Through<C3DEngineGL>(state); }
+
+void BM_DialogFramePlainGL(benchmark::State& state)
+{
+    ModuleFrame<C3DEngineGL> frame;
+    if (!frame.Ready()) {
+        state.SkipWithError("needs an X display with an OpenGL context and the demo's fonts");
+        return;
+    }
+    std::vector<GLuint> ids;
+    for (C3DTexture* texture : frame.Scene().Textures())
+        ids.push_back(texture ? static_cast<C3DTextureGL*>(texture)->m_nTextureId : 0);
+    std::vector<GLuint> textureOfQuad;
+    const std::vector<PlainVertex> vertices = RecordDraws(ids, textureOfQuad);
+    if (vertices.empty()) {
+        state.SkipWithError("the frame's draws were not recorded");
+        return;
+    }
+    state.counters["quads"] = static_cast<double>(textureOfQuad.size());
+    const HDC dc = frame.Module().m_Device.m_hDC;
+    for (auto _ : state)
+        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+}
+
+} // namespace
+
+BENCHMARK(BM_DialogFrameThroughDX81)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DialogFrameThroughGLModule)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DialogFramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Goals: within 1.2 of the floor through the Direct3D 8 module and within 1.1 through the OpenGL
+// module, in real time and in the main thread's CPU time.
+BENCH_RATIO("DX81 module / plain GL, main menu with its dialog", "BM_DialogFrameThroughDX81/real_time",
+            "BM_DialogFramePlainGL/real_time");
+BENCH_RATIO("GL module / plain GL, main menu with its dialog", "BM_DialogFrameThroughGLModule/real_time",
+            "BM_DialogFramePlainGL/real_time");
+BENCH_CPU_RATIO("DX81 module / plain GL, main menu with its dialog, main-thread CPU",
+                "BM_DialogFrameThroughDX81/real_time", "BM_DialogFramePlainGL/real_time");
+BENCH_CPU_RATIO("GL module / plain GL, main menu with its dialog, main-thread CPU",
+                "BM_DialogFrameThroughGLModule/real_time", "BM_DialogFramePlainGL/real_time");
