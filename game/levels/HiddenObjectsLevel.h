@@ -26,4 +26,8 @@ public:
     virtual RESULT AdvancePhase(bool enter, const CLevelPhase* phase);
     // The quiz and its clicks: 0.
     RESULT RenderQuiz();
+
+    RESULT CreateViews() override { return CreateViewsOf<CHiddenObjectsView>(); }
+    bool IsArrowsPhase() override { return m_nPhase == PHASE_ARROWS; }
+    bool IsMiniGame() override { return false; }
 };

@@ -24,3 +24,5 @@ void CHint::RenderTimer(float /*y*/) {}
 RESULT CHint::OnClick(float /*x*/, float /*y*/) { return ERR_FAILED; }
 
 void CHint::FadeOutEffect() {}
+
+void CHint::AddHints(int32_t n) { m_nHintCount = static_cast<uint16_t>(m_nHintCount + n); }

@@ -34,4 +34,8 @@ public:
     virtual RESULT OnClick(float x, float y);
     // The hint sprite fades out: every click in play starts with it.
     void FadeOutEffect();
+    // n more hints (stand-in: the count grows, without a maximum).
+    void AddHints(int32_t n);
+
+    uint16_t m_nHintCount = 0; // hints available
 };

@@ -6,6 +6,7 @@
 #include "core/GameData.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
+#include "game/levels/ReferenceCheck.h"
 #include "ui/screens/StreamFields.h"
 
 namespace {
@@ -88,7 +89,7 @@ RESULT CScreenLayeredLabels::CheckReferences()
     for (int32_t i = 0; i < m_nRecordCount; ++i) {
         const int32_t element = m_pRecords[i].m_nElement;
         if (element < 0 || static_cast<uint32_t>(element) >= m_nElements)
-            return ERR_FAILED;
+            return RefuseReference(m_pWorldData, u"%s_labels_%d.raw", m_nIndex, u"label", i, u"element");
     }
     return 0;
 }

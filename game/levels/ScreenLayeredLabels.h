@@ -41,8 +41,9 @@ public:
     // Draws the record's group with the fit-offset matrix; nothing for a record that is not
     // there or a group the mesh does not have.
     void ShowLabel(int32_t index);
-    // 0 when every record names an element of the labels, else ERR_FAILED.
-    RESULT CheckReferences();
+    // 0 when every record names an element of the labels; else ERR_FAILED, logged, with the
+    // construction's error set.
+    virtual RESULT CheckReferences();
 
     std::unique_ptr<CLabelRecord[]> m_pRecords;
     int32_t m_nRecordCount = 0;

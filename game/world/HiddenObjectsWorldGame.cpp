@@ -80,6 +80,19 @@ RESULT PrepareEach(CHiddenObjectsWorld& world, Screen**& screens, uint32_t count
     return 0;
 }
 
+// Once every screen exists: each level, tooltip and the labels check what their files name. The
+// first refusal logs its line and sets the last error.
+RESULT CheckReferences(const CHiddenObjectsWorld& world)
+{
+    for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i)
+        if (world.m_ppLevels[i] && Failed(world.m_ppLevels[i]->CheckReferences()))
+            return ERR_FAILED;
+    for (uint32_t i = 0; world.m_ppTooltips && i < world.m_nTooltipCount; ++i)
+        if (world.m_ppTooltips[i] && Failed(world.m_ppTooltips[i]->CheckReferences()))
+            return ERR_FAILED;
+    return world.m_pLabels && Failed(world.m_pLabels->CheckReferences()) ? ERR_FAILED : 0;
+}
+
 uint64_t BytesLeft(const CPakEntryStream& stream) { return stream.m_dwEntrySize - stream.m_dwConsumed; }
 
 bool IsIdle(const CPopupText& popup) { return !popup.m_pPage && !popup.m_pNextPage && !popup.m_wszText[0]; }
@@ -169,7 +182,7 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (Failed(ReadSoundNames(*stream, BytesLeft(*stream))) || Failed(CreateSoundEntries()))
             return ERR_FAILED;
     }
-    return 0;
+    return CheckReferences(*this);
 }
 
 RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)

@@ -5,7 +5,6 @@
 
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/OverlayWriter.h"
-#include "tools/datakit/PngWriter.h"
 #include "tools/datakit/QuadMesh.h"
 #include "tools/demodata/DemoPictures.h"
 
@@ -45,15 +44,6 @@ Picture Gem(uint32_t side, const Rgb& color)
         const Rgb lit = Mix(color, {255, 255, 255}, std::clamp(1.0f - d / half, 0.0f, 1.0f) * 0.5f);
         return c == 3 ? static_cast<uint8_t>(std::lround(alpha * 255)) : lit[c];
     });
-}
-
-bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!PngWriter::Build(picture, {}, bytes, error))
-        return false;
-    pak.Add(name, std::move(bytes));
-    return true;
 }
 
 bool AddMesh(PakWriter& pak, const std::string& name, const Mesh& mesh, std::string& error)
