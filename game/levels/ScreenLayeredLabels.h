@@ -16,10 +16,10 @@ inline constexpr int32_t LABEL_WIDTH_DIALOG = 2;
 
 // One label: 22 bytes in the file.
 struct CLabelRecord {
-    int32_t m_nElement;       // the display group drawn
-    uint16_t m_nWidthMargin;  // taken off the popup text's width
-    CVector3 m_vTextPos;      // where the popup text goes
-    int32_t m_nWidthMode;     // LABEL_WIDTH_DIALOG, or any other value
+    int32_t m_nElement;      // the display group drawn
+    uint16_t m_nWidthMargin; // taken off the popup text's width
+    CVector3 m_vTextPos;     // where the popup text goes
+    int32_t m_nWidthMode;    // LABEL_WIDTH_DIALOG, or any other value
 };
 
 class CScreenLayeredLabels : public CScreenLayered {

@@ -175,6 +175,6 @@ void CScreenLayeredTimer::DrawText(uint32_t seconds, uint8_t alpha)
     // The font draws an alpha of 0 without blending, that is opaque.
     const uint32_t color = (gd.m_nTextColor & 0x00FFFFFFu) | uint32_t{alpha ? alpha : uint8_t{1}} << 24;
     CVector3 end;
-    font->DrawText(&end, text, &at, FONT_CENTER_X | FONT_CENTER_Y, color, gd.m_vTimerFontSize.x,
-                   gd.m_vTimerFontSize.y, nullptr, nullptr, 0);
+    font->DrawText(&end, text, &at, FONT_CENTER_X | FONT_CENTER_Y, color, gd.m_vTimerFontSize.x, gd.m_vTimerFontSize.y,
+                   nullptr, nullptr, 0);
 }

@@ -39,7 +39,7 @@ bool IsFadeState(int32_t state) { return state >= FADE_SHOWN && state <= FADE_OU
 // The kinds of the completion, in file order.
 using ActionLoader = std::unique_ptr<CSceneAction> (*)(WorldData*, CStream*);
 constexpr ActionLoader ACTION_LOADERS[TOOLTIP_ACTIONS] = {
-    &LoadSceneAction<CSceneActionSetView>, &LoadSceneAction<CSceneActionShow>, &LoadSceneAction<CSceneActionHide>,
+    &LoadSceneAction<CSceneActionSetView>, &LoadSceneAction<CSceneActionShow>,   &LoadSceneAction<CSceneActionHide>,
     &LoadSceneAction<CSceneActionDisable>, &LoadSceneAction<CSceneActionEnable>,
 };
 
@@ -255,9 +255,9 @@ int32_t CScreenLayeredTooltip::Move()
     float menubar = 0.0f;
     if (const CHiddenObjectsWorld* world = World()) {
         CLevel* level = world->m_ppLevels && world->m_nCurrentLevel >= 0 &&
-                                      static_cast<uint32_t>(world->m_nCurrentLevel) < world->m_nLevelCount
-                                  ? world->m_ppLevels[world->m_nCurrentLevel]
-                                  : nullptr;
+                                static_cast<uint32_t>(world->m_nCurrentLevel) < world->m_nLevelCount
+                            ? world->m_ppLevels[world->m_nCurrentLevel]
+                            : nullptr;
         if (world->m_pToolbar && !(level && level->IsMenubarHidden()))
             menubar = world->m_pToolbar->m_fMenubarWidth * m_pWorldData->m_pGameData->m_fTooltipOffset;
     }
@@ -333,8 +333,7 @@ RESULT CScreenLayeredTooltip::CheckReferences()
         if (trigger.m_nKey2 < 0 || static_cast<uint32_t>(trigger.m_nKey2) >= level->m_nElements)
             return refuse(u"trigger", t, u"level element");
     }
-    static const char16_t* const ACTION_NAMES[TOOLTIP_ACTIONS] = {u"SetView", u"Show", u"Hide", u"Disable",
-                                                                  u"Enable"};
+    static const char16_t* const ACTION_NAMES[TOOLTIP_ACTIONS] = {u"SetView", u"Show", u"Hide", u"Disable", u"Enable"};
     for (int32_t i = 0; world && i < TOOLTIP_ACTIONS; ++i)
         if (const int32_t bad = m_apActions[i] ? m_apActions[i]->FindBadReference(*world) : -1; bad != -1)
             return refuse(ACTION_NAMES[i], bad, u"reference");

@@ -56,7 +56,7 @@ public:
     // One frame of the slide: 3 while it slides, else 0.
     int32_t Move();
     // Draws the shown elements, unless closed; the whole mesh for the tutorial page.
-    void Render();
+    void Render() override;
     void RenderContainer();
     // At once out of sight, at a level's entry.
     void Hide();

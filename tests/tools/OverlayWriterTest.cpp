@@ -12,7 +12,7 @@ using Bytes = std::vector<uint8_t>;
 // A header of "A" and a definition without elements: 6 + 2 + 16 bytes.
 Bytes Prefix()
 {
-    return {0x77, 0x00, 0x02, 0x00, 0x00, 0x00, 'A', 0x00, //
+    return {0x77, 0x00, 0x02, 0x00, 0x00, 0x00, 'A',  0x00, //
             0x00, 0x00, 0x80, 0x44, 0x00, 0x00, 0x40, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 }
 
@@ -29,15 +29,15 @@ TEST(OverlayWriter, FilesMatchTheLayoutsByteForByte)
     Bytes out;
 
     ASSERT_TRUE(OverlayWriter::BuildTimer("A", {}, {900.0f, 40.0f, 1.0f, 32.0f}, out, error)) << error;
-    EXPECT_EQ(out, Concat(Prefix(), {0x00, 0x00, 0x61, 0x44, 0x00, 0x00, 0x20, 0x42,   // x 900, y 40
+    EXPECT_EQ(out, Concat(Prefix(), {0x00, 0x00, 0x61, 0x44, 0x00, 0x00, 0x20, 0x42,    // x 900, y 40
                                      0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x42})); // reserved 1, size 32
 
     LabelsFile labels;
     labels.records = {{3, 0x0102, 1.0f, -2.0f, 0.5f, 2}};
     ASSERT_TRUE(OverlayWriter::BuildLabels("A", {}, labels, out, error)) << error;
-    EXPECT_EQ(out, Concat(Prefix(), {0x01, 0x00, 0x00, 0x00,                         // n
-                                     0x03, 0x00, 0x00, 0x00, 0x02, 0x01,             // element, margin
-                                     0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0, // x 1, y -2
+    EXPECT_EQ(out, Concat(Prefix(), {0x01, 0x00, 0x00, 0x00,                            // n
+                                     0x03, 0x00, 0x00, 0x00, 0x02, 0x01,                // element, margin
+                                     0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0,    // x 1, y -2
                                      0x00, 0x00, 0x00, 0x3F, 0x02, 0x00, 0x00, 0x00})); // z 0.5, mode 2
     EXPECT_EQ(out.size(), Prefix().size() + 4 + 22);
 
@@ -63,8 +63,8 @@ TEST(OverlayWriter, FilesMatchTheLayoutsByteForByte)
                                         0x00,                                           // SetView
                                         0x01, 0x0D, 0x00,                               // Show: element 13 of level 0
                                         0x00, 0x00,                                     // Hide, Disable
-                                        0x02, 0x01, 0x80, 0x02, 0x01,                   // Enable: tooltip 0 e1, level 1 e2
-                                        0x0F, 0x00, 0xFF, 0xFF,                         // sounds
+                                        0x02, 0x01, 0x80, 0x02, 0x01, // Enable: tooltip 0 e1, level 1 e2
+                                        0x0F, 0x00, 0xFF, 0xFF,       // sounds
                                     }));
 }
 

@@ -19,8 +19,8 @@ bool AppendAction(std::vector<uint8_t>& out, const std::vector<uint16_t>& entrie
 }
 
 template <class Append>
-bool Build(std::string_view appName, const LayeredDefinition& definition, std::vector<uint8_t>& out,
-           std::string& error, Append append)
+bool Build(std::string_view appName, const LayeredDefinition& definition, std::vector<uint8_t>& out, std::string& error,
+           Append append)
 {
     out.clear();
     return SceneDescriptionWriter::AppendHeader(out, appName, error) &&
@@ -39,7 +39,7 @@ void OverlayWriter::AppendTimer(std::vector<uint8_t>& out, const TimerFile& time
 
 void OverlayWriter::AppendLabels(std::vector<uint8_t>& out, const LabelsFile& labels)
 {
-    const auto count = labels.statedCount >= 0 ? labels.statedCount : static_cast<int32_t>(labels.records.size());
+    const int32_t count = labels.statedCount.value_or(static_cast<int32_t>(labels.records.size()));
     AppendLE32(out, static_cast<uint32_t>(count));
     for (const LabelRecordSpec& record : labels.records) {
         AppendLE32(out, static_cast<uint32_t>(record.element));
@@ -81,8 +81,8 @@ bool OverlayWriter::BuildTimer(std::string_view appName, const LayeredDefinition
     });
 }
 
-bool OverlayWriter::BuildLabels(std::string_view appName, const LayeredDefinition& definition,
-                                const LabelsFile& labels, std::vector<uint8_t>& out, std::string& error)
+bool OverlayWriter::BuildLabels(std::string_view appName, const LayeredDefinition& definition, const LabelsFile& labels,
+                                std::vector<uint8_t>& out, std::string& error)
 {
     return Build(appName, definition, out, error, [&] {
         AppendLabels(out, labels);

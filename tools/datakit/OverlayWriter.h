@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ struct LabelRecordSpec {
 struct LabelsFile {
     std::vector<LabelRecordSpec> records;
     // A count that disagrees with the records written, for damaged files.
-    int32_t statedCount = -1;
+    std::optional<int32_t> statedCount;
 };
 
 struct TooltipTriggerSpec {
@@ -96,8 +97,8 @@ public:
                            std::vector<uint8_t>& out, std::string& error);
     static bool BuildLabels(std::string_view appName, const LayeredDefinition& definition, const LabelsFile& labels,
                             std::vector<uint8_t>& out, std::string& error);
-    static bool BuildTooltip(std::string_view appName, const LayeredDefinition& definition,
-                             const TooltipFile& tooltip, std::vector<uint8_t>& out, std::string& error);
+    static bool BuildTooltip(std::string_view appName, const LayeredDefinition& definition, const TooltipFile& tooltip,
+                             std::vector<uint8_t>& out, std::string& error);
 
     // Profile parts, appended to the world parts of a profile.
     static void AppendLayeredState(std::vector<uint8_t>& out, const std::vector<ElementState>& elements);

@@ -246,8 +246,7 @@ bool DemoData::Build(const fs::path& work, std::string& error)
                        AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
                        AddScreens(m_archive, TITLE_FACE, error) &&
                        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
-                       AddOverlays(m_archive, m_worldParts, error) &&
-                       CheckArchive(m_archive, error);
+                       AddOverlays(m_archive, m_worldParts, error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)

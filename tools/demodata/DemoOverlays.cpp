@@ -89,12 +89,13 @@ bool AddOverlays(PakWriter& pak, std::vector<uint8_t>& timerState, std::string& 
     labels.elements = {Element(TYPE_BG, SHOWN, 512.0f, 384.0f)};
     LabelsFile records;
     records.records = {{0, 60, 512.0f, 330.0f, 0.0f, 2}};
+    std::vector<uint8_t> labelsRaw;
     if (!AddPng(pak, "textures/label_panel.png", Panel(512, 256, 28, {236, 222, 190}, {150, 110, 60}), error) ||
         !AddMesh(pak, std::string(RAW) + "_labels_0.obj.3dx",
                  BuildQuadMesh({{"textures/label_panel.png", 512.0f, 384.0f, 640.0f, 320.0f}}), error) ||
-        !OverlayWriter::BuildLabels(APP_NAME, labels, records, raw, error))
+        !OverlayWriter::BuildLabels(APP_NAME, labels, records, labelsRaw, error))
         return false;
-    pak.Add(std::string(RAW) + "_labels_0.raw", std::move(raw));
+    pak.Add(std::string(RAW) + "_labels_0.raw", std::move(labelsRaw));
     return true;
 }
 

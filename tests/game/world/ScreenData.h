@@ -104,8 +104,8 @@ inline std::vector<uint8_t> ScreenOverlayMesh()
 {
     std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(
-        Mesh3dxWriter::Build(BuildQuadMesh({{"textures/menu_layer.png", 512.0f, 384.0f, 200.0f, 100.0f}}), 16, out, error))
+    EXPECT_TRUE(Mesh3dxWriter::Build(BuildQuadMesh({{"textures/menu_layer.png", 512.0f, 384.0f, 200.0f, 100.0f}}), 16,
+                                     out, error))
         << error;
     return out;
 }
@@ -126,8 +126,8 @@ inline std::vector<uint8_t> ScreenTimerFile()
 {
     std::vector<uint8_t> out;
     std::string error;
-    EXPECT_TRUE(OverlayWriter::BuildTimer("Tarvimond", ScreenOverlayDefinition(), {900.0f, 40.0f, 0.0f, 32.0f}, out,
-                                          error))
+    EXPECT_TRUE(
+        OverlayWriter::BuildTimer("Tarvimond", ScreenOverlayDefinition(), {900.0f, 40.0f, 0.0f, 32.0f}, out, error))
         << error;
     return out;
 }
