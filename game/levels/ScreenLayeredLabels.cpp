@@ -74,6 +74,24 @@ const CLabelRecord* CScreenLayeredLabels::Record(int32_t index) const
     return &m_pRecords[index];
 }
 
+CVector3 CScreenLayeredLabels::GetLabelPosition(int32_t record)
+{
+    const CLabelRecord* label = Record(record);
+    return label ? label->m_vTextPos : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+uint16_t CScreenLayeredLabels::GetLabelWidth(int32_t record)
+{
+    const CLabelRecord* label = Record(record);
+    return label ? label->m_nWidthMargin : 0;
+}
+
+int32_t CScreenLayeredLabels::GetLabelKind(int32_t record)
+{
+    const CLabelRecord* label = Record(record);
+    return label ? label->m_nWidthMode : 0;
+}
+
 void CScreenLayeredLabels::ShowLabel(int32_t index)
 {
     const CLabelRecord* record = Record(index);

@@ -128,8 +128,10 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)
         return ERR_FAILED;
-    // The menu dialog; the popups (LoadPopups) wait until CPopupText is built.
+    // The menu dialog, then the popups that share its navigation buttons.
     if (LoadMenuDialog() < 0)
+        return ERR_FAILED;
+    if (LoadPopups() < 0)
         return ERR_FAILED;
 
     if (OnPrepareGame() < 0) {

@@ -77,6 +77,8 @@ using RawStream = std::unique_ptr<CPakEntryStream, RawStreamCloser>;
 using LevelFactoryFunc = CLevel* (*)(WorldData* worldData, int32_t index);
 // Makes the menu dialog, which acts on the world through world: null when it cannot be made.
 using MenuDialogFactoryFunc = CMenuDialog* (*)(WorldData* worldData, IMenuWorld* world);
+// Makes one of the world's popups, which Load then initialises: null when it cannot be made.
+using PopupFactoryFunc = CPopupText* (*)(WorldData* worldData, IMenuWorld* world);
 inline constexpr int LEVEL_KINDS = 4; // 0x4001 to 0x4004
 
 // Units of the credits text.
@@ -154,16 +156,20 @@ public:
     void ShowTutorial(bool force);
     void ShowBestTimes();
     void BackToMenu();
-    // A web page: with a URL, the menu asks the player whether to leave the game for it (a URL
-    // longer than the pending one's room is refused); with null, the page the player confirmed
-    // opens. QuitAndOpenURL opens it and ends the program.
+    // A web page: with a URL, the menu asks the player whether to leave the game for it (only an
+    // http or https address that fits the pending one's room is asked about; anything else is
+    // refused without a word); with null, the page the player confirmed opens. QuitAndOpenURL
+    // opens it and ends the program.
     void OpenURL(const char16_t* url) override;
     void QuitAndOpenURL() override;
-    // The menus' view of the world: its menu dialog and its score client, which answers "none"
-    // while web scoring is not built.
+    // The menus' view of the world: its menu dialog, the background, the capture and the labels
+    // behind the popups, and its score client, which answers "none" while web scoring is not built.
     CMenuDialog* GetMenuDialog() override;
     // The screen capture has faded out (or there is none).
     bool IsFadeOver() const override;
+    CTpxBackground* GetBackground() override;
+    CTpxScreenshot* GetScreenshot() override;
+    IPopupLabels* GetPopupLabels() override;
     bool HasScoreClient() override;
     bool IsScoreClientBusy() override;
     void ResetScoreState() override;
@@ -179,6 +185,8 @@ public:
     void SetLevelFactory(int32_t kind, LevelFactoryFunc factory);
     // Who makes the menu dialog at Load.
     void SetMenuDialogFactory(MenuDialogFactoryFunc factory);
+    // Who makes the three popups at Load; the world's own popup text unless set.
+    void SetPopupFactory(PopupFactoryFunc factory);
     // In timed mode, every hidden-object view's phases take their extra seconds, and the view its
     // extra zoom, from the external settings. Each phase is visited once.
     void ApplyTimeAttackSettings();
@@ -458,15 +466,17 @@ private:
 
     // The menu dialog, read from its file and loaded.
     RESULT LoadMenuDialog();
+    // The three popups, each made by the popup factory and initialised with the game font size.
+    RESULT LoadPopups();
     // The steps that make what is not built yet: each is wired into Load or OnPrepareGame, at the
     // place marked there, when what it makes is.
     RESULT LoadWebScoring();
     RESULT LoadHudModules();
-    RESULT LoadPopups();
     RESULT PrepareOverlays();
 
     static CLevel* MakeHiddenObjectsLevel(WorldData* worldData, int32_t index);
     static CMenuDialog* MakeMenuDialog(WorldData* worldData, IMenuWorld* world);
+    static CPopupText* MakePopupText(WorldData* worldData, IMenuWorld* world);
     RESULT PrepareLevels(const std::vector<uint32_t>& kinds);
     RESULT PrepareTooltips();
     // Unload's releases of the objects of the game, each group in the order Unload names them,
@@ -567,6 +577,7 @@ private:
 
     LevelFactoryFunc m_apfnLevelFactories[LEVEL_KINDS] = {&CHiddenObjectsWorld::MakeHiddenObjectsLevel};
     MenuDialogFactoryFunc m_pfnMenuDialogFactory = &CHiddenObjectsWorld::MakeMenuDialog;
+    PopupFactoryFunc m_pfnPopupFactory = &CHiddenObjectsWorld::MakePopupText;
 
     RESULT ReadOptions(CStream& stream);
     bool WriteOptions(CStream& stream);

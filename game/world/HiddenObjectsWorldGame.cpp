@@ -152,6 +152,13 @@ void CHiddenObjectsWorld::SetLevelFactory(int32_t kind, LevelFactoryFunc factory
         m_apfnLevelFactories[kind - SCREEN_LEVEL_HIDDEN_OBJECTS] = factory;
 }
 
+CPopupText* CHiddenObjectsWorld::MakePopupText(WorldData* worldData, IMenuWorld* world)
+{
+    return new (std::nothrow) CPopupText(worldData, world);
+}
+
+void CHiddenObjectsWorld::SetPopupFactory(PopupFactoryFunc factory) { m_pfnPopupFactory = factory; }
+
 RESULT CHiddenObjectsWorld::OnPrepareGame()
 {
     WorldData* wd = m_pWorldData;
@@ -286,7 +293,7 @@ RESULT CHiddenObjectsWorld::LoadPopups()
         {m_pPopupTextTuto, u"# CHiddenObjectsWorld::Load failed! CPopupText tuto error\n"},
     };
     for (const auto& [popup, line] : popups) {
-        popup = new (std::nothrow) CPopupText(wd);
+        popup = m_pfnPopupFactory ? m_pfnPopupFactory(wd, this) : nullptr;
         if (!popup || Failed(popup->Init(m_GameData.m_vGameFontSize))) {
             Log(wd->m_szLogPath, LOG_GAME, line);
             return ERR_FAILED;

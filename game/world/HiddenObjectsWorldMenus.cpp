@@ -9,9 +9,11 @@
 #include "core/ShellOpen.h"
 #include "core/WideString.h"
 #include "game/levels/Level.h"
+#include "game/levels/ScreenLayeredLabels.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/LegalLine.h"
 #include "platform/win32/WinMessage.h"
+#include "platform/win32/WinShell.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
@@ -374,8 +376,8 @@ void CHiddenObjectsWorld::OpenURL(const char16_t* url)
 {
     GameData& gd = m_GameData;
     if (url) {
-        // Only a whole address is worth the question.
-        if (StrLenW(url) >= URL_CHARS)
+        // Only a whole web address is worth the question: data may name anything.
+        if (!IsWebAddress(url) || StrLenW(url) >= URL_CHARS)
             return;
         StrCopyW(gd.m_wszPendingUrl, URL_CHARS, url);
         if (m_pMenuDialog)
@@ -396,6 +398,12 @@ void CHiddenObjectsWorld::QuitAndOpenURL()
 }
 
 CMenuDialog* CHiddenObjectsWorld::GetMenuDialog() { return m_pMenuDialog; }
+
+CTpxBackground* CHiddenObjectsWorld::GetBackground() { return m_pBackground.get(); }
+
+CTpxScreenshot* CHiddenObjectsWorld::GetScreenshot() { return m_pScreenshot.get(); }
+
+IPopupLabels* CHiddenObjectsWorld::GetPopupLabels() { return m_pLabels; }
 
 // No score client is built yet: nothing is ever sent or waiting.
 bool CHiddenObjectsWorld::HasScoreClient() { return false; }

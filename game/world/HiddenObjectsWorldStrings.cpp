@@ -15,6 +15,7 @@
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/LegalLine.h"
+#include "platform/win32/WinShell.h"
 #include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/ScreenLayeredMenu.h"
 #include "ui/text/AutoLoad.h"
@@ -49,21 +50,6 @@ void StringsPath(char16_t (&path)[MAX_PATH_CHARS], const GameData& gd, int32_t l
 }
 
 bool IsLanguage(int32_t language) { return language >= 0 && language < LANGUAGE_COUNT; }
-
-bool IsWebAddress(const char16_t* text)
-{
-    auto startsWith = [text](const char16_t* prefix) {
-        for (size_t i = 0; prefix[i]; ++i) {
-            char16_t c = text[i];
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
-            if (c != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    return startsWith(u"http://") || startsWith(u"https://");
-}
 
 } // namespace
 
@@ -384,7 +370,7 @@ RESULT CHiddenObjectsWorld::OpenMoreGames(int32_t language)
     if (Load_MoreGames(language) < 0)
         return ERR_FAILED;
     ReleaseMoreGamesScreen();
-    m_pMoreGames = new (std::nothrow) CMoreGamesScreen(m_pWorldData);
+    m_pMoreGames = new (std::nothrow) CMoreGamesScreen(m_pWorldData, this);
     if (!m_pMoreGames || m_pMoreGames->Load() < 0) {
         CloseMoreGames();
         return ERR_FAILED;

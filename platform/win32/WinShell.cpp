@@ -56,21 +56,6 @@ bool HasScheme(std::u16string_view text)
     return false;
 }
 
-bool IsWebAddress(std::u16string_view text)
-{
-    size_t rest;
-    if (StartsWithNoCase(text, u"http://"))
-        rest = 7;
-    else if (StartsWithNoCase(text, u"https://"))
-        rest = 8;
-    else
-        return false;
-    if (rest >= text.size() || text[rest] == u'/')
-        return false; // no host
-    // Blanks and control characters have no place in an address.
-    return std::none_of(text.begin(), text.end(), [](char16_t c) { return c <= u' ' || c == 0x7F; });
-}
-
 std::string Canonical(const std::string& path)
 {
     char resolved[PATH_MAX];
@@ -129,6 +114,21 @@ bool StartOpener(const std::string& argument)
 }
 
 } // namespace
+
+bool IsWebAddress(std::u16string_view text)
+{
+    size_t rest;
+    if (StartsWithNoCase(text, u"http://"))
+        rest = 7;
+    else if (StartsWithNoCase(text, u"https://"))
+        rest = 8;
+    else
+        return false;
+    if (rest >= text.size() || text[rest] == u'/')
+        return false; // no host
+    // Blanks and control characters have no place in an address.
+    return std::none_of(text.begin(), text.end(), [](char16_t c) { return c <= u' ' || c == 0x7F; });
+}
 
 int ShellExecuteExW(SHELLEXECUTEINFOW* info)
 {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 inline constexpr uint32_t SEE_MASK_FLAG_NO_UI = 0x00000400;
 inline constexpr int SW_SHOW = 5;
@@ -27,6 +28,10 @@ struct SHELLEXECUTEINFOW {
     const char16_t* lpDirectory;
     int nShow;
 };
+
+// The web-address test of the opener: "http://" or "https://" (the scheme in any case), a host
+// after it, and no blank or control character anywhere.
+bool IsWebAddress(std::u16string_view text);
 
 // Nonzero when the target was accepted and its opener started.
 int ShellExecuteExW(SHELLEXECUTEINFOW* info);

@@ -24,6 +24,7 @@ public:
     FuzzScreenWorld& operator=(const FuzzScreenWorld&) = delete;
 
     WorldData* Data() { return m_recording.Data(); }
+    CRecordingEngine& Engine() { return m_recording.Engine(); }
     // What the renderer recorded for one input; dropped before the next, so that the record
     // does not grow over a run.
     void Forget()

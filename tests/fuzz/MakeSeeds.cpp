@@ -16,16 +16,17 @@
 #include "tools/datakit/GlyphWriter.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
-#include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
+#include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawWriter.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
+#include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TgaWriter.h"
@@ -483,6 +484,58 @@ int main(int argc, char** argv)
     MenuDialogFile wrong = items;
     wrong.statedCount = 106;
     dialog("wrong-count", 0x10, 60, wrong);
+    // Popup texts: the mode byte, three integers, sixteen page turns, then the text's units.
+    const fs::path popups = root / "popup";
+    const auto popup = [](uint8_t mode, const std::u16string& text) {
+        std::vector<uint8_t> bytes = {mode};
+        for (const int32_t n : {3, -5, 70000})
+            AppendLE32(bytes, static_cast<uint32_t>(n));
+        for (const uint8_t turn : {0, 0, 1, 1, 1, 0, 0, 0, 2, 0x81, 0x40, 3, 0, 0, 1, 4})
+            bytes.push_back(turn);
+        for (const char16_t c : text)
+            AppendLE16(bytes, c);
+        return bytes;
+    };
+    Save(popups, "three-pages", popup(0, u"A#B#C"));
+    Save(popups, "starts-with-a-break", popup(0, u"#A#B"));
+    Save(popups, "markup", popup(0, u"\\L=1,S=s.wav\\First page|two lines#\\L=3\\Second#\\S=../x.wav\\Third"));
+    Save(popups, "format", popup(2 << 1, u"%d of %d, %s%n and 100%%#page %d"));
+    Save(popups, "charset-format", popup(3 << 1 | 1, u"%d$ of %d#%"));
+
+    // The more-games settings: a part of the game settings, a NUL, the more-games file.
+    const fs::path moreGames = root / "moregames";
+    const auto moreGamesFile = [](int count) {
+        SettingsTextWriter w;
+        w.Section("MORE_GAMES");
+        w.Key("ENABLE_MORE_GAMES", "1");
+        for (int n = 1; n <= count; ++n) {
+            w.Key("MORE_GAMES_" + std::to_string(n) + "_ENABLE", n == 2 ? "0" : "1");
+            w.Key("MORE_GAMES_" + std::to_string(n) + "_URL",
+                  n == 3 ? "file:///etc/passwd" : "https://example.org/game" + std::to_string(n));
+        }
+        return w.Text();
+    };
+    const auto moreGamesSeed = [](const std::string& game, const std::string& file) {
+        std::vector<uint8_t> bytes(game.begin(), game.end());
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        return bytes;
+    };
+    Save(moreGames, "built-in-game-settings", moreGamesSeed("", moreGamesFile(18)));
+    {
+        SettingsTextWriter game;
+        game.Section("MORE_GAMES");
+        game.Key("MORE_GAMES_TEXTURE_FILE_NAME_WIN32", "textures.Desktop/more_games.png");
+        game.Key("MORE_GAMES_ROW_COUNT", "4");
+        game.Key("MORE_GAMES_LINE_COUNT", "8");
+        game.Key("MORE_GAMES_COUNT", "300");
+        for (int n = 1; n <= 6; ++n) {
+            game.Key("MORE_GAMES_" + std::to_string(n) + "_ROW", std::to_string(n % 4));
+            game.Key("MORE_GAMES_" + std::to_string(n) + "_LINE", std::to_string(n / 4));
+            game.Key("MORE_GAMES_" + std::to_string(n) + "_APP_NAME", n == 4 ? "Tarvimond" : "Game");
+        }
+        Save(moreGames, "300-entries", moreGamesSeed(game.Text(), moreGamesFile(6)));
+    }
 
     // The overlays: a group byte, then the body of a timer (with a profile record after it), a
     // labels file or a tooltip.

@@ -25,6 +25,7 @@
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoMenuDialog.h"
+#include "tools/demodata/DemoMoreGames.h"
 #include "tools/demodata/DemoMusic.h"
 #include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
@@ -242,10 +243,12 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     m_looseFiles["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
     AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
+    const FontCodeMap codes = CharsetCodes(pages);
     const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
-                       AddStrings(m_archive, CharsetCodes(pages), error) && AddSounds(error) &&
+                       AddStrings(m_archive, codes, error) && AddSounds(error) &&
                        AddScreens(m_archive, TITLE_FACE, error) &&
                        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
+                       AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
                        AddOverlays(m_archive, m_worldParts, error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);

@@ -8,6 +8,9 @@
 
 class CMenuDialog;
 class CSound;
+class CTpxBackground;
+class CTpxScreenshot;
+class IPopupLabels;
 struct ProgressRecord;
 
 class IMenuWorld {
@@ -40,6 +43,11 @@ public:
     virtual CMenuDialog* GetMenuDialog() = 0;
     // The cross-fade of the last change of screen is over (or there is none).
     virtual bool IsFadeOver() const = 0;
+    // What the popups draw behind their pages: the background with its fades, the capture of the
+    // screen before, and the labels overlay. Each may be null.
+    virtual CTpxBackground* GetBackground() = 0;
+    virtual CTpxScreenshot* GetScreenshot() = 0;
+    virtual IPopupLabels* GetPopupLabels() = 0;
 
     // The score client. Without one (web scoring off, no network module) nothing is sent: the
     // sends fail, nothing is unsent and the client is never busy.

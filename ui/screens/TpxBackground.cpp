@@ -261,6 +261,11 @@ RESULT CTpxBackground::SetBackground(const char16_t* name)
     return AutoLoadTexture(eLoadTextureFromPacker, m_pViewTexture, name, m_pWorldData) < 0 ? ERR_FAILED : 0;
 }
 
+bool CTpxBackground::HasViewBackground() const
+{
+    return m_pViewTexture && m_pViewTexture->m_pName && m_pViewTexture->m_pName[0];
+}
+
 bool CTpxBackground::AdvanceLogoTime()
 {
     m_fLogoTime += static_cast<float>(m_pWorldData->m_dTimeFactor);
@@ -310,7 +315,7 @@ void CTpxBackground::RenderLoading()
 
 void CTpxBackground::RenderBackground(bool small, bool big, bool black, bool background)
 {
-    if (background && m_pViewTexture && m_pViewTexture->m_pName && m_pViewTexture->m_pName[0])
+    if (background && HasViewBackground())
         DrawPart(PART_VIEW, WHITE);
     if (black)
         DrawPart(PART_BLACK, BLACK);

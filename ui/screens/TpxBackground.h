@@ -50,6 +50,8 @@ public:
     void RandomizeLoading();
     // The current view's background picture; the name already loaded loads nothing.
     RESULT SetBackground(const char16_t* name);
+    // Whether a view's background picture is named.
+    bool HasViewBackground() const;
     // The logo time grows by the time factor; true once above the duration (the restart form
     // then starts again at 0).
     bool AdvanceLogoTime();

@@ -24,7 +24,10 @@
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
 #include "tools/datakit/OverlayWriter.h"
+#include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoOverlays.h"
+#include "ui/screens/PopupText.h"
+#include "ui/text/StringTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -114,7 +117,7 @@ TEST_F(OverlaysTest, GamePreparationMakesTheLabelsOpenAndTheTimerOpenAndHidden)
     EXPECT_EQ(labels->m_bObjectsLoaded, 1);
     EXPECT_EQ(labels->m_pDisplayObject->m_nGroups, 1u);
     ASSERT_EQ(labels->m_nRecordCount, 1);
-    EXPECT_EQ(labels->m_pRecords[0].m_nWidthMode, LABEL_WIDTH_DIALOG);
+    EXPECT_EQ(labels->m_pRecords[0].m_nWidthMode, LABEL_KIND_DIALOG_WIDTH);
     EXPECT_EQ(labels->m_pRecords[0].m_nWidthMargin, 60);
 
     const CScreenLayeredTimer* timer = World().m_pTimer;
@@ -256,6 +259,29 @@ TEST_F(OverlaysTest, ALabelOutsideTheRecordsDrawsNothingAndOneInsideDrawsItsGrou
     engine.m_draws.clear();
     labels.ShowLabel(0);
     EXPECT_TRUE(engine.m_draws.empty());
+}
+
+TEST_F(OverlaysTest, APopupPageAskingForALabelReadsItsRecordAndShowsItBehindItsText)
+{
+    CScreenLayeredLabels& labels = *World().m_pLabels;
+    EXPECT_EQ(labels.GetLabelCount(), 1);
+    EXPECT_EQ(labels.GetLabelPosition(0).y, 330.0f);
+    EXPECT_EQ(labels.GetLabelWidth(0), 60);
+    EXPECT_EQ(labels.GetLabelKind(0), LABEL_KIND_DIALOG_WIDTH);
+    EXPECT_EQ(labels.GetLabelWidth(1), 0) << "no such record";
+
+    // The demo's tutorial text opens on label 1.
+    CPopupText& popup = *World().m_pPopupTextTuto;
+    popup.SetText(MAIN_TUTORIAL, STRING_TABLE_MAIN);
+    popup.OnTextNext();
+    EXPECT_EQ(popup.m_nLabel, 0);
+    CRecordingEngine& engine = m_demo.Engine();
+    engine.m_draws.clear();
+    popup.RenderBackdrop(false, false, false);
+    bool shown = false;
+    for (const RecordedDraw& draw : engine.m_draws)
+        shown = shown || (draw.object == labels.m_pDisplayObject && draw.group == 0);
+    EXPECT_TRUE(shown);
 }
 
 // The labels' part of a file after a definition of one element.

@@ -20,6 +20,11 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
+#include "ui/screens/PopupText.h"
+#include "ui/text/LanguageDescriptor.h"
+#include "ui/text/StringTable.h"
 
 namespace {
 
@@ -69,7 +74,8 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(gd.m_bTimeAttack, 1);
     EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
               (std::vector<int32_t>{10, 12, 15, 8}));
-    EXPECT_EQ(gd.m_pMoreGamesParams, nullptr);
+    EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
+    EXPECT_EQ(gd.m_bMoreGames, 1);
 
     // The game: no level or tooltip yet, the tutorial table, the sound names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
@@ -88,6 +94,20 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
 
     EXPECT_EQ(demo.Unload(), 0);
     EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
+}
+
+// A popup that cannot be initialised, as one without its sound.
+class FailingPopup : public CPopupText {
+public:
+    using CPopupText::CPopupText;
+    RESULT Init(const CVector2&) override { return ERR_FAILED; }
+};
+
+// The world's popups, the last of the three failing.
+CPopupText* MakeLastPopupFailing(WorldData* worldData, IMenuWorld* world)
+{
+    static int made = 0;
+    return ++made % 3 == 0 ? new FailingPopup(worldData, world) : new CPopupText(worldData, world);
 }
 
 // Damaged demo data: each fails the Load with its text, and the Unload after it releases what
@@ -159,6 +179,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
              d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
          },
          u""},
+        {"a popup that cannot be initialised", [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); },
+         u""},
         {"the second charset page only in the main archive",
          [](DemoWorld& d) {
              d.External().Add("fonts/times.desktop.charset", *d.DemoArchive().Find("fonts/times.desktop.charset"));
@@ -176,6 +198,31 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         EXPECT_EQ(demo.Unload(), 0);
         // What the failed start found of the player's is kept.
         EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
+    }
+}
+
+// Each language's strings name the five games the demo shows, and give each its detail text.
+TEST(DemoWorldTest, TheDemoShowsItsGamesInEveryLanguage)
+{
+    DemoWorld demo;
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    for (const int32_t language : {LANGUAGE_EN, LANGUAGE_FR, LANGUAGE_RU}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(world.OpenMoreGames(language), 0);
+        const CMoreGamesScreen& screen = *world.m_pMoreGames;
+        EXPECT_EQ(demo.Game().m_nMoreGamesCount, 36);
+        int shown = 0;
+        for (int32_t i = 0; i < screen.m_nEntryCount; ++i) {
+            const CMoreGamesEntry& entry = screen.m_pEntries[static_cast<size_t>(i)];
+            if (!entry.m_bEnabled)
+                continue;
+            ++shown;
+            EXPECT_NE(std::u16string(entry.m_wszCaption), MISSING_STRING);
+            EXPECT_EQ(std::u16string(entry.m_wszUrl).rfind(u"https://", 0), 0u);
+        }
+        EXPECT_EQ(shown, 5);
+        world.CloseMoreGames();
     }
 }
 

@@ -66,7 +66,6 @@ protected:
         ASSERT_EQ(m_player.Start(m_text.Make(), [this](HWND window) { return m_text.Load(window); }), 0)
             << Utf16ToUtf8(m_text.LastError());
         ASSERT_EQ(Game().m_nLanguage, 0);
-        World().m_pPopupTextIngame = new CPopupText(m_text.Data());
     }
     CHiddenObjectsWorld& World() { return m_text.World(); }
     GameData& Game() { return m_text.Game(); }

@@ -69,7 +69,7 @@ TEST(GameObjectsTest, IngameMessagesComeFromTheLevelFirstThenFromTheTooltipsOneA
     world.m_nCurrentLevel = 0;
     world.m_ppTooltips = ArrayOf<CScreenLayeredTooltip>({quiet, pending, later});
     world.m_nTooltipCount = 3;
-    auto* popup = world.m_pPopupTextIngame = new CPopupText(wd);
+    auto* popup = world.m_pPopupTextIngame = new CPopupText(wd, &world);
     world.m_nState = STATE_PLAY;
 
     ASSERT_EQ(world.ShowIngameMessage(STATE_MESSAGE), 0);
@@ -191,7 +191,7 @@ TEST(GameObjectsTest, TheRequestedLevelsIntroTextGoesToTheWaitingPopupOnceUnless
         auto* level = new ViewsLevel(wd, ViewList(CHiddenObjectsView{}, std::move(view)));
         world.m_ppLevels = ArrayOf<CLevel>({level});
         world.m_nLevelCount = 1;
-        auto* popup = world.m_pPopupTextWaiting = new CPopupText(wd);
+        auto* popup = world.m_pPopupTextWaiting = new CPopupText(wd, &world);
 
         EXPECT_EQ(world.ShowLevelIntroText(), ERR_FAILED) << "no level is requested";
         world.m_nRequestedLevel = 0;

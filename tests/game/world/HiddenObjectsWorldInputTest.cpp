@@ -600,7 +600,7 @@ TEST_F(InputTest, TheSolveClosesAPopupUnlessShiftIsHeldAndFinishesAMiniGame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        CPopupText* popup = world.*c.popup = new CPopupText(wd);
+        CPopupText* popup = world.*c.popup = new CPopupText(wd, &world);
         for (const bool shift : {true, false}) {
             HoldKeys(shift ? std::vector<int>{VK_SHIFT} : std::vector<int>{});
             popup->SetText(0, 0);

@@ -21,13 +21,17 @@
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
+#include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
+#include "tools/datakit/SettingsTextWriter.h"
+#include "tools/demodata/DemoLanguage.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -35,7 +39,8 @@ namespace {
 
 // A menu dialog that answers what the test asks, once each: a result at its next Render, or, as a
 // click on one of its rows would, only on a frame the left button was released; and a navigation
-// button at the next read.
+// button, for every read of the frame it is first read in, as the dialog's own input stands for
+// the frame.
 class ScriptedDialog : public CMenuDialog {
 public:
     using CMenuDialog::CMenuDialog;
@@ -47,11 +52,34 @@ public:
         else if (result)
             m_nResult = std::exchange(result, 0);
     }
-    int32_t GetNavInput() override { return std::exchange(navigation, 0); }
+    int32_t GetNavInput() override
+    {
+        // The player's counter tells the frames apart.
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        if (m_nNavigation && !m_bAnswering) {
+            m_bAnswering = true;
+            m_nFrame = now.QuadPart;
+        } else if (m_bAnswering && now.QuadPart != m_nFrame) {
+            m_bAnswering = false;
+            m_nNavigation = 0;
+        }
+        return m_nNavigation;
+    }
+    // The navigation button pressed for the next frame.
+    void Navigate(int32_t id)
+    {
+        m_nNavigation = id;
+        m_bAnswering = false;
+    }
 
     int32_t result = 0;
     int32_t onRelease = 0;
-    int32_t navigation = 0;
+
+private:
+    int32_t m_nNavigation = 0;
+    bool m_bAnswering = false;
+    int64_t m_nFrame = 0;
 };
 
 CMenuDialog* MakeScriptedDialog(WorldData* worldData, IMenuWorld* world)
@@ -101,7 +129,7 @@ public:
 CLevel* MakeScriptedLevel(WorldData* worldData, int32_t index) { return new ScriptedLevel(worldData, index); }
 
 // The demo world with levels of the scripted kind and a virgin profile for them, the scripted
-// dialog and the three popups, played by the scripted player from its first state on.
+// dialog and the world's three popups, played by the scripted player from its first state on.
 class StateRig : public ScriptedPlayer {
 public:
     struct Options {
@@ -132,16 +160,11 @@ public:
             << Utf16ToUtf8(m_demo.LastError());
 
         CHiddenObjectsWorld& world = World();
-        WorldData* wd = world.m_pWorldData;
         // The slot's tutorials, which a new game keeps.
         for (int32_t mode : {MODE_NORMAL, MODE_TIMED})
             for (uint8_t& seen : world.GetProfileRecord(mode, world.m_GameData.m_nProfile)->m_abTutorialSeen)
                 seen = options.tutorialsSeen ? 1 : 0;
         m_dialog = static_cast<ScriptedDialog*>(world.m_pMenuDialog);
-        for (CPopupText** popup : {&world.m_pPopupTextWaiting, &world.m_pPopupTextIngame, &world.m_pPopupTextTuto}) {
-            *popup = new CPopupText(wd);
-            (*popup)->Init(world.m_GameData.m_vGameFontSize);
-        }
     }
 
     ScriptedLevel& Level(int i) { return *static_cast<ScriptedLevel*>(World().m_ppLevels[i]); }
@@ -174,7 +197,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
     const auto press = [](int32_t id) {
         return [id](StateRig& t) {
             t.WaitForFade();
-            t.m_dialog->navigation = id;
+            t.m_dialog->Navigate(id);
         };
     };
     const auto nothing = [](StateRig&) {};
@@ -190,7 +213,7 @@ TEST(StatesTest, ScriptedScenariosGoThroughTheirStatesInOrder)
          {},
          {{result(16), STATE_OUTRO}, {press(NAV_CLOSE), STATE_MENU}},
          {18, 19, 21, 22, 23, 5, 6, 8, 9, 10}},
-        {"more games, which the demo has none of", {}, {{result(8), STATE_MENU}}, {12, 10}},
+        {"more games, closed", {}, {{result(8), STATE_MORE_GAMES}, {press(NAV_CLOSE), STATE_MENU}}, {12, 13, 10}},
         {"legal texts, which the demo has none of", {}, {{result(44), STATE_MENU}}, {16, 10}},
         {"a language", {}, {{[](StateRig& t) { t.World().ChangeLanguage(0); }, STATE_MENU}}, {11, 10}},
         {"a new game", {}, {{result(12), STATE_PLAY}}, {24, 28, 30}},
@@ -365,7 +388,7 @@ TEST(StatesTest, ALevelAskingForItsAdvanceEveryFrameAdvancesOnce)
         t.m_dialog->result = 12;
         ASSERT_TRUE(t.RunTo(STATE_LEVEL_INTRO));
         t.WaitForFade();
-        t.m_dialog->navigation = NAV_NEXT;
+        t.m_dialog->Navigate(NAV_NEXT);
         ASSERT_TRUE(t.RunTo(STATE_PLAY));
         ASSERT_NE(world.m_pScreenshot->m_fAlpha, 0.0f);
 
@@ -468,9 +491,9 @@ TEST(StatesTest, TheScrollsStayFiniteAndInsideTheirBounds)
     }
 }
 
-// A web address is asked about only when the pending one holds it whole; the confirmed one is
-// handed to the shell, which opens web pages alone, and forgotten.
-TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
+// A web address is asked about only when it is one and the pending one holds it whole; anything
+// else is refused without a question. The confirmed one is handed to the shell and forgotten.
+TEST(StatesTest, OnlyAWholeWebAddressIsAskedAbout)
 {
     StateRig t;
     t.Load({});
@@ -482,19 +505,156 @@ TEST(StatesTest, AWebAddressIsKeptOnlyWhole)
     const std::u16string tooLong = fits + u"b";
 
     world.m_nState = STATE_CREDITS;
-    world.OpenURL(tooLong.c_str());
-    EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
-    EXPECT_EQ(world.m_nNextState, STATE_NONE) << "no question for an address cut short";
+    for (const std::u16string& refused : {tooLong, std::u16string(u"file:///etc/passwd"),
+                                          std::u16string(u"javascript:alert(1)"), std::u16string(u"https://")}) {
+        SCOPED_TRACE(Utf16ToUtf8(refused));
+        world.OpenURL(refused.c_str());
+        EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+        EXPECT_EQ(world.m_nNextState, STATE_NONE) << "no question";
+    }
 
     world.OpenURL(fits.c_str());
     EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
     EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
     EXPECT_EQ(world.m_nNextState, STATE_MENU);
-
-    // Confirmed: an address the shell refuses is forgotten all the same.
+    // Asked about another while the question stands, the pending one stays.
     world.OpenURL(u"file:///etc/passwd");
+    EXPECT_EQ(std::u16string(gd.m_wszPendingUrl), fits);
+
     world.OpenURL(nullptr);
+    EXPECT_EQ(t.OpenedAddresses(), std::vector<std::string>{Utf16ToUtf8(fits)});
     EXPECT_EQ(gd.m_wszPendingUrl[0], 0);
+    world.OpenURL(nullptr);
+    EXPECT_EQ(t.OpenedAddresses().size(), 1u) << "once";
+}
+
+// More games on the demo data, with the third game's address a file's: its tile opens its detail
+// but the platform button asks for nothing, while the first game's page, once the player leaves
+// the game for it, reaches the shell, and the game ends.
+TEST(StatesTest, OnlyAWebAddressOfTheMoreGamesReachesTheShell)
+{
+    StateRig t;
+    SettingsTextWriter moreGames;
+    moreGames.Section("MORE_GAMES");
+    moreGames.Key("ENABLE_MORE_GAMES", "1");
+    for (const char* n : {"1", "3"})
+        moreGames.Key(std::string("MORE_GAMES_") + n + "_ENABLE", "1");
+    moreGames.Key("MORE_GAMES_1_URL", "https://example.org/games/ombrelune");
+    moreGames.Key("MORE_GAMES_3_URL", "file:///etc/passwd");
+    t.m_demo.DemoArchive().Set("HiddenObjects.MoreGames.Win32.ini", moreGames.Bytes());
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    CHiddenObjectsWorld& world = t.World();
+    t.m_dialog->result = 8;
+    ASSERT_TRUE(t.RunTo(STATE_MORE_GAMES));
+    t.WaitForFade();
+    ASSERT_NE(world.m_pMoreGames, nullptr);
+    CMoreGamesScreen& screen = *world.m_pMoreGames;
+    ASSERT_EQ(screen.m_nPageCount, 1);
+
+    const auto clickTile = [&](int slot) {
+        const auto* page = reinterpret_cast<C3DContainer*>(screen.m_pPagesContainer->m_listChildren.Head()->m_nValue);
+        const PointerListNode* node = page->m_listChildren.Head();
+        for (int i = 0; i < slot; ++i)
+            node = node->m_pNext;
+        CVector3 at;
+        reinterpret_cast<C3DContainer*>(node->m_nValue)->GetPosition(&at);
+        t.Click(static_cast<int>(at.x), static_cast<int>(at.y));
+        t.Frame();
+    };
+    const auto press = [&](int32_t id) {
+        t.m_dialog->Navigate(id);
+        t.Frame();
+    };
+
+    clickTile(1);
+    ASSERT_EQ(screen.m_nDetail, 2);
+    EXPECT_EQ(screen.m_pDetailPopup->m_nString, 5);
+    press(NAV_PLATFORM);
+    EXPECT_EQ(world.m_GameData.m_wszPendingUrl[0], 0);
+    EXPECT_EQ(world.m_nState, STATE_MORE_GAMES);
+    for (int i = 0; i < 10 && screen.m_nDetail != -1; ++i)
+        press(NAV_NEXT);
+
+    clickTile(0);
+    ASSERT_EQ(screen.m_nDetail, 0);
+    press(NAV_PLATFORM);
+    EXPECT_EQ(std::u16string(world.m_GameData.m_wszPendingUrl), u"https://example.org/games/ombrelune");
+    EXPECT_EQ(world.m_pMenuDialog->m_nDialog, 2) << "whether to leave the game";
+    // The player says yes.
+    world.QuitAndOpenURL();
+    EXPECT_FALSE(t.Frame());
+    EXPECT_EQ(t.OpenedAddresses(), std::vector<std::string>{"https://example.org/games/ombrelune"});
+}
+
+// Without entries in the game settings the screen cannot be made, and the main menu stays.
+TEST(StatesTest, MoreGamesWithoutEntriesLeaveThePlayerInTheMainMenu)
+{
+    StateRig t;
+    // The section given first hides the game text's own: the dialog's platform logo comes along.
+    t.m_demo.PrefixGameText(
+        "[MORE_GAMES]\r\nMORE_GAMES_COUNT = 0\r\n"
+        "PLATFORM_TEXTURE_FILE_NAME_WIN32 = textures.Desktop/logo.windows.128x128.png\r\n");
+    t.Load({});
+    ASSERT_TRUE(t.ToMainMenu());
+    t.m_dialog->result = 8;
+    ASSERT_TRUE(t.RunTo(STATE_MENU));
+    t.Frames(30);
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{STATE_MORE_GAMES_LOAD, STATE_MENU}));
+    EXPECT_EQ(t.World().m_pMoreGames, nullptr);
+}
+
+// Previous turns a popup's page back and leaves the screen it stands on: the intro text of a
+// level and a message of play, each of two pages.
+TEST(StatesTest, PreviousPagesBackWithoutLeavingThePopup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StateRig&)> open;
+        int32_t state;
+        CPopupText* CHiddenObjectsWorld::*popup;
+    };
+    const Case cases[] = {
+        {"an intro text",
+         [](StateRig& t) {
+             t.Level(0).view.m_IntroText.m_nText = MAIN_TUTORIAL;
+             t.m_dialog->result = 12;
+         },
+         STATE_LEVEL_INTRO, &CHiddenObjectsWorld::m_pPopupTextWaiting},
+        {"a message of play",
+         [](StateRig& t) {
+             t.m_dialog->result = 12;
+             ASSERT_TRUE(t.RunTo(STATE_PLAY));
+             t.Level(0).PushMessage(MAIN_TUTORIAL);
+         },
+         STATE_MESSAGE, &CHiddenObjectsWorld::m_pPopupTextIngame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateRig t;
+        t.Load({});
+        ASSERT_TRUE(t.ToMainMenu());
+        c.open(t);
+        ASSERT_TRUE(t.RunTo(c.state));
+        t.WaitForFade();
+        const CPopupText& popup = *(t.World().*c.popup);
+        const auto press = [&](int32_t id) {
+            t.m_dialog->Navigate(id);
+            t.Frame();
+        };
+        ASSERT_EQ(popup.m_pPage, popup.m_wszText);
+        press(NAV_NEXT);
+        EXPECT_NE(popup.m_pPage, popup.m_wszText);
+        for (int i = 0; i < 2; ++i) {
+            press(NAV_PREVIOUS);
+            EXPECT_EQ(popup.m_pPage, popup.m_wszText);
+            EXPECT_EQ(t.World().m_nState, c.state);
+            EXPECT_EQ(t.World().m_nNextState, STATE_NONE);
+        }
+        press(NAV_NEXT);
+        press(NAV_NEXT);
+        EXPECT_TRUE(t.RunTo(STATE_PLAY));
+    }
 }
 
 // A view of the level being played is entered without closing the level, and a continued game
@@ -587,7 +747,7 @@ TEST(StatesTest, TheDialogsRowsLeadToTheCreditsAndToAnotherLanguage)
     ASSERT_TRUE(t.RunTo(STATE_CREDITS));
     EXPECT_NE(dialog.m_pCreditsContainer, nullptr) << "the logos";
     t.WaitForFade();
-    t.m_dialog->navigation = NAV_CLOSE;
+    t.m_dialog->Navigate(NAV_CLOSE);
     ASSERT_TRUE(t.RunTo(STATE_MENU));
     EXPECT_EQ(dialog.m_pCreditsContainer, nullptr);
     EXPECT_EQ(dialog.m_pTexLogoDev, nullptr);

@@ -100,6 +100,9 @@ public:
     void ApplyMusicVolume() override { Note("ApplyMusicVolume"); }
     CMenuDialog* GetMenuDialog() override { return nullptr; }
     bool IsFadeOver() const override { return m_bFadeOver; }
+    CTpxBackground* GetBackground() override { return nullptr; }
+    CTpxScreenshot* GetScreenshot() override { return nullptr; }
+    IPopupLabels* GetPopupLabels() override { return nullptr; }
     bool HasScoreClient() override { return m_bClient; }
     bool IsScoreClientBusy() override { return m_bBusy; }
     void ResetScoreState() override { Note("ResetScoreState"); }
