@@ -24,8 +24,8 @@ public:
     // Loads "%s_timer_%d.obj.3dx" into the display mesh, then opens the screen.
     RESULT Open() override;
     RESULT Close() override;
-    // The layered state, then the fade progress, the fade state and the time left; a record cut
-    // short changes nothing.
+    // The layered state, then the fade progress, the fade state and the time left, taken only
+    // when all three are read; a state no fade knows reads as hidden.
     RESULT SaveState(CStream* stream) override;
     RESULT LoadState(CStream* stream, int32_t version) override;
 

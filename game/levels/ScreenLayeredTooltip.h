@@ -37,8 +37,8 @@ public:
     // A closed tooltip refuses; else the first active, not found element hit toggles the panel:
     // 0, or ERR_FAILED for a miss.
     RESULT OnClick(float x, float y) override;
-    // The layered state, then completed, closed, slide progress, fade state and final text; a
-    // record cut short changes nothing.
+    // The layered state, then completed, closed, slide progress, fade state and final text, taken
+    // only when all five are read; a state no slide knows reads as hidden.
     RESULT SaveState(CStream* stream) override;
     RESULT LoadState(CStream* stream, int32_t version) override;
     // The definition, the tooltip's part, then its display and collision meshes.
