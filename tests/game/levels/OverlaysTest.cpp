@@ -23,6 +23,7 @@
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
+#include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/OverlayWriter.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoOverlays.h"
@@ -66,6 +67,9 @@ protected:
         std::string error;
         Bytes state;
         ASSERT_TRUE(AddDemoTooltip(m_demo.DemoArchive(), kTexts, state, error)) << error;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(ArchiveCheck::Check(m_demo.DemoArchive().Entries(), problems)) << problems.front();
+        m_tooltipState = state;
         m_demo.UseRecordingAudio();
         ASSERT_EQ(m_demo.Load(), 0) << Utf16ToUtf8(m_demo.LastError());
         World().m_pWorldData->m_dTimeFactor = 1.0;
@@ -99,6 +103,7 @@ protected:
     }
 
     DemoWorld m_demo;
+    Bytes m_tooltipState; // the demo tooltip's start record
 };
 
 // The bytes of a timer record: the layered state of one shown background, then the rest.
@@ -128,6 +133,10 @@ TEST_F(OverlaysTest, GamePreparationMakesTheLabelsOpenAndTheTimerOpenAndHidden)
     EXPECT_EQ(timer->m_vTextPos.x, 900.0f);
     EXPECT_EQ(timer->m_vTextPos.y, 40.0f);
     EXPECT_EQ(timer->m_fTextSize, 32.0f);
+    // The virgin profile holds what the timer saves at its start.
+    BufferStream start;
+    ASSERT_EQ(World().m_pTimer->SaveState(&start), 0);
+    EXPECT_EQ(start.m_bytes, m_demo.Demo().VirginWorldParts());
 }
 
 TEST_F(OverlaysTest, TheTimerFadesInWhileCountingFadesOutWithoutAndRunsOutUntilStopped)
@@ -495,6 +504,9 @@ TEST_F(OverlaysTest, TheTooltipRegistersAndPlaysItsSoundsAsItsStateAllows)
 TEST_F(OverlaysTest, TheTooltipRecordRoundTripsAndRestoringPutsBackEveryElementButOne)
 {
     CScreenLayeredTooltip& tooltip = MakeTooltip();
+    BufferStream start;
+    ASSERT_EQ(tooltip.SaveState(&start), 0);
+    EXPECT_EQ(start.m_bytes, m_tooltipState) << "the builder's start record is what the tooltip saves";
     tooltip.m_bCompleted = 1;
     tooltip.m_bClosed = 1;
     tooltip.m_fAnimation = 0.5f;
