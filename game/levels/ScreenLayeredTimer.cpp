@@ -1,5 +1,6 @@
 #include "game/levels/ScreenLayeredTimer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Format.h"
@@ -17,6 +18,19 @@ constexpr float FRAMES_PER_SECOND = 30.0f;
 constexpr double FADE_IN_STEP = 0.01;
 constexpr double FADE_OUT_STEP = 0.1;
 constexpr size_t TIMER_TEXT_CHARS = 16;
+
+// A fade's progress between 0 and 1, and a time that is not negative; what is not a number is 0.
+float Progress(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
+float TimeLeft(float value) { return value > 0.0f ? value : 0.0f; }
+
+uint8_t AlphaByte(float alpha) { return static_cast<uint8_t>(Progress(alpha) * 255.0f); }
+
+// Whole seconds of a time in frame units, at most what 32 bits hold.
+uint32_t WholeSeconds(float frames)
+{
+    const double seconds = TimeLeft(frames) / static_cast<double>(FRAMES_PER_SECOND);
+    return seconds < 4294967295.0 ? static_cast<uint32_t>(seconds) : 0xFFFFFFFFu;
+}
 
 } // namespace
 
@@ -71,8 +85,8 @@ RESULT CScreenLayeredTimer::LoadState(CStream* stream, int32_t version)
         return ERR_FAILED;
     // A state no fade knows is a hidden timer.
     m_nFadeState = state >= FADE_SHOWN && state <= FADE_OUT ? state : FADE_HIDDEN;
-    m_fAnimation = progress;
-    m_fTimeLeft = timeLeft;
+    m_fAnimation = Progress(progress);
+    m_fTimeLeft = TimeLeft(timeLeft);
     return 0;
 }
 
@@ -134,12 +148,9 @@ int32_t CScreenLayeredTimer::Move()
     return 0;
 }
 
-void CScreenLayeredTimer::RenderMesh() { DrawMesh(static_cast<uint8_t>(m_fAlpha * 255.0f)); }
+void CScreenLayeredTimer::RenderMesh() { DrawMesh(AlphaByte(m_fAlpha)); }
 
-void CScreenLayeredTimer::RenderText()
-{
-    DrawText(static_cast<uint32_t>(m_fTimeLeft / FRAMES_PER_SECOND), static_cast<uint8_t>(m_fAlpha * 255.0f));
-}
+void CScreenLayeredTimer::RenderText() { DrawText(WholeSeconds(m_fTimeLeft), AlphaByte(m_fAlpha)); }
 
 void CScreenLayeredTimer::RenderAt(uint32_t seconds, uint8_t alpha)
 {

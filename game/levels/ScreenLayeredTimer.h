@@ -25,7 +25,8 @@ public:
     RESULT Open() override;
     RESULT Close() override;
     // The layered state, then the fade progress, the fade state and the time left, taken only
-    // when all three are read; a state no fade knows reads as hidden.
+    // when all three are read; a state no fade knows reads as hidden, a progress outside 0 to 1
+    // or a time below 0 (or either not a number) as the nearest bound.
     RESULT SaveState(CStream* stream) override;
     RESULT LoadState(CStream* stream, int32_t version) override;
 

@@ -140,7 +140,8 @@ RESULT CScreenLayeredTooltip::LoadState(CStream* stream, int32_t version)
         return ERR_FAILED;
     m_bCompleted = completed;
     m_bClosed = closed;
-    m_fAnimation = progress;
+    // A progress outside 0 to 1, or not a number, is the nearest bound.
+    m_fAnimation = progress > 0.0f ? std::min(progress, 1.0f) : 0.0f;
     m_nFadeState = IsFadeState(state) ? state : FADE_HIDDEN;
     m_nFinalText = finalText;
     return 0;

@@ -241,10 +241,36 @@ TEST_F(OverlaysTest, TheTimerRecordRoundTripsAndARecordCutShortChangesNothing)
     EXPECT_EQ(timer.m_nFadeState, FADE_IN);
     EXPECT_EQ(timer.m_fAnimation, 0.25f);
     EXPECT_EQ(timer.m_fTimeLeft, 123.0f);
-    // A state no fade knows reads as hidden.
-    BufferStream odd(TimerRecord(0.0f, 9, 1.0f));
-    ASSERT_EQ(timer.LoadState(&odd, 63), 0);
-    EXPECT_EQ(timer.m_nFadeState, FADE_HIDDEN);
+    // What no timer holds reads as the nearest that one does, and shows as such.
+    struct Odd {
+        float progress;
+        int32_t state;
+        float timeLeft;
+        int32_t readState;
+        float readProgress, readTime;
+    };
+    const float nan = std::nanf("");
+    const Odd odds[] = {
+        {0.0f, 9, 1.0f, FADE_HIDDEN, 0.0f, 1.0f},
+        {nan, FADE_IN, nan, FADE_IN, 0.0f, 0.0f},
+        {5.0f, FADE_OUT, -30.0f, FADE_OUT, 1.0f, 0.0f},
+    };
+    auto* font = new KeptFont(Data());
+    CVorelFont* kept = World().m_pMainFont;
+    World().m_pMainFont = font;
+    for (const Odd& odd : odds) {
+        BufferStream stream(TimerRecord(odd.progress, odd.state, odd.timeLeft));
+        ASSERT_EQ(timer.LoadState(&stream, 63), 0);
+        EXPECT_EQ(timer.m_nFadeState, odd.readState);
+        EXPECT_EQ(timer.m_fAnimation, odd.readProgress);
+        EXPECT_EQ(timer.m_fTimeLeft, odd.readTime);
+        timer.Move();
+        timer.RenderText();
+        EXPECT_GE(timer.m_fAlpha, 0.0f);
+    }
+    EXPECT_EQ(font->texts.back(), u"00:00");
+    World().m_pMainFont = kept;
+    delete font;
 }
 
 TEST_F(OverlaysTest, ALabelOutsideTheRecordsDrawsNothingAndOneInsideDrawsItsGroup)
