@@ -210,9 +210,17 @@ TEST_F(OverlaysTest, TheTimerShowsMinutesAndSecondsAtItsAnchorNeverQuiteTranspar
     EXPECT_EQ(font->positions.back().x, 904.0f);
     EXPECT_EQ(font->positions.back().y, 44.0f);
     EXPECT_EQ(font->flags, FONT_CENTER_X | FONT_CENTER_Y);
-    timer.RenderAt(61, 0);
+    // The frame: the whole mesh over the fit matrix, at the same alpha.
+    World().m_GameData.m_mtxFit.m[12] = 7.0f;
+    CRecordingEngine& engine = m_demo.Engine();
+    engine.m_draws.clear();
+    timer.RenderAt(61, 0x80);
     EXPECT_EQ(font->texts.back(), u"01:01");
-    EXPECT_EQ(font->colors.back() >> 24, 1u);
+    EXPECT_EQ(font->colors.back() >> 24, 0x80u);
+    ASSERT_EQ(engine.m_draws.size(), 1u);
+    EXPECT_EQ(engine.m_draws[0].object, timer.m_pDisplayObject);
+    EXPECT_EQ(engine.m_draws[0].matrix.m[12], 7.0f);
+    EXPECT_EQ(engine.m_draws[0].color >> 24, 0x80u);
     World().m_pMainFont = kept;
     delete font;
 }
