@@ -84,6 +84,7 @@ protected:
         auto* level = new CHiddenObjectsLevel(Data(), 0);
         level->m_pElements.reset(new CScreenElement[kLevelElements]());
         level->m_nElements = kLevelElements;
+        delete[] World().m_ppLevels; // the demo's, which holds none
         World().m_ppLevels = new CLevel* [1] { level };
         World().m_nLevelCount = 1;
         return *level;
@@ -93,6 +94,7 @@ protected:
     CScreenLayeredTooltip& MakeTooltip()
     {
         auto* tooltip = new CScreenLayeredTooltip(Data(), 0);
+        delete[] World().m_ppTooltips; // the demo's, which holds none
         World().m_ppTooltips = new CScreenLayeredTooltip* [1] { tooltip };
         World().m_nTooltipCount = 1;
         EXPECT_EQ(tooltip->Load(), 0);
@@ -483,6 +485,7 @@ TEST_F(OverlaysTest, TheTabTogglesThePanelAndTheSlideStartsBesideTheMenubarUnles
         using CHiddenObjectsLevel::CHiddenObjectsLevel;
         bool IsMenubarHidden() override { return true; }
     };
+    delete[] World().m_ppLevels; // the demo's, which holds none
     World().m_ppLevels = new CLevel* [1] { new NoMenubarLevel(Data(), 0) };
     World().m_nLevelCount = 1;
     World().m_nCurrentLevel = 0;
