@@ -23,6 +23,7 @@ constexpr uint32_t kRim = 0xECC86E;     // the demo frames' outer rim
 constexpr uint32_t kGreyRim = 0x756336; // on a row drawn grey, as the languages not chosen are
 constexpr int kMiddle = 512;            // where the column of rows stands
 constexpr int kRightColumn = 717;       // the second of paired rows, 0.2 of the width right of it
+constexpr int kSliderColumn = 690;      // inside the options' sliders, right of the other rows
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
@@ -86,19 +87,26 @@ TEST(TarvimondMenuDialogTest, OptionsLanguagesFrenchRetitlesTheWindow)
         rows = WaitForRows(screen, kMiddle, 4, 2s);
     }
     ASSERT_GE(rows.size(), 4u) << "no main menu";
-    // Rows stop moving once the menu has slid into place.
+    // Rows stop moving once the menu has slid into place; a click while the screen before still
+    // fades out is not taken, so each click is given again until the next dialog shows.
     std::this_thread::sleep_for(1s);
     rows = RowsAt(screen.Capture(), kMiddle);
     ASSERT_GE(rows.size(), 4u);
-    ASSERT_TRUE(screen.ClickAt(kMiddle, rows[2])); // options
-
-    // Two sliders, the display row, languages and credits.
-    rows = WaitForRows(screen, kMiddle, 5, 10s);
-    ASSERT_EQ(rows.size(), 5u) << "no options dialog";
-    ASSERT_TRUE(screen.ClickAt(kMiddle, rows[3])); // languages
-
+    const auto clickUntil = [&](int x, int y, int column, size_t count) {
+        std::vector<int> shown;
+        for (int attempt = 0; attempt < 10 && shown.size() != count; ++attempt) {
+            if (!screen.ClickAt(x, y))
+                break;
+            shown = WaitForRows(screen, column, count, 2s);
+        }
+        return shown;
+    };
+    // Two sliders, wider than any row of the main menu, the display row, languages and credits.
+    ASSERT_EQ(clickUntil(kMiddle, rows[2], kSliderColumn, 2).size(), 2u) << "no options dialog"; // options
+    rows = RowsAt(screen.Capture(), kMiddle);
+    ASSERT_EQ(rows.size(), 5u);
     // English and French side by side, Russian below English.
-    const std::vector<int> right = WaitForRows(screen, kRightColumn, 1, 10s);
+    const std::vector<int> right = clickUntil(kMiddle, rows[3], kRightColumn, 1); // languages
     ASSERT_EQ(right.size(), 1u) << "no languages dialog";
     ASSERT_TRUE(screen.ClickAt(kRightColumn, right[0])); // French
 

@@ -1,6 +1,6 @@
 // The game world on the demo data: a TextWorld whose archive and loose files are the demo
 // builder's, which a test may change before the world is made. The demo is built once in a
-// process (it is the same on every build) and each world takes a copy.
+// process, as the builder writes it (it is the same on every build), and each world takes a copy.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "tests/game/world/TextWorld.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/EngineProfile.h"
 
 class DemoWorld : public TextWorld {
 public:
@@ -32,6 +33,8 @@ private:
             TempFolder work;
             std::string error;
             EXPECT_TRUE(demo.Build(work.Path() / "demodata-work", error)) << error;
+            // The virgin profile as the builder ships it, written by the game itself.
+            EXPECT_TRUE(WriteDemoWithEngineProfile(demo, work.Path(), error)) << error;
             return demo;
         }();
         return built;
