@@ -248,8 +248,8 @@ bool DemoData::Build(const fs::path& work, std::string& error)
                        AddStrings(m_archive, codes, error) && AddSounds(error) &&
                        AddScreens(m_archive, TITLE_FACE, error) &&
                        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
-                       AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
-                       AddOverlays(m_archive, m_worldParts, error) && CheckArchive(m_archive, error);
+                       AddMoreGames(m_archive, codes, TITLE_FACE, error) && AddOverlays(m_archive, error) &&
+                       CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
@@ -308,7 +308,7 @@ void DemoData::AddVirginProfile()
     // As Load sets it: whole seconds of the abuse window, in frame units.
     virgin.abuseTimer = std::floor(game.GetFloat(u"ABUSE", u"IS_ABUSING_UNDER_SECONDS", 2.0f)) * 30.0f;
     virgin.abuseClicks = 1;
-    virgin.worldParts = m_worldParts;
+    AppendDemoTimerStartState(virgin.worldParts);
     m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
 }
 

@@ -35,9 +35,6 @@ public:
         uint32_t views = 0;
     };
     const Totals& ConstructionTotals() const { return m_totals; }
-    // The world parts of the virgin profile: the start state of the modules in their profile
-    // order (for now the timer's alone).
-    const std::vector<uint8_t>& VirginWorldParts() const { return m_worldParts; }
 
 private:
     void AddGameTables();
@@ -49,5 +46,4 @@ private:
     PakWriter m_archive;
     std::map<std::string, std::vector<uint8_t>> m_looseFiles;
     Totals m_totals;
-    std::vector<uint8_t> m_worldParts;
 };

@@ -64,16 +64,29 @@ SceneElement Element(int32_t type, uint32_t flags, float x, float y)
     return e;
 }
 
-} // namespace
+// The timer: its frame around the text, which sits an eighth of the size below and right of the
+// anchor.
+constexpr float TEXT_X = 900.0f, TEXT_Y = 40.0f, TEXT_SIZE = 32.0f;
+constexpr float FRAME_X = TEXT_X + TEXT_SIZE / 8, FRAME_Y = TEXT_Y + TEXT_SIZE / 8;
 
-bool AddOverlays(PakWriter& pak, std::vector<uint8_t>& timerState, std::string& error)
+LayeredDefinition TimerDefinition()
 {
-    // The timer: its frame around the text, which sits an eighth of the size below and right of
-    // the anchor.
-    constexpr float TEXT_X = 900.0f, TEXT_Y = 40.0f, TEXT_SIZE = 32.0f;
-    constexpr float FRAME_X = TEXT_X + TEXT_SIZE / 8, FRAME_Y = TEXT_Y + TEXT_SIZE / 8;
     LayeredDefinition timer;
     timer.elements = {Element(TYPE_BG, SHOWN, FRAME_X, FRAME_Y)};
+    return timer;
+}
+
+} // namespace
+
+void AppendDemoTimerStartState(std::vector<uint8_t>& worldParts)
+{
+    OverlayWriter::AppendTimerState(worldParts,
+                                    {OverlayWriter::InitialState(TimerDefinition()), 0.0f, STATE_HIDDEN, 0.0f});
+}
+
+bool AddOverlays(PakWriter& pak, std::string& error)
+{
+    const LayeredDefinition timer = TimerDefinition();
     std::vector<uint8_t> raw;
     if (!AddPng(pak, "textures/timer_frame.png", Panel(192, 64, 20, {40, 28, 20}, {200, 160, 90}), error) ||
         !AddMesh(pak, std::string(RAW) + "_timer_0.obj.3dx",
@@ -81,7 +94,6 @@ bool AddOverlays(PakWriter& pak, std::vector<uint8_t>& timerState, std::string& 
         !OverlayWriter::BuildTimer(APP_NAME, timer, {TEXT_X, TEXT_Y, 0.0f, TEXT_SIZE}, raw, error))
         return false;
     pak.Add(std::string(RAW) + "_timer_0.raw", std::move(raw));
-    OverlayWriter::AppendTimerState(timerState, {OverlayWriter::InitialState(timer), 0.0f, STATE_HIDDEN, 0.0f});
 
     // The labels: one parchment panel in the middle; the page's text lies on it, kept off its
     // border and wrapped to the dialog's width.

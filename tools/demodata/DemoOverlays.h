@@ -14,9 +14,11 @@
 inline constexpr uint32_t DEMO_OVERLAY_ELEMENTS = 2;
 inline constexpr uint32_t DEMO_TOOLTIP_ELEMENTS = 4;
 
-// The labels and the timer with their meshes and pictures; the timer's start state is appended to
-// the world parts of a profile.
-bool AddOverlays(PakWriter& pak, std::vector<uint8_t>& timerState, std::string& error);
+// The labels and the timer with their meshes and pictures.
+bool AddOverlays(PakWriter& pak, std::string& error);
+
+// The timer's part of a profile at the start of a game, appended to a profile's world parts.
+void AppendDemoTimerStartState(std::vector<uint8_t>& worldParts);
 
 // Tooltip 0 with its meshes and pictures, its entries keyed to level 0's elements 7 and 8, texts
 // from the main strings given; its start state is appended to the world parts of a profile.

@@ -135,10 +135,12 @@ TEST_F(OverlaysTest, GamePreparationMakesTheLabelsOpenAndTheTimerOpenAndHidden)
     EXPECT_EQ(timer->m_vTextPos.x, 900.0f);
     EXPECT_EQ(timer->m_vTextPos.y, 40.0f);
     EXPECT_EQ(timer->m_fTextSize, 32.0f);
-    // The virgin profile holds what the timer saves at its start.
+    // The demo's start record of the timer is what the timer saves at its start.
     BufferStream start;
     ASSERT_EQ(World().m_pTimer->SaveState(&start), 0);
-    EXPECT_EQ(start.m_bytes, m_demo.Demo().VirginWorldParts());
+    Bytes expected;
+    AppendDemoTimerStartState(expected);
+    EXPECT_EQ(start.m_bytes, expected);
 }
 
 TEST_F(OverlaysTest, TheTimerFadesInWhileCountingFadesOutWithoutAndRunsOutUntilStopped)

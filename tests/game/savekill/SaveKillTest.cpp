@@ -32,6 +32,7 @@
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoOverlays.h"
 
 namespace {
 
@@ -56,10 +57,8 @@ struct SavedState {
     std::u16string name;
 };
 
-// The demo's totals, which every profile's header repeats, and the start state of its modules,
-// which no save here changes.
+// The demo's totals, which every profile's header repeats.
 DemoData::Totals g_totals;
-Bytes g_worldParts;
 
 Bytes ExpectedProfile(uint64_t i)
 {
@@ -74,7 +73,8 @@ Bytes ExpectedProfile(uint64_t i)
     file.best = ProfileFileTime::Never();
     file.abuseTimer = 30.0f;
     file.zoom = state.zoom;
-    file.worldParts = g_worldParts;
+    // The modules' start state, which no save here changes.
+    AppendDemoTimerStartState(file.worldParts);
     return ProfileFileWriter::Build(file);
 }
 
@@ -197,7 +197,6 @@ TEST(SaveKillTest, AKilledSaveLeavesTheLastFinishedFileOrTheOneInFlight)
         ASSERT_TRUE(demo.Build(folder.Path() / "demodata-work", error)) << error;
         ASSERT_TRUE(demo.Write(folder.Path(), error)) << error;
         g_totals = demo.ConstructionTotals();
-        g_worldParts = demo.VirginWorldParts();
     }
     setenv("APPDATA", (folder.Path() / "appdata").c_str(), 1);
     const std::filesystem::path saves = folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond";

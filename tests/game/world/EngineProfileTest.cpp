@@ -15,6 +15,7 @@
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoOverlays.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ TEST(EngineProfileTest, TheVirginProfileHoldsTheStartStateOfTheDemo)
     EXPECT_EQ(profile.currentLevel, -1);
     EXPECT_EQ(profile.abuseTimer, 30.0f);
     EXPECT_EQ(profile.zoom, -1.0f);
+    // With no tooltip or level yet, the timer's start part ends the world parts.
+    std::vector<uint8_t> timer;
+    AppendDemoTimerStartState(timer);
+    ASSERT_GE(profile.worldParts.size(), timer.size());
+    EXPECT_TRUE(
+        std::equal(timer.begin(), timer.end(), profile.worldParts.end() - static_cast<ptrdiff_t>(timer.size())));
 }
 
 TEST(EngineProfileTest, AWorldThatCannotLoadWritesNoProfile)

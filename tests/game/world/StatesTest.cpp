@@ -29,6 +29,7 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
@@ -150,7 +151,7 @@ public:
         ProfileFile virgin;
         virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
         virgin.levelTimes.resize(options.levels);
-        virgin.worldParts = m_demo.Demo().VirginWorldParts();
+        AppendDemoTimerStartState(virgin.worldParts);
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         CHiddenObjectsWorld& made = m_demo.Make();
