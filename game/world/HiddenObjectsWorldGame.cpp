@@ -170,11 +170,8 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (!stream || Failed(ReadConstruction(*stream, BytesLeft(*stream), kinds)))
             return ERR_FAILED;
     }
-    if (Failed(PrepareLevels(kinds)) || Failed(PrepareTooltips()))
+    if (Failed(PrepareLevels(kinds)) || Failed(PrepareTooltips()) || Failed(PrepareOverlays()))
         return ERR_FAILED;
-
-    // The labels and the timer (PrepareOverlays) wait until CScreenLayeredLabels and
-    // CScreenLayeredTimer are built.
 
     {
         RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_menu_tuto.raw");

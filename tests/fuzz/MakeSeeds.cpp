@@ -22,6 +22,7 @@
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
+#include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
@@ -670,6 +671,41 @@ int main(int argc, char** argv)
         }
         Save(moreGames, "300-entries", moreGamesSeed(game.Text(), moreGamesFile(6)));
     }
+
+    // The overlays: a group byte, then the body of a timer (with a profile record after it), a
+    // labels file or a tooltip.
+    const fs::path timers = root / "timer";
+    std::vector<uint8_t> timer = {1};
+    timer.insert(timer.end(), layered.begin(), layered.end());
+    OverlayWriter::AppendTimer(timer, {900.0f, 40.0f, 0.0f, 32.0f});
+    OverlayWriter::AppendTimerState(timer, {OverlayWriter::InitialState(definition), 0.5f, 2, 300.0f});
+    Save(timers, "running", timer);
+
+    const fs::path labels = root / "labels";
+    LabelsFile labelRecords;
+    labelRecords.records = {{0, 20, 512.0f, 384.0f, 0.0f, 2}, {2, 0, 0.0f, 0.0f, 0.0f, 0}, {7, 0, 0.0f, 0.0f, 0.0f, 1}};
+    std::vector<uint8_t> label = {3};
+    label.insert(label.end(), layered.begin(), layered.end());
+    OverlayWriter::AppendLabels(label, labelRecords);
+    Save(labels, "three-labels", label);
+
+    const fs::path tooltips = root / "tooltip";
+    TooltipFile tooltip;
+    tooltip.slide = 220.0f;
+    tooltip.triggers = {{1, 0, 7, 10}, {2, 0, 8, -1}, {-1, 0, 0, 3}};
+    tooltip.finalText = 12;
+    tooltip.setView = {0x0001};
+    tooltip.show = {0x000D, 0x8001};
+    tooltip.enable = {0x8002};
+    tooltip.doneSound = 1;
+    tooltip.clickSound = 0;
+    std::vector<uint8_t> panel = {0x33};
+    panel.insert(panel.end(), layered.begin(), layered.end());
+    {
+        std::string error;
+        Checked(OverlayWriter::AppendTooltip(panel, tooltip, error), error);
+    }
+    Save(tooltips, "two-entries", panel);
 
     if (g_failed)
         return 1;

@@ -29,6 +29,7 @@
 #include "tools/demodata/DemoMenuDialog.h"
 #include "tools/demodata/DemoMoreGames.h"
 #include "tools/demodata/DemoMusic.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
 #include "ui/text/VorelFont.h"
 
@@ -263,12 +264,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
         AddStrings(m_archive, codes, error) && AddSounds(error) && AddScreens(m_archive, TITLE_FACE, error) &&
         AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
         AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
-        AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) && CheckArchive(m_archive, error);
+        AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) && AddOverlays(m_archive, error) &&
+        CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
         return false;
-    m_totals.elements += DEMO_MENU_ELEMENTS;
+    m_totals.elements += DEMO_MENU_ELEMENTS + DEMO_OVERLAY_ELEMENTS;
     // Last: its header counts what the others wrote.
     AddVirginProfile();
     return true;
@@ -324,6 +326,7 @@ void DemoData::AddVirginProfile()
     virgin.abuseClicks = 1;
     // The hint with no charge and the start count of the external settings, and an empty toolbar.
     HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
+    AppendDemoTimerStartState(virgin.worldParts);
     m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
 }
 

@@ -27,7 +27,7 @@ DemoLanguage English()
         "en",
         false,
         Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes",
-             "Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
+             "\\L=1\\Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
         Commons("Thank you for playing!"),
         {
             "CREDITS",
@@ -62,7 +62,8 @@ DemoLanguage French()
         "fr",
         false,
         Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
-             "Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se recharge "
+             "\\L=1\\Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se "
+             "recharge "
              "avec le "
              "temps."),
         Commons("Merci d'avoir joué !"),
@@ -98,7 +99,8 @@ DemoLanguage Russian()
         "ru",
         true,
         Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища",
-             "Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она восполняется со "
+             "\\L=1\\Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она "
+             "восполняется со "
              "временем."),
         Commons("Спасибо за игру!"),
         {

@@ -8,7 +8,7 @@
 enum MainString : int {
     MAIN_CREDITS_LAST = 0, // the last line of the credits
     MAIN_TITLE = 1,        // the window title and the first line the credits add
-    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages
+    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages, the first on label 1
     MAIN_COUNT
 };
 

@@ -33,6 +33,7 @@
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoOverlays.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ Bytes ExpectedProfile(uint64_t i)
     file.abuseTimer = 30.0f;
     file.zoom = state.zoom;
     HudFileWriter::AppendNewGameStates(file.worldParts, 0);
+    // The modules' start state, which no save here changes.
+    AppendDemoTimerStartState(file.worldParts);
     return ProfileFileWriter::Build(file);
 }
 

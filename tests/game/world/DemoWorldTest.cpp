@@ -162,6 +162,15 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          u""},
         {"2^31 levels stated", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({}, 1u << 31)); },
          u""},
+        {"no labels", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_labels_0.raw"); }, RAW_ERROR_MISSING},
+        {"no timer mesh", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_timer_0.obj.3dx"); }, u""},
+        {"a cut timer file",
+         [](DemoWorld& d) {
+             Bytes cut = *d.DemoArchive().Find("_raw.full.Win32/_timer_0.raw");
+             cut.resize(cut.size() - 1);
+             d.DemoArchive().Set("_raw.full.Win32/_timer_0.raw", cut);
+         },
+         u""},
         {"no tutorial table", [](DemoWorld& d) { d.DemoArchive().Remove(kTutorial); }, RAW_ERROR_MISSING},
         {"a cut tutorial table",
          [](DemoWorld& d) {

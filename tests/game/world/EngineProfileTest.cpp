@@ -17,6 +17,7 @@
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoOverlays.h"
 
 namespace {
 
@@ -73,11 +74,13 @@ TEST(EngineProfileTest, TheVirginProfileHoldsTheStartStateOfTheDemo)
     EXPECT_EQ(profile.currentLevel, -1);
     EXPECT_EQ(profile.abuseTimer, 30.0f);
     EXPECT_EQ(profile.zoom, -1.0f);
-    // The world parts open with the hint's (no charge, HINT_START_COUNT 0) and the empty toolbar's.
-    std::vector<uint8_t> hud;
-    HudFileWriter::AppendNewGameStates(hud, 0);
-    ASSERT_GE(profile.worldParts.size(), hud.size());
-    EXPECT_TRUE(std::equal(hud.begin(), hud.end(), profile.worldParts.begin()));
+    // The world parts open with the hint's (no charge, HINT_START_COUNT 0), the empty toolbar's and
+    // the timer's start parts.
+    std::vector<uint8_t> modules;
+    HudFileWriter::AppendNewGameStates(modules, 0);
+    AppendDemoTimerStartState(modules);
+    ASSERT_GE(profile.worldParts.size(), modules.size());
+    EXPECT_TRUE(std::equal(modules.begin(), modules.end(), profile.worldParts.begin()));
 }
 
 TEST(EngineProfileTest, AWorldThatCannotLoadWritesNoProfile)

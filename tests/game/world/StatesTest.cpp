@@ -30,6 +30,7 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
@@ -152,6 +153,7 @@ public:
         virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
         virgin.levelTimes.resize(options.levels);
         HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
+        AppendDemoTimerStartState(virgin.worldParts);
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         CHiddenObjectsWorld& made = m_demo.Make();
