@@ -26,6 +26,7 @@
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoHud.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 #include "tools/demodata/DemoMoreGames.h"
 #include "tools/demodata/DemoMusic.h"
@@ -265,7 +266,7 @@ bool DemoData::Build(const fs::path& work, std::string& error)
         AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
         AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
         AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) && AddOverlays(m_archive, error) &&
-        CheckArchive(m_archive, error);
+        AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
@@ -278,12 +279,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
 
 void DemoData::AddGameTables()
 {
-    // No level yet: each kind comes with its own level files.
+    // The study and the garden, both hidden-object levels, and the study's tooltip.
     ConstructionFile construction;
     construction.constructNumber = 1;
-    construction.tooltipCount = 0;
+    construction.levelKinds.assign(DEMO_LEVEL_COUNT, 0x4001); // hidden-object levels
+    construction.tooltipCount = 1;
     construction.tooltipTutorial = 1;
-    construction.tooltipOffset = 0.0f;
+    construction.tooltipOffset = 1.0f;
     m_totals.levels = static_cast<uint32_t>(construction.levelKinds.size());
     m_totals.tooltips = construction.tooltipCount;
     m_archive.Add(std::string(RAW_FOLDER) + "_construct.raw", ConstructionWriter::Build(construction, kAppName));
@@ -310,6 +312,20 @@ bool DemoData::AddSounds(std::string& error)
         return false;
     m_archive.Add("strings/_sounds.ascii.ucs2.raw", std::move(table));
     return BuildDemoMusic(m_looseFiles["sounds/music.wav"], error);
+}
+
+bool DemoData::AddLevelsAndTooltip(std::string& error)
+{
+    DemoLevelTotals levels;
+    std::vector<uint8_t> tooltipState; // the engine writes the virgin profile's
+    const auto sound = [](const char* name) { return static_cast<uint16_t>(SoundIndex(name)); };
+    if (!AddDemoLevels(m_archive, &SoundIndex, levels, error) ||
+        !AddDemoTooltip(m_archive, StudyTooltipTexts(), sound("sounds/tooltip_click.wav"),
+                        sound("sounds/tooltip_done.wav"), tooltipState, error))
+        return false;
+    m_totals.elements += levels.elements + DEMO_TOOLTIP_ELEMENTS;
+    m_totals.views += levels.views;
+    return true;
 }
 
 void DemoData::AddVirginProfile()

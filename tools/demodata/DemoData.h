@@ -39,6 +39,7 @@ public:
 private:
     void AddGameTables();
     bool AddSounds(std::string& error);
+    bool AddLevelsAndTooltip(std::string& error);
     // The virgin profile from the data kit's writer, without world parts; WriteDemoWithEngineProfile
     // replaces it with the one the game writes.
     void AddVirginProfile();

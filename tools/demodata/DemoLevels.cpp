@@ -47,6 +47,9 @@ enum LevelText : int32_t {
     T_ARROWS,
     T_GARDEN_INTRO,
     T_GARDEN_DONE,
+    T_TOOLTIP_GEM_A,
+    T_TOOLTIP_GEM_B,
+    T_TOOLTIP_DONE,
     T_COUNT
 };
 
@@ -96,6 +99,12 @@ constexpr Translation TEXTS[T_COUNT] = {
     {"All keepsakes are found. The arrow leads home.",
      "Tous les souvenirs sont retrouvés. La flèche ramène à la maison.",
      "Все сокровища найдены. Стрелка ведёт домой."},
+    {"The green gem is back in the case.", "La gemme verte est de retour dans l'écrin.",
+     "Зелёный камень снова в шкатулке."},
+    {"The blue gem is back in the case.", "La gemme bleue est de retour dans l'écrin.",
+     "Синий камень снова в шкатулке."},
+    {"The case is full: a picture appears on the wall.", "L'écrin est plein : un tableau paraît au mur.",
+     "Шкатулка полна: на стене появилась картина."},
 };
 // clang-format on
 
@@ -265,6 +274,12 @@ void AddLevelStrings(DemoLanguage& language)
     const bool french = std::strcmp(language.code, "fr") == 0, russian = std::strcmp(language.code, "ru") == 0;
     for (const Translation& text : TEXTS)
         language.main.emplace_back(french ? text.fr : russian ? text.ru : text.en);
+}
+
+DemoTooltipTexts StudyTooltipTexts()
+{
+    const Texts text{DemoLanguages().front().levelStrings};
+    return {text(T_TOOLTIP_GEM_A), text(T_TOOLTIP_GEM_B), text(T_TOOLTIP_DONE)};
 }
 
 bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& sound, DemoLevelTotals& totals,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/datakit/PakWriter.h"
+#include "tools/demodata/DemoOverlays.h"
 
 struct DemoLanguage;
 
@@ -28,6 +29,9 @@ struct DemoLevelTotals {
 
 // The levels' texts, appended to a language's main strings.
 void AddLevelStrings(DemoLanguage& language);
+
+// The texts of tooltip 0, which collects the study's gems.
+DemoTooltipTexts StudyTooltipTexts();
 
 // sound: the sound table's index of a file name, -1 for none.
 bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& sound, DemoLevelTotals& totals,

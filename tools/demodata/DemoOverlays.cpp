@@ -6,6 +6,7 @@
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/QuadMesh.h"
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoPictures.h"
 
 namespace {
@@ -17,8 +18,6 @@ constexpr int32_t TYPE_XO = 0, TYPE_BG = 11;
 constexpr uint32_t SHOWN = 0x01, ACTIVE = 0x02;
 constexpr int32_t STATE_HIDDEN = 1;
 
-// The level elements the tooltip waits for and the one its completion shows (level 0).
-constexpr int32_t GEM_A = 7, GEM_B = 8, DECORATION = 13;
 
 // A rounded panel of one colour with a lighter border, transparent outside.
 Picture Panel(uint32_t width, uint32_t height, float radius, const Rgb& fill, const Rgb& border)
@@ -111,7 +110,8 @@ bool AddOverlays(PakWriter& pak, std::string& error)
     return true;
 }
 
-bool AddDemoTooltip(PakWriter& pak, const DemoTooltipTexts& texts, std::vector<uint8_t>& state, std::string& error)
+bool AddDemoTooltip(PakWriter& pak, const DemoTooltipTexts& texts, uint16_t clickSound, uint16_t doneSound,
+                    std::vector<uint8_t>& state, std::string& error)
 {
     // The tab at the left edge (click it to open the panel), the panel beyond the screen's edge,
     // and the two gems on it, hidden until found.
@@ -132,11 +132,11 @@ bool AddDemoTooltip(PakWriter& pak, const DemoTooltipTexts& texts, std::vector<u
     TooltipFile tooltip;
     tooltip.state = STATE_HIDDEN;
     tooltip.slide = SLIDE;
-    tooltip.triggers = {{2, 0, GEM_A, texts.gemA}, {3, 0, GEM_B, texts.gemB}};
+    tooltip.triggers = {{2, 0, STUDY_GEM_A, texts.gemA}, {3, 0, STUDY_GEM_B, texts.gemB}};
     tooltip.finalText = texts.done;
-    tooltip.show = {static_cast<uint16_t>(DECORATION)}; // element 13 of level 0
-    tooltip.doneSound = 15;
-    tooltip.clickSound = 14;
+    tooltip.show = {static_cast<uint16_t>(STUDY_DECORATION)}; // an element of level 0
+    tooltip.doneSound = doneSound;
+    tooltip.clickSound = clickSound;
     std::vector<uint8_t> raw;
     if (!AddPng(pak, "textures/tooltip_panel.png", Panel(128, 256, 16, {60, 40, 30}, {200, 160, 90}), error) ||
         !AddPng(pak, "textures/tooltip_tab.png", Panel(32, 128, 12, {200, 160, 90}, {250, 220, 150}), error) ||
