@@ -225,18 +225,12 @@ struct DemoSound {
     double fromHz, toHz, seconds;
 };
 constexpr DemoSound SOUNDS[] = {
-    {"sounds/click.wav", 1200.0, 900.0, 0.06},
-    {"sounds/found.wav", 660.0, 990.0, 0.25},
-    {"sounds/hint.wav", 440.0, 1320.0, 0.4},
-    {"sounds/star.wav", 1760.0, 2093.0, 0.3},
-    {"sounds/all_found.wav", 523.0, 1047.0, 0.5},
-    {"sounds/ghost.wav", 300.0, 200.0, 0.35},
-    {"sounds/ambient.wav", 180.0, 190.0, 2.0},
-    {"sounds/exit.wav", 392.0, 784.0, 0.4},
-    {"sounds/time_out.wav", 440.0, 220.0, 0.6},
-    {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
-    {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45},
-    {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
+    {"sounds/click.wav", 1200.0, 900.0, 0.06},        {"sounds/found.wav", 660.0, 990.0, 0.25},
+    {"sounds/hint.wav", 440.0, 1320.0, 0.4},          {"sounds/star.wav", 1760.0, 2093.0, 0.3},
+    {"sounds/all_found.wav", 523.0, 1047.0, 0.5},     {"sounds/ghost.wav", 300.0, 200.0, 0.35},
+    {"sounds/ambient.wav", 180.0, 190.0, 2.0},        {"sounds/exit.wav", 392.0, 784.0, 0.4},
+    {"sounds/time_out.wav", 440.0, 220.0, 0.6},       {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
+    {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45}, {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
     {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},
 };
 
@@ -260,13 +254,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const FontCodeMap codes = CharsetCodes(pages);
-    const bool built =
-        AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
-        AddStrings(m_archive, codes, error) && AddSounds(error) && AddScreens(m_archive, TITLE_FACE, error) &&
-        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
-        AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
-        AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) && AddOverlays(m_archive, error) &&
-        AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
+    const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
+                       AddStrings(m_archive, codes, error) && AddSounds(error) &&
+                       AddScreens(m_archive, TITLE_FACE, error) &&
+                       AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
+                       AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
+                       AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) &&
+                       AddOverlays(m_archive, error) && AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
@@ -323,7 +317,8 @@ bool DemoData::AddLevelsAndTooltip(std::string& error)
         !AddDemoTooltip(m_archive, StudyTooltipTexts(), sound("sounds/tooltip_click.wav"),
                         sound("sounds/tooltip_done.wav"), tooltipState, error))
         return false;
-    m_totals.elements += levels.elements + DEMO_TOOLTIP_ELEMENTS;
+    m_totals.gameElements = levels.elements + DEMO_TOOLTIP_ELEMENTS;
+    m_totals.elements += m_totals.gameElements;
     m_totals.views += levels.views;
     return true;
 }

@@ -33,6 +33,7 @@ public:
         uint32_t tooltips = 0;
         uint32_t elements = 0;
         uint32_t views = 0;
+        uint32_t gameElements = 0; // of the levels and tooltips, counted in elements too
     };
     const Totals& ConstructionTotals() const { return m_totals; }
 

@@ -154,6 +154,7 @@ bool AddLevel(PakWriter& pak, int level, const std::vector<SceneObject>& objects
               const std::vector<HoViewPart>& views, std::string& error)
 {
     std::vector<QuadSpec> quads;
+    quads.reserve(objects.size());
     for (const SceneObject& object : objects)
         quads.push_back(object.quad);
     const std::string stem = std::string(RAW) + "_level_" + std::to_string(level);
@@ -189,7 +190,7 @@ std::vector<NamedPicture> Pictures()
         Canvas floor(512, 384);
         floor.picture = p;
         floor.Paint({70, 44, 30}, 1.0f, Box(0, 280, 512, 384));
-        floor.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));  // a shelf
+        floor.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));    // a shelf
         floor.Paint({60, 40, 28}, 1.0f, Box(330, 120, 480, 136, 2)); // another
         floor.Paint({110, 90, 70}, 0.6f, Box(210, 30, 300, 110, 4)); // a window's light
         return floor.picture;
@@ -299,9 +300,10 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
         const int16_t index = sound(name);
         return index < 0 ? LEVEL_NO_SOUND : static_cast<uint16_t>(index);
     };
-    const uint16_t found = id("sounds/found.wav"), allFound = id("sounds/all_found.wav"), ghost = id("sounds/ghost.wav"),
-                   exit = id("sounds/exit.wav"), timeOut = id("sounds/time_out.wav"), ambient = id("sounds/ambient.wav"),
-                   right = id("sounds/quiz_right.wav"), wrong = id("sounds/quiz_wrong.wav");
+    const uint16_t found = id("sounds/found.wav"), allFound = id("sounds/all_found.wav"),
+                   ghost = id("sounds/ghost.wav"), exit = id("sounds/exit.wav"), timeOut = id("sounds/time_out.wav"),
+                   ambient = id("sounds/ambient.wav"), right = id("sounds/quiz_right.wav"),
+                   wrong = id("sounds/quiz_wrong.wav");
 
     // The study. Element i is group i of both meshes; the gems are the tooltip's own pictures.
     const std::vector<SceneObject> study = {

@@ -18,7 +18,6 @@ constexpr int32_t TYPE_XO = 0, TYPE_BG = 11;
 constexpr uint32_t SHOWN = 0x01, ACTIVE = 0x02;
 constexpr int32_t STATE_HIDDEN = 1;
 
-
 // A rounded panel of one colour with a lighter border, transparent outside.
 Picture Panel(uint32_t width, uint32_t height, float radius, const Rgb& fill, const Rgb& border)
 {

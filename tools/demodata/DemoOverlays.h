@@ -21,7 +21,8 @@ bool AddOverlays(PakWriter& pak, std::string& error);
 void AppendDemoTimerStartState(std::vector<uint8_t>& worldParts);
 
 // Tooltip 0 with its meshes and pictures, its entries keyed to level 0's elements 7 and 8, texts
-// from the main strings and sounds from the sound table given; its start state is appended to the world parts of a profile.
+// from the main strings and sounds from the sound table given; its start state is appended to the world parts of a
+// profile.
 struct DemoTooltipTexts {
     int32_t gemA = -1, gemB = -1, done = -1;
 };

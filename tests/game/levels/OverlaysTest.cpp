@@ -26,6 +26,7 @@
 #include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/OverlayWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoOverlays.h"
 #include "ui/screens/PopupText.h"
 #include "ui/text/StringTable.h"
@@ -35,8 +36,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The demo's texts of the tooltip: entries 10 and 11, completion 12.
-constexpr DemoTooltipTexts kTexts{10, 11, 12};
+// The demo's texts of the tooltip, and the elements of the study it waits in.
+const DemoTooltipTexts kTexts = StudyTooltipTexts();
 constexpr int32_t kLevelElements = 14;
 
 // A font that keeps what it was asked to draw.
@@ -58,51 +59,34 @@ public:
     uint32_t flags = 0;
 };
 
-// The demo world, loaded, with the demo tooltip's files in its archive and, when asked, that
-// tooltip made and one hidden-object level of 14 elements.
+// The demo world, loaded, with its study and the study's tooltip.
 class OverlaysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        Bytes state;
-        ASSERT_TRUE(AddDemoTooltip(m_demo.DemoArchive(), kTexts, state, error)) << error;
-        std::vector<std::string> problems;
-        ASSERT_TRUE(ArchiveCheck::Check(m_demo.DemoArchive().Entries(), problems)) << problems.front();
-        m_tooltipState = state;
         m_demo.UseRecordingAudio();
         ASSERT_EQ(m_demo.Load(), 0) << Utf16ToUtf8(m_demo.LastError());
         World().m_pWorldData->m_dTimeFactor = 1.0;
+        // The start record the builder makes of the demo tooltip, from a second build of it.
+        const CScreenLayeredTooltip& tooltip = *World().m_ppTooltips[0];
+        std::string error;
+        PakWriter scratch;
+        ASSERT_TRUE(AddDemoTooltip(scratch, kTexts, tooltip.m_nClickSound, tooltip.m_nDoneSound, m_tooltipState, error))
+            << error;
     }
 
     CHiddenObjectsWorld& World() { return m_demo.World(); }
     WorldData* Data() { return m_demo.Data(); }
 
-    // The level the tooltip's entries wait in; the world deletes it.
+    // The study, where the tooltip's entries wait.
     CHiddenObjectsLevel& MakeLevel()
     {
-        auto* level = new CHiddenObjectsLevel(Data(), 0);
-        level->m_pElements.reset(new CScreenElement[kLevelElements]());
-        level->m_nElements = kLevelElements;
-        delete[] World().m_ppLevels; // the demo's, which holds none
-        World().m_ppLevels = new CLevel* [1] { level };
-        World().m_nLevelCount = 1;
-        return *level;
+        EXPECT_EQ(World().m_ppLevels[0]->m_nElements, static_cast<uint32_t>(kLevelElements));
+        return *static_cast<CHiddenObjectsLevel*>(World().m_ppLevels[0]);
     }
 
-    // Tooltip 0 read from the archive as game preparation reads it; the world deletes it.
-    CScreenLayeredTooltip& MakeTooltip()
-    {
-        auto* tooltip = new CScreenLayeredTooltip(Data(), 0);
-        delete[] World().m_ppTooltips; // the demo's, which holds none
-        World().m_ppTooltips = new CScreenLayeredTooltip* [1] { tooltip };
-        World().m_nTooltipCount = 1;
-        EXPECT_EQ(tooltip->Load(), 0);
-        const RawStream stream(World().OpenRaw(u"_raw.full.Win32/_tooltip_0.raw", true, nullptr));
-        EXPECT_TRUE(stream);
-        EXPECT_EQ(tooltip->LoadFromRaw(stream.get()), 0) << Utf16ToUtf8(m_demo.LastError());
-        return *tooltip;
-    }
+    // Tooltip 0 as game preparation read it.
+    CScreenLayeredTooltip& MakeTooltip() { return *World().m_ppTooltips[0]; }
 
     DemoWorld m_demo;
     Bytes m_tooltipState; // the demo tooltip's start record

@@ -79,14 +79,15 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
     EXPECT_EQ(gd.m_bMoreGames, 1);
 
-    // The game: no level or tooltip yet, the tutorial table, the sound names.
+    // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
+    // names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
-    EXPECT_EQ(world.m_nLevelCount, 0u);
-    EXPECT_EQ(world.m_nTooltipCount, 0u);
+    EXPECT_EQ(world.m_nLevelCount, 2u);
+    EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
     for (const int32_t text : gd.m_anTutorialTexts)
         EXPECT_EQ(text, MAIN_TUTORIAL);
-    ASSERT_EQ(gd.m_nSoundCount, 4);
+    ASSERT_EQ(gd.m_nSoundCount, 13);
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);

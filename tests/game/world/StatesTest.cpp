@@ -150,7 +150,9 @@ public:
         for (int i = 0; i < options.levels; ++i)
             pak.Set("_raw.full.Win32/_level_" + std::to_string(i) + ".raw", header);
         ProfileFile virgin;
-        virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
+        // The demo's screens without its levels and tooltip, which the construction here replaces.
+        const DemoData::Totals& totals = m_demo.Demo().ConstructionTotals();
+        virgin.elementTotal = totals.elements - totals.gameElements;
         virgin.levelTimes.resize(options.levels);
         HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
         AppendDemoTimerStartState(virgin.worldParts);
