@@ -469,11 +469,11 @@ private:
     RESULT LoadMenuDialog();
     // The three popups, each made by the popup factory and initialised with the game font size.
     RESULT LoadPopups();
-    // The steps that make what is not built yet: each is wired into Load or OnPrepareGame, at the
-    // place marked there, when what it makes is.
-    RESULT LoadWebScoring();
+    // The toolbar, the hint and the stars; the labels and the timer, made at game preparation.
     RESULT LoadHudModules();
     RESULT PrepareOverlays();
+    // The score client: wired into Load, at the place marked there, when it is built.
+    RESULT LoadWebScoring();
 
     static CLevel* MakeHiddenObjectsLevel(WorldData* worldData, int32_t index);
     static CMenuDialog* MakeMenuDialog(WorldData* worldData, IMenuWorld* world);
