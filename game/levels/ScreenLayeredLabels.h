@@ -1,32 +1,53 @@
-// Stand-in of the labels overlay until it is built: labels that cannot be read from their file
-// and never open, and that the popups find without a record, so that a page's label markup is
-// ignored.
+// The labels overlay: picture parts of one mesh, each with the place, the width margin and the
+// wrap mode of the popup text drawn over it; a popup page that asks for a label shows it behind
+// its text. The popups read it as their IPopupLabels.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/MathHelper.h"
 #include "core/Result.h"
 #include "core/Stream.h"
-#include "core/WorldModule.h"
 #include "ui/screens/PopupLabels.h"
+#include "ui/screens/ScreenLayered.h"
 
-class CScreenLayeredLabels : public CWorldModule, public IPopupLabels {
+// One label: 22 bytes in the file.
+struct CLabelRecord {
+    int32_t m_nElement;      // the display group drawn
+    uint16_t m_nWidthMargin; // taken off the popup text's width
+    CVector3 m_vTextPos;     // where the popup text goes
+    int32_t m_nWidthMode;    // LABEL_KIND_DIALOG_WIDTH, or any other value
+};
+
+class CScreenLayeredLabels : public CScreenLayered, public IPopupLabels {
 public:
-    CScreenLayeredLabels(WorldData* worldData, int32_t index) : CWorldModule(worldData), m_nIndex(index) {}
+    CScreenLayeredLabels(WorldData* worldData, int32_t index);
+    ~CScreenLayeredLabels() override = default;
 
-    // The labels' file: ERR_FAILED.
-    virtual RESULT LoadFromRaw(CStream* stream);
-    // The labels' mesh: ERR_FAILED; and its release.
-    virtual RESULT Open();
-    virtual RESULT Close();
+    // Frees the records, then the meshes.
+    RESULT Unload() override;
+    // The definition, then the record count and the records. A negative count, or one beyond
+    // what the stream still holds, fails.
+    RESULT LoadFromRaw(CStream* stream) override;
+    // Loads "%s_labels_%d.obj.3dx" into the display mesh, then opens the screen.
+    RESULT Open() override;
+    RESULT Close() override;
 
-    // No record.
-    int32_t GetLabelCount() override { return 0; }
-    CVector3 GetLabelPosition(int32_t /*record*/) override { return CVector3(0.0f, 0.0f, 0.0f); }
-    uint16_t GetLabelWidth(int32_t /*record*/) override { return 0; }
-    int32_t GetLabelKind(int32_t /*record*/) override { return 0; }
-    void ShowLabel(int32_t /*record*/) override {}
+    // The record; null for -1 or an index beyond the records.
+    const CLabelRecord* Record(int32_t index) const;
+    // What a popup page reads of its label; a record that is not there reads as zeros.
+    int32_t GetLabelCount() override { return m_nRecordCount; }
+    CVector3 GetLabelPosition(int32_t record) override;
+    uint16_t GetLabelWidth(int32_t record) override;
+    int32_t GetLabelKind(int32_t record) override;
+    // Draws the record's group with the fit-offset matrix; nothing for a record that is not
+    // there or a group the mesh does not have.
+    void ShowLabel(int32_t index) override;
+    // 0 when every record names an element of the labels; else ERR_FAILED, logged, with the
+    // construction's error set.
+    virtual RESULT CheckReferences();
 
-    int32_t m_nIndex;
-    uint8_t m_bObjectsLoaded = 0; // between Open and Close
+    std::unique_ptr<CLabelRecord[]> m_pRecords;
+    int32_t m_nRecordCount = 0;
 };

@@ -1,16 +1,35 @@
-// Stand-in of the stars until they are built: stars that cannot be loaded.
+// What every level's collectible stars share: the quad the current star is drawn with (the
+// lower-left quarter of the stars' picture), the star size with the pick radius derived from it,
+// and the star sound. The stars themselves belong to each level.
 #pragma once
+
+#include <cstdint>
 
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/WorldModule.h"
 
+class C3DObject;
+
 class CStars : public CWorldModule {
 public:
     explicit CStars(WorldData* worldData) : CWorldModule(worldData) {}
+    ~CStars() override;
+    CStars(const CStars&) = delete;
+    CStars& operator=(const CStars&) = delete;
 
-    // Nothing to build: ERR_FAILED.
+    // [STARS] STARS_WIDTH gives the size and the pick radius (the half diagonal); the quad and its
+    // texture STARS_TEXTURE_FILE_NAME: ERR_FAILED when either cannot be made.
     RESULT Load() override;
-    // The body of the stars' file: ERR_FAILED.
+    RESULT Unload() override;
+    // The body of the stars' file: one 32-bit word whose low 16 bits are the sound.
     RESULT LoadFromRaw(CStream* stream);
+    // With an audio module, a sound and a sound volume: the sound-table entry plays (it sounds
+    // only when another user registered it at the level's entry).
+    void PlaySound();
+
+    C3DObject* m_pStarObject = nullptr;
+    float m_fHalfWidth = 0.0f;
+    float m_fPickRadius = 0.0f;
+    uint16_t m_nSound = 0xFFFF;
 };

@@ -122,8 +122,9 @@ RESULT CHiddenObjectsWorld::Load(HWND hWnd, uint16_t width, uint16_t height, uin
 
     if (LoadMusic() < 0)
         return ERR_FAILED;
-    // The toolbar, the hint and the stars (LoadHudModules) wait until CToolbar, CHint and CStars
-    // are built.
+    // The toolbar, the hint and the stars.
+    if (LoadHudModules() < 0)
+        return ERR_FAILED;
     // The intro logos, the background, the screenshot, the touch markers, the credits
     // inertia, the intro and outro menus; the first logo's state.
     if (LoadScreens() < 0)

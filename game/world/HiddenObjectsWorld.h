@@ -15,6 +15,7 @@
 #include "core/Result.h"
 #include "core/Stream.h"
 #include "core/World.h"
+#include "game/levels/HudWorld.h"
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
 #include "platform/win32/WinTypes.h"
@@ -88,7 +89,7 @@ inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
 // of Render.
 enum class StateChange { AT_ONCE, QUEUED, APPLIED };
 
-class CHiddenObjectsWorld : public CWorld, public IMenuWorld {
+class CHiddenObjectsWorld : public CWorld, public IMenuWorld, public IHudWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
     CHiddenObjectsWorld();
@@ -153,9 +154,9 @@ public:
     void ChangeLanguage(int32_t language) override;
     void ShowPicturePreview();
     void ShowPause();
-    void ShowTutorial(bool force);
+    void ShowTutorial(bool force) override;
     void ShowBestTimes();
-    void BackToMenu();
+    void BackToMenu() override;
     // A web page: with a URL, the menu asks the player whether to leave the game for it (only an
     // http or https address that fits the pending one's room is asked about; anything else is
     // refused without a word); with null, the page the player confirmed opens. QuitAndOpenURL
@@ -263,7 +264,7 @@ public:
     float GetFitZoomY(float ignored, float height, bool noToolbar);
     // The wheel and the zoom button do nothing: no level, a view that fixes the zoom, or a
     // maximum of 1.
-    bool IsZoomLocked();
+    bool IsZoomLocked() override;
     // Holds a camera position and zoom within the current level's rules, after a wheel step or a
     // toggle between fit and maximum; nothing without a current level.
     void ClampCamera(CVector3* position, float* zoom, float step, bool toggle);
@@ -280,7 +281,7 @@ public:
     void RequestCameraFit();
     void ResetCamera();
     // The menubar's zoom button: a toggle for the next clamp.
-    void ToggleZoom();
+    void ToggleZoom() override;
     // Move's camera step in play: the eased move while canEase (no level or tooltip animating, the
     // cross-fade over), then the clamp with the pending wheel step and toggle, which it clears.
     void MoveCamera(bool canEase);
@@ -468,11 +469,11 @@ private:
     RESULT LoadMenuDialog();
     // The three popups, each made by the popup factory and initialised with the game font size.
     RESULT LoadPopups();
-    // The steps that make what is not built yet: each is wired into Load or OnPrepareGame, at the
-    // place marked there, when what it makes is.
-    RESULT LoadWebScoring();
+    // The toolbar, the hint and the stars; the labels and the timer, made at game preparation.
     RESULT LoadHudModules();
     RESULT PrepareOverlays();
+    // The score client: wired into Load, at the place marked there, when it is built.
+    RESULT LoadWebScoring();
 
     static CLevel* MakeHiddenObjectsLevel(WorldData* worldData, int32_t index);
     static CMenuDialog* MakeMenuDialog(WorldData* worldData, IMenuWorld* world);

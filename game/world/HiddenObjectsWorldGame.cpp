@@ -80,6 +80,19 @@ RESULT PrepareEach(CHiddenObjectsWorld& world, Screen**& screens, uint32_t count
     return 0;
 }
 
+// Once every screen exists: each level, tooltip and the labels check what their files name. The
+// first refusal logs its line and sets the last error.
+RESULT CheckAllReferences(const CHiddenObjectsWorld& world)
+{
+    for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i)
+        if (world.m_ppLevels[i] && Failed(world.m_ppLevels[i]->CheckReferences()))
+            return ERR_FAILED;
+    for (uint32_t i = 0; world.m_ppTooltips && i < world.m_nTooltipCount; ++i)
+        if (world.m_ppTooltips[i] && Failed(world.m_ppTooltips[i]->CheckReferences()))
+            return ERR_FAILED;
+    return world.m_pLabels && Failed(world.m_pLabels->CheckReferences()) ? ERR_FAILED : 0;
+}
+
 uint64_t BytesLeft(const CPakEntryStream& stream) { return stream.m_dwEntrySize - stream.m_dwConsumed; }
 
 bool IsIdle(const CPopupText& popup) { return !popup.m_pPage && !popup.m_pNextPage && !popup.m_wszText[0]; }
@@ -157,11 +170,8 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (!stream || Failed(ReadConstruction(*stream, BytesLeft(*stream), kinds)))
             return ERR_FAILED;
     }
-    if (Failed(PrepareLevels(kinds)) || Failed(PrepareTooltips()))
+    if (Failed(PrepareLevels(kinds)) || Failed(PrepareTooltips()) || Failed(PrepareOverlays()))
         return ERR_FAILED;
-
-    // The labels and the timer (PrepareOverlays) wait until CScreenLayeredLabels and
-    // CScreenLayeredTimer are built.
 
     {
         RawStream stream = OpenChecked(*this, PREPARE_MISSING, u"%s_menu_tuto.raw");
@@ -179,7 +189,7 @@ RESULT CHiddenObjectsWorld::OnPrepareGame()
         if (Failed(ReadSoundNames(*stream, BytesLeft(*stream))) || Failed(CreateSoundEntries()))
             return ERR_FAILED;
     }
-    return 0;
+    return CheckAllReferences(*this);
 }
 
 RESULT CHiddenObjectsWorld::PrepareLevels(const std::vector<uint32_t>& kinds)
@@ -228,11 +238,11 @@ RESULT CHiddenObjectsWorld::LoadHudModules()
         Log(logPath, LOG_GAME, line);
         return ERR_FAILED;
     };
-    m_pToolbar = new (std::nothrow) CToolbar(wd);
+    m_pToolbar = new (std::nothrow) CToolbar(wd, this);
     if (!m_pToolbar || Failed(m_pToolbar->Load()))
         return fail(u"# CHiddenObjectsWorld::Load failed! CToolbar error\n");
 
-    m_pHint = new (std::nothrow) CHint(wd);
+    m_pHint = new (std::nothrow) CHint(wd, this);
     if (!m_pHint || Failed(m_pHint->Load()))
         return fail(u"# CHiddenObjectsWorld::Load failed! CHint error\n");
     if (RawStream stream = OpenChecked(*this, LOAD_MISSING, u"%s_menu_hint.raw"); !stream)

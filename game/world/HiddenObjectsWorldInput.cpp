@@ -339,7 +339,7 @@ RESULT CHiddenObjectsWorld::ClickTooltips(float x, float y)
         return ERR_FAILED;
     for (uint32_t i = 0; i < m_nTooltipCount; ++i) {
         CScreenLayeredTooltip* tooltip = m_ppTooltips[i];
-        if (tooltip && tooltip->m_nFadeState == FADE_SHOWN && !tooltip->m_bCompleted) {
+        if (tooltip && tooltip->m_nFadeState == FADE_SHOWN && !tooltip->m_bClosed) {
             tooltip->PlayClickSound();
             tooltip->m_nFadeState = FADE_OUT;
             return 0;
@@ -355,7 +355,7 @@ bool CHiddenObjectsWorld::IsTooltipOpen() const
 {
     for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i) {
         const CScreenLayeredTooltip* tooltip = m_ppTooltips[i];
-        if (tooltip && !tooltip->m_bCompleted && tooltip->m_nFadeState != FADE_HIDDEN)
+        if (tooltip && !tooltip->m_bClosed && tooltip->m_nFadeState != FADE_HIDDEN)
             return true;
     }
     return false;

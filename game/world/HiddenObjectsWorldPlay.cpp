@@ -22,8 +22,6 @@ namespace {
 
 // A busy result: the level or a tooltip animates, and play's messages wait.
 constexpr int32_t BUSY = 3;
-// The timer's answer when the time ran out.
-constexpr int32_t TIMER_RAN_OUT = 2;
 
 bool ShowsPreviousPage(const CPopupText& popup) { return popup.m_pPage && popup.m_pPage != popup.m_wszText; }
 

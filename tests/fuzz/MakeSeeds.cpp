@@ -14,11 +14,15 @@
 #include "tools/datakit/CharsetWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/GlyphWriter.h"
+#include "tools/datakit/HiddenObjectsViewWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/JpegWriter.h"
+#include "tools/datakit/LevelFileWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/ObjWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
+#include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/Picture.h"
 #include "tools/datakit/PngWriter.h"
@@ -365,6 +369,58 @@ int main(int argc, char** argv)
         Save(strings, "symbols", out);
     }
 
+    // Level bodies: one arrow element of group 1, two views with actions and an exit, then the two
+    // profile records of a level in the arrows phase; and the same common part alone.
+    const fs::path level = root / "level";
+    {
+        LayeredDefinition definition;
+        definition.elements = {{0, 1, 0x03, 4, {10, 10, 0}, 5}, {0, 6, 0x03, -1, {50, 50, 0}, 20}};
+        LevelCommonPart part;
+        part.exits = {{1, 0}};
+        part.views.resize(2);
+        for (LevelViewCommon& view : part.views)
+            view.exitSounds = {0};
+        part.views[0].entry = {3, 1, 0, 0};
+        part.views[0].entryActions[0] = {ElementReference(false, 0, 0)};
+        part.views[0].entryActions[5] = {0};
+        part.views[0].leaveActions[2] = {ActionPair(1, 0)};
+        part.views[0].ambient[0] = {1.0f, 2.0f, 0, 1};
+        std::vector<uint8_t> body{2};
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, definition, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, part, error), error);
+        Save(level, "common", body);
+        // Record 1: two elements' state, phase 6, view 0, intro -1, one id, flags, V 2 and six texts.
+        AppendLE32(body, 2);
+        for (int e = 0; e < 2; ++e) {
+            AppendLE32(body, 0x03);
+            AppendLEFloat(body, 1.0f);
+        }
+        for (const uint32_t word : {6u, 0u, 0xFFFFFFFFu, 1u, 7u})
+            AppendLE32(body, word);
+        AppendLE8(body, 0);
+        AppendLE8(body, 0);
+        AppendLE32(body, 2);
+        for (int t = 0; t < 6; ++t)
+            LevelFileWriter::AppendText(body, {});
+        // Record 2: no snapshot, two ambient timers, two stars, the second current.
+        AppendLE32(body, 0);
+        for (int a = 0; a < 2; ++a) {
+            AppendLEFloat(body, 0.0f);
+            AppendLEFloat(body, 1.0f);
+            AppendLE8(body, 0);
+        }
+        AppendLE16(body, 2);
+        AppendLE16(body, 1);
+        for (int star = 0; star < 2; ++star) {
+            for (const float f : {50.0f, 50.0f, 0.0f})
+                AppendLEFloat(body, f);
+            AppendLE32(body, 0x0B);
+            AppendLEFloat(body, 0.5f);
+        }
+        Save(level, "with-records", body);
+    }
+
     const fs::path options = root / "options";
     {
         OptionsFile file;
@@ -422,6 +478,25 @@ int main(int argc, char** argv)
         Save(sounds, "names", out);
     }
 
+    // The HUD's profile parts: frames and time factor bytes, the hint's part, the toolbar's.
+    {
+        const fs::path hud = root / "hud";
+        std::vector<uint8_t> bytes = {40, 0x14};
+        HudFileWriter::AppendHintState(bytes, 12.0f, 2);
+        ToolbarState toolbar;
+        toolbar.maxVisible = 3;
+        toolbar.centre = 1;
+        toolbar.items = {{0, 3, 1, 0.0f, 0.0f, 0.0f},
+                         {1, 1, 0, 0.5f, 0.0f, 0.0f},
+                         {2, 1, 2, 1.0f, 0.0f, 0.0f},
+                         {3, 2, 4, 0.2f, 0.0f, 12.0f}};
+        HudFileWriter::AppendToolbarState(bytes, toolbar);
+        Save(hud, "four-items", bytes);
+        std::vector<uint8_t> fresh = {1, 4};
+        HudFileWriter::AppendNewGameStates(fresh, 0);
+        Save(hud, "new-game", fresh);
+    }
+
     // The screens: a definition of three elements with its state records, and menus.
     LayeredDefinition definition;
     definition.elements = {{0, 1, 0x03, 10, {50, 50, 0}, 20}, {0, 8, 0x43, 11, {0, 0, 0}, 5}, {1, 2, 0x07, -1, {}, 0}};
@@ -460,6 +535,67 @@ int main(int argc, char** argv)
     }
     SceneDescriptionWriter::AppendMenu(none, MenuPart{});
     Save(menus, "no-layer", none);
+
+    // A hidden-object level: a group byte, then the body of a two-view level whose first view
+    // plays two phases of objects, a ghost, a link and a quiz, followed by its profile record.
+    {
+        LayeredDefinition scene;
+        const int32_t types[] = {11, 0, 1, 1, 1, 8, 6};
+        for (int32_t i = 0; i < 7; ++i)
+            scene.elements.push_back({0, types[i], 0x03, 10 + i % 3, {20.0f + 10.0f * i, 50.0f, 0.0f}, 10.0f});
+        LevelCommonPart common;
+        common.exits = {{6, 1}};
+        common.views.resize(2);
+        common.views[0].exitSounds = {0};
+        common.views[1].exitSounds = {0xFFFF};
+        common.views[0].entry = {4, 1, 0, 0};
+        std::vector<HoViewPart> views(2);
+        HoViewPart& v = views[0];
+        v.firstPhase = 0;
+        v.link = {ActionPair(4, 0)};
+        v.phases[0].nextPhase = 1;
+        v.phases[1].shuffle = 1;
+        v.phases[1].ghosts = 1;
+        v.phases[1].nextPhase = 7;
+        v.question = 3;
+        v.answers[0].text = 5;
+        v.answers[0].right = 1;
+        v.answers[0].branches[0].view = 1;
+        v.answers[2].text = 6;
+        v.answers[2].branches[1].level = 1;
+        views[1].firstPhase = 6;
+        std::vector<uint8_t> body;
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, scene, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, common, error), error);
+        for (const HoViewPart& view : views)
+            Checked(HiddenObjectsViewWriter::Append(body, view, error), error);
+        const fs::path levels = root / "holevel";
+        std::vector<uint8_t> bytes = {0x17};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Save(levels, "two-views", bytes);
+        // Its profile record as a new game leaves it: layered state, phase 14, view 0, no intro
+        // text or queue, three texts per view, then the link state and nine texts per view.
+        AppendLE32(bytes, 7);
+        for (int32_t i = 0; i < 7; ++i) {
+            AppendLE32(bytes, 0x03);
+            AppendLEFloat(bytes, 1.0f);
+        }
+        for (const uint32_t word : {14u, 0u, 0xFFFFFFFFu, 0u})
+            AppendLE32(bytes, word);
+        AppendLE8(bytes, 0);
+        AppendLE8(bytes, 0);
+        AppendLE32(bytes, 2);
+        for (int i = 0; i < 6; ++i)
+            LevelFileWriter::AppendText(bytes, ViewTextRecord{});
+        AppendLE32(bytes, 0xFFFFFFFFu);
+        AppendLE8(bytes, 0);
+        AppendLE8(bytes, 1);
+        AppendLE32(bytes, 2);
+        for (int i = 0; i < 18; ++i)
+            LevelFileWriter::AppendText(bytes, ViewTextRecord{});
+        Save(levels, "two-views-and-profile", bytes);
+    }
 
     // The menu dialog: a state byte, an input byte, then the body.
     const fs::path dialogs = root / "menudialog";
@@ -535,6 +671,41 @@ int main(int argc, char** argv)
         }
         Save(moreGames, "300-entries", moreGamesSeed(game.Text(), moreGamesFile(6)));
     }
+
+    // The overlays: a group byte, then the body of a timer (with a profile record after it), a
+    // labels file or a tooltip.
+    const fs::path timers = root / "timer";
+    std::vector<uint8_t> timer = {1};
+    timer.insert(timer.end(), layered.begin(), layered.end());
+    OverlayWriter::AppendTimer(timer, {900.0f, 40.0f, 0.0f, 32.0f});
+    OverlayWriter::AppendTimerState(timer, {OverlayWriter::InitialState(definition), 0.5f, 2, 300.0f});
+    Save(timers, "running", timer);
+
+    const fs::path labels = root / "labels";
+    LabelsFile labelRecords;
+    labelRecords.records = {{0, 20, 512.0f, 384.0f, 0.0f, 2}, {2, 0, 0.0f, 0.0f, 0.0f, 0}, {7, 0, 0.0f, 0.0f, 0.0f, 1}};
+    std::vector<uint8_t> label = {3};
+    label.insert(label.end(), layered.begin(), layered.end());
+    OverlayWriter::AppendLabels(label, labelRecords);
+    Save(labels, "three-labels", label);
+
+    const fs::path tooltips = root / "tooltip";
+    TooltipFile tooltip;
+    tooltip.slide = 220.0f;
+    tooltip.triggers = {{1, 0, 7, 10}, {2, 0, 8, -1}, {-1, 0, 0, 3}};
+    tooltip.finalText = 12;
+    tooltip.setView = {0x0001};
+    tooltip.show = {0x000D, 0x8001};
+    tooltip.enable = {0x8002};
+    tooltip.doneSound = 1;
+    tooltip.clickSound = 0;
+    std::vector<uint8_t> panel = {0x33};
+    panel.insert(panel.end(), layered.begin(), layered.end());
+    {
+        std::string error;
+        Checked(OverlayWriter::AppendTooltip(panel, tooltip, error), error);
+    }
+    Save(tooltips, "two-entries", panel);
 
     if (g_failed)
         return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileReader.h"
@@ -172,6 +173,45 @@ TEST(GameFileWriters, ProfileFileLayoutAndItsReader)
         SCOPED_TRACE(cut);
         EXPECT_FALSE(ProfileFileReader::Read(Slice(file, 0, cut), read, error));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameFileWriters, HudFilesAndProfileParts)
+{
+    Bytes hint = kTarvimondHeader;
+    hint.insert(hint.end(), {0x02, 0x00, 0x00, 0x00});
+    EXPECT_EQ(HudFileWriter::BuildHintFile(2, "Tarvimond"), hint);
+    Bytes stars = kTarvimondHeader;
+    stars.insert(stars.end(), {0xff, 0xff, 0x00, 0x00});
+    EXPECT_EQ(HudFileWriter::BuildStarsFile(HudFileWriter::kNoSound, "Tarvimond"), stars);
+
+    Bytes parts;
+    HudFileWriter::AppendHintState(parts, 1.5f, 3);
+    ToolbarState toolbar;
+    toolbar.maxVisible = 4;
+    toolbar.centre = 1;
+    toolbar.speedFactor = 2.0f;
+    toolbar.items = {{7, 2, 4, 0.5f, -1.0f, 16.0f}};
+    HudFileWriter::AppendToolbarState(parts, toolbar);
+    const Bytes expected = {
+        0x00, 0x00, 0xc0, 0x3f, 0x03, 0x00,                   // charge 1.5, 3 hints
+        0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, // 1 item, 4 shown, centred
+        0x00, 0x00, 0x00, 0x40,                               // speed factor 2
+        0x07, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,       // string 7, count 2
+        0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f,       // highlighted, value 0.5
+        0x00, 0x00, 0x80, 0xbf, 0x00, 0x00, 0x80, 0x41,       // offset -1, slide 16
+    };
+    EXPECT_EQ(parts, expected);
+
+    Bytes fresh;
+    HudFileWriter::AppendNewGameStates(fresh, 0);
+    // No charge, no hint; no item, none shown, not centred, speed factor 1.
+    Bytes start(15, 0);
+    start.insert(start.end(), {0x00, 0x00, 0x80, 0x3f});
+    EXPECT_EQ(fresh, start);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/datakit/QuadMesh.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/render/3DObjectIndex.h"
 
@@ -28,6 +29,30 @@ Mesh BuildQuadMesh(const std::vector<QuadSpec>& quads)
             mesh.vertices.push_back(v);
             mesh.indices.push_back(k);
         }
+    }
+    return mesh;
+}
+
+Mesh BuildCollisionQuadMesh(const std::vector<QuadSpec>& quads)
+{
+    Mesh mesh;
+    mesh.components = Mesh3dxWriter::kPosition | Mesh3dxWriter::kDiffuse;
+    mesh.indexSize = 1;
+    for (size_t g = 0; g < quads.size(); ++g) {
+        const QuadSpec& quad = quads[g];
+        MeshGroup group;
+        const auto firstVertex = static_cast<int32_t>(4 * g), firstIndex = static_cast<int32_t>(6 * g);
+        group.record = {static_cast<int32_t>(g), firstVertex, 4, firstIndex, 6, 2, PRIMITIVE_TRIANGLE_LIST, 1};
+        mesh.groups.push_back(group);
+        const float left = quad.x - quad.width / 2, right = quad.x + quad.width / 2;
+        const float top = quad.y - quad.height / 2, bottom = quad.y + quad.height / 2;
+        for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}}) {
+            MeshVertex v;
+            v.position = {x, y, 0};
+            mesh.vertices.push_back(v);
+        }
+        for (const uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u})
+            mesh.indices.push_back(k);
     }
     return mesh;
 }

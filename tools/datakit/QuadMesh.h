@@ -17,3 +17,7 @@ struct QuadSpec {
 
 // Group g draws quads[g]; draw order follows the list.
 Mesh BuildQuadMesh(const std::vector<QuadSpec>& quads);
+
+// The pick shapes of the quads: group g holds quads[g] as a list of two triangles (six indices),
+// untextured, as the pointer hit test walks its indices three at a time.
+Mesh BuildCollisionQuadMesh(const std::vector<QuadSpec>& quads);

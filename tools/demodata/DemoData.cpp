@@ -17,16 +17,20 @@
 #include "tools/datakit/ArchiveCheck.h"
 #include "tools/datakit/CharsetBuilder.h"
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
+#include "tools/demodata/DemoHud.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 #include "tools/demodata/DemoMoreGames.h"
 #include "tools/demodata/DemoMusic.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
 #include "ui/text/VorelFont.h"
 
@@ -66,6 +70,10 @@ std::string ExternalSettings()
     w.Key("SECONDS_PER_BONUS_OBJECT", "8");
     // For the first level when it comes.
     w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS", "20");
+    // No hint at the start, so that a level's first star is in play at once.
+    w.Section("HINT");
+    w.Key("HINT_MAX_COUNT", "9");
+    w.Key("HINT_START_COUNT", "0");
     w.Section("ZOOM_RATIO");
     w.Key("LEVEL_1_PARAM_1_EXTRA_ZOOM", "0.25");
     return w.Text();
@@ -217,10 +225,13 @@ struct DemoSound {
     double fromHz, toHz, seconds;
 };
 constexpr DemoSound SOUNDS[] = {
-    {"sounds/click.wav", 1200.0, 900.0, 0.06},
-    {"sounds/found.wav", 660.0, 990.0, 0.25},
-    {"sounds/hint.wav", 440.0, 1320.0, 0.4},
-    {"sounds/star.wav", 1760.0, 2093.0, 0.3},
+    {"sounds/click.wav", 1200.0, 900.0, 0.06},        {"sounds/found.wav", 660.0, 990.0, 0.25},
+    {"sounds/hint.wav", 440.0, 1320.0, 0.4},          {"sounds/star.wav", 1760.0, 2093.0, 0.3},
+    {"sounds/all_found.wav", 523.0, 1047.0, 0.5},     {"sounds/ghost.wav", 300.0, 200.0, 0.35},
+    {"sounds/ambient.wav", 180.0, 190.0, 2.0},        {"sounds/exit.wav", 392.0, 784.0, 0.4},
+    {"sounds/time_out.wav", 440.0, 220.0, 0.6},       {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
+    {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45}, {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
+    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},
 };
 
 // A sound's index in the sound table, -1 for none.
@@ -247,12 +258,14 @@ bool DemoData::Build(const fs::path& work, std::string& error)
                        AddStrings(m_archive, codes, error) && AddSounds(error) &&
                        AddScreens(m_archive, TITLE_FACE, error) &&
                        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
-                       AddMoreGames(m_archive, codes, TITLE_FACE, error) && CheckArchive(m_archive, error);
+                       AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
+                       AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) &&
+                       AddOverlays(m_archive, error) && AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)
         return false;
-    m_totals.elements += DEMO_MENU_ELEMENTS;
+    m_totals.elements += DEMO_MENU_ELEMENTS + DEMO_OVERLAY_ELEMENTS;
     // Last: its header counts what the others wrote.
     AddVirginProfile();
     return true;
@@ -260,12 +273,13 @@ bool DemoData::Build(const fs::path& work, std::string& error)
 
 void DemoData::AddGameTables()
 {
-    // No level yet: each kind comes with its own level files.
+    // The study and the garden, both hidden-object levels, and the study's tooltip.
     ConstructionFile construction;
     construction.constructNumber = 1;
-    construction.tooltipCount = 0;
+    construction.levelKinds.assign(DEMO_LEVEL_COUNT, 0x4001); // hidden-object levels
+    construction.tooltipCount = 1;
     construction.tooltipTutorial = 1;
-    construction.tooltipOffset = 0.0f;
+    construction.tooltipOffset = 1.0f;
     m_totals.levels = static_cast<uint32_t>(construction.levelKinds.size());
     m_totals.tooltips = construction.tooltipCount;
     m_archive.Add(std::string(RAW_FOLDER) + "_construct.raw", ConstructionWriter::Build(construction, kAppName));
@@ -294,6 +308,21 @@ bool DemoData::AddSounds(std::string& error)
     return BuildDemoMusic(m_looseFiles["sounds/music.wav"], error);
 }
 
+bool DemoData::AddLevelsAndTooltip(std::string& error)
+{
+    DemoLevelTotals levels;
+    std::vector<uint8_t> tooltipState; // the engine writes the virgin profile's
+    const auto sound = [](const char* name) { return static_cast<uint16_t>(SoundIndex(name)); };
+    if (!AddDemoLevels(m_archive, &SoundIndex, levels, error) ||
+        !AddDemoTooltip(m_archive, StudyTooltipTexts(), sound("sounds/tooltip_click.wav"),
+                        sound("sounds/tooltip_done.wav"), tooltipState, error))
+        return false;
+    m_totals.gameElements = levels.elements + DEMO_TOOLTIP_ELEMENTS;
+    m_totals.elements += m_totals.gameElements;
+    m_totals.views += levels.views;
+    return true;
+}
+
 void DemoData::AddVirginProfile()
 {
     const SettingsText text = GetGameDefaultsText();
@@ -306,6 +335,9 @@ void DemoData::AddVirginProfile()
     // As Load sets it: whole seconds of the abuse window, in frame units.
     virgin.abuseTimer = std::floor(game.GetFloat(u"ABUSE", u"IS_ABUSING_UNDER_SECONDS", 2.0f)) * 30.0f;
     virgin.abuseClicks = 1;
+    // The hint with no charge and the start count of the external settings, and an empty toolbar.
+    HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
+    AppendDemoTimerStartState(virgin.worldParts);
     m_archive.Add(std::string(RAW_FOLDER) + "_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, kAppName));
 }
 

@@ -33,12 +33,14 @@ public:
         uint32_t tooltips = 0;
         uint32_t elements = 0;
         uint32_t views = 0;
+        uint32_t gameElements = 0; // of the levels and tooltips, counted in elements too
     };
     const Totals& ConstructionTotals() const { return m_totals; }
 
 private:
     void AddGameTables();
     bool AddSounds(std::string& error);
+    bool AddLevelsAndTooltip(std::string& error);
     // The virgin profile from the data kit's writer, without world parts; WriteDemoWithEngineProfile
     // replaces it with the one the game writes.
     void AddVirginProfile();

@@ -1,5 +1,6 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 
 namespace {
@@ -26,7 +27,7 @@ DemoLanguage English()
         "en",
         false,
         Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes",
-             "Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
+             "\\L=1\\Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
         Commons("Thank you for playing!"),
         {
             "CREDITS",
@@ -61,7 +62,8 @@ DemoLanguage French()
         "fr",
         false,
         Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
-             "Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se recharge "
+             "\\L=1\\Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se "
+             "recharge "
              "avec le "
              "temps."),
         Commons("Merci d'avoir joué !"),
@@ -97,7 +99,8 @@ DemoLanguage Russian()
         "ru",
         true,
         Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища",
-             "Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она восполняется со "
+             "\\L=1\\Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она "
+             "восполняется со "
              "временем."),
         Commons("Спасибо за игру!"),
         {
@@ -132,8 +135,10 @@ const std::vector<DemoLanguage>& DemoLanguages()
 {
     static const std::vector<DemoLanguage> languages = [] {
         std::vector<DemoLanguage> all = {English(), French(), Russian()};
-        for (DemoLanguage& language : all)
+        for (DemoLanguage& language : all) {
             AddMenuDialogStrings(language);
+            AddLevelStrings(language);
+        }
         return all;
     }();
     return languages;

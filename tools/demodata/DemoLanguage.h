@@ -8,7 +8,7 @@
 enum MainString : int {
     MAIN_CREDITS_LAST = 0, // the last line of the credits
     MAIN_TITLE = 1,        // the window title and the first line the credits add
-    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages
+    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages, the first on label 1
     MAIN_COUNT
 };
 
@@ -26,6 +26,7 @@ struct DemoLanguage {
     std::vector<std::string> commons; // COMMON_COUNT strings
     std::vector<std::string> credits; // one line each; '|' breaks a line too
     size_t menuDialogStrings = 0;     // the first of the menu dialog's texts in main
+    size_t levelStrings = 0;          // the first of the levels' texts in main
 };
 
 const std::vector<DemoLanguage>& DemoLanguages();

@@ -92,70 +92,6 @@ constexpr ItemText ITEM_TEXTS[] = {
 };
 // clang-format on
 
-// Pictures are painted over transparent black, each shape with its coverage of a pixel.
-using Coverage = std::function<float(float x, float y)>;
-
-struct Canvas {
-    Canvas(uint32_t width, uint32_t height)
-        : picture(Picture::Make(width, height, 4, [](uint32_t, uint32_t, uint32_t) { return uint8_t{0}; }))
-    {
-    }
-
-    void Paint(const Rgb& color, float opacity, const Coverage& coverage)
-    {
-        for (uint32_t y = 0; y < picture.height; ++y)
-            for (uint32_t x = 0; x < picture.width; ++x) {
-                const float a = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.0f, 1.0f) * opacity;
-                if (a <= 0.0f)
-                    continue;
-                uint8_t* p = picture.At(x, y);
-                const float below = p[3] / 255.0f * (1.0f - a), total = a + below;
-                for (size_t c = 0; c < 3; ++c)
-                    p[c] = static_cast<uint8_t>(std::lround((color[c] * a + p[c] * below) / total));
-                p[3] = static_cast<uint8_t>(std::lround(total * 255.0f));
-            }
-    }
-    // Text centred on (x, y); the pixels it covers become opaque.
-    bool Write(const char* face, const std::u32string& text, uint8_t size, int32_t x, int32_t y, const Rgb& color,
-               std::string& error)
-    {
-        TextBand band;
-        if (!SetText(face, text, size, band, error))
-            return false;
-        Stamp(picture, band, x, y, color);
-        return true;
-    }
-
-    Picture picture;
-};
-
-Coverage Disc(float cx, float cy, float r)
-{
-    return [=](float x, float y) { return r - std::hypot(x - cx, y - cy) + 0.5f; };
-}
-
-Coverage Ring(float cx, float cy, float r, float width)
-{
-    return [=](float x, float y) { return width / 2.0f - std::fabs(std::hypot(x - cx, y - cy) - r) + 0.5f; };
-}
-
-Coverage Box(float x0, float y0, float x1, float y1, float radius = 0.0f)
-{
-    return [=](float x, float y) {
-        const float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
-        return radius - std::hypot(x - cx, y - cy) + 0.5f;
-    };
-}
-
-Coverage Segment(float ax, float ay, float bx, float by, float width)
-{
-    return [=](float x, float y) {
-        const float dx = bx - ax, dy = by - ay;
-        const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-        return width / 2.0f - std::hypot(x - (ax + t * dx), y - (ay + t * dy)) + 0.5f;
-    };
-}
-
 // The frame: a golden rim, a dark line, then the dark blue body, by the distance from the outer
 // edge. Edges vary only across their band and the body not at all, since the textures clamp.
 constexpr uint32_t FRAME_SIDE = 16;
@@ -277,7 +213,8 @@ bool ProfilesAtlas(const char* face, Picture& out, std::string& error)
     return true;
 }
 
-// Timed (a clock) and story (a book) in the upper cells; the lower ones stay empty.
+// Timed (a clock) and story (a book) in the upper cells; the play screen's star in the lower left
+// one; the lower right one stays empty.
 Picture ModesAtlas()
 {
     Canvas canvas(256, 256);
@@ -293,6 +230,9 @@ Picture ModesAtlas()
         canvas.Paint({150, 140, 120}, 1.0f, Segment(152, y, 184, y, 2));
         canvas.Paint({150, 140, 120}, 1.0f, Segment(200, y, 232, y, 2));
     }
+    canvas.Paint({255, 250, 210}, 0.6f, Disc(64, 192, 60));
+    canvas.Paint({250, 190, 40}, 1.0f, Star(64, 194, 56));
+    canvas.Paint({255, 230, 120}, 1.0f, Star(64, 194, 30));
     return canvas.picture;
 }
 

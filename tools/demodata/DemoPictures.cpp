@@ -99,3 +99,86 @@ bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std
     pak.Add(name, std::move(bytes));
     return true;
 }
+
+Canvas::Canvas(uint32_t width, uint32_t height)
+    : picture(Picture::Make(width, height, 4, [](uint32_t, uint32_t, uint32_t) { return uint8_t{0}; }))
+{
+}
+
+void Canvas::Paint(const Rgb& color, float opacity, const Coverage& coverage)
+{
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const float a = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.0f, 1.0f) * opacity;
+            if (a <= 0.0f)
+                continue;
+            uint8_t* p = picture.At(x, y);
+            const float below = p[3] / 255.0f * (1.0f - a), total = a + below;
+            for (size_t c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(std::lround((color[c] * a + p[c] * below) / total));
+            p[3] = static_cast<uint8_t>(std::lround(total * 255.0f));
+        }
+}
+
+bool Canvas::Write(const char* face, const std::u32string& text, uint8_t size, int32_t x, int32_t y, const Rgb& color,
+                   std::string& error)
+{
+    TextBand band;
+    if (!SetText(face, text, size, band, error))
+        return false;
+    Stamp(picture, band, x, y, color);
+    return true;
+}
+
+Coverage Disc(float cx, float cy, float r)
+{
+    return [=](float x, float y) { return r - std::hypot(x - cx, y - cy) + 0.5f; };
+}
+
+Coverage Star(float cx, float cy, float r)
+{
+    std::array<std::array<float, 2>, 10> corners{};
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const float angle = -1.57079633f + static_cast<float>(i) * 0.62831853f;
+        const float radius = i % 2 ? r * 0.42f : r;
+        corners[i] = {cx + radius * std::cos(angle), cy + radius * std::sin(angle)};
+    }
+    return [corners](float x, float y) {
+        int inside = 0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) {
+                const float px = x - 0.5f + (sx + 0.5f) / 4.0f, py = y - 0.5f + (sy + 0.5f) / 4.0f;
+                bool in = false;
+                for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+                    const auto& a = corners[i];
+                    const auto& b = corners[j];
+                    if ((a[1] > py) != (b[1] > py) && px < (b[0] - a[0]) * (py - a[1]) / (b[1] - a[1]) + a[0])
+                        in = !in;
+                }
+                inside += in ? 1 : 0;
+            }
+        return static_cast<float>(inside) / 16.0f;
+    };
+}
+
+Coverage Ring(float cx, float cy, float r, float width)
+{
+    return [=](float x, float y) { return width / 2.0f - std::fabs(std::hypot(x - cx, y - cy) - r) + 0.5f; };
+}
+
+Coverage Box(float x0, float y0, float x1, float y1, float radius)
+{
+    return [=](float x, float y) {
+        const float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
+        return radius - std::hypot(x - cx, y - cy) + 0.5f;
+    };
+}
+
+Coverage Segment(float ax, float ay, float bx, float by, float width)
+{
+    return [=](float x, float y) {
+        const float dx = bx - ax, dy = by - ay;
+        const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        return width / 2.0f - std::hypot(x - (ax + t * dx), y - (ay + t * dy)) + 0.5f;
+    };
+}

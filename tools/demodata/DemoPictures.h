@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,24 @@ Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const 
 
 // The picture as a PNG entry of the archive: false with a message when it cannot be written.
 bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error);
+
+// Pictures are painted over transparent black, each shape with its coverage of a pixel.
+using Coverage = std::function<float(float x, float y)>;
+
+struct Canvas {
+    Canvas(uint32_t width, uint32_t height);
+
+    void Paint(const Rgb& color, float opacity, const Coverage& coverage);
+    // Text centred on (x, y); the pixels it covers become opaque.
+    bool Write(const char* face, const std::u32string& text, uint8_t size, int32_t x, int32_t y, const Rgb& color,
+               std::string& error);
+
+    Picture picture;
+};
+
+Coverage Disc(float cx, float cy, float r);
+// A five-pointed star of outer radius r around (cx, cy), point up, sampled 4 x 4 per pixel.
+Coverage Star(float cx, float cy, float r);
+Coverage Ring(float cx, float cy, float r, float width);
+Coverage Box(float x0, float y0, float x1, float y1, float radius = 0.0f);
+Coverage Segment(float ax, float ay, float bx, float by, float width);

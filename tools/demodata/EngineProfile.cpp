@@ -23,6 +23,7 @@
 #include "platform/d3d8/D3D8Backend.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinWindow.h"
+#include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/demodata/DemoData.h"
 
@@ -195,4 +196,21 @@ bool WriteDemoWithEngineProfile(DemoData& demo, const fs::path& root, std::strin
         return false;
     demo.Archive().Set(PROFILE_ENTRY, std::move(profile));
     return demo.Archive().WriteFile(Utf8ToUtf16((root / "Data_full_Win32" / DemoData::kArchiveName).string()), error);
+}
+
+bool VirginWorldParts(const DemoData& demo, std::vector<uint8_t>& parts, std::string& error)
+{
+    const std::vector<uint8_t>* bytes = demo.Archive().Find(PROFILE_ENTRY);
+    std::vector<uint8_t> header;
+    RawHeaderWriter::Append(header, DemoData::kAppName);
+    if (!bytes || bytes->size() < header.size()) {
+        error = "the demo has no virgin profile";
+        return false;
+    }
+    ProfileFile profile;
+    if (!ProfileFileReader::Read(
+            std::vector<uint8_t>(bytes->begin() + static_cast<ptrdiff_t>(header.size()), bytes->end()), profile, error))
+        return false;
+    parts = std::move(profile.worldParts);
+    return true;
 }

@@ -19,3 +19,7 @@ bool BuildEngineProfile(const std::filesystem::path& root, std::vector<uint8_t>&
 // Writes the demo under root, then the virgin profile made from it into the archive, which is
 // written again atomically.
 bool WriteDemoWithEngineProfile(DemoData& demo, const std::filesystem::path& root, std::string& error);
+
+// The world parts of the virgin profile in the demo's archive (after WriteDemoWithEngineProfile):
+// the start state of the HUD modules, the timer, each saved tooltip and each saved level.
+bool VirginWorldParts(const DemoData& demo, std::vector<uint8_t>& parts, std::string& error);

@@ -32,6 +32,7 @@
 #include "tools/datakit/OptionsFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/EngineProfile.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ struct SavedState {
     std::u16string name;
 };
 
-// The demo's totals, which every profile's header repeats.
+// The demo's totals, which every profile's header repeats, and the world parts a new game starts
+// with.
 DemoData::Totals g_totals;
+Bytes g_worldParts;
 
 Bytes ExpectedProfile(uint64_t i)
 {
@@ -70,8 +73,11 @@ Bytes ExpectedProfile(uint64_t i)
     file.started = 1;
     file.total = {state.ticks, state.minutes, 0};
     file.best = ProfileFileTime::Never();
+    file.requestedLevel = 0; // the new game's first level, not entered yet
     file.abuseTimer = 30.0f;
     file.zoom = state.zoom;
+    // The start state of the modules, tooltips and levels, which no save here changes.
+    file.worldParts = g_worldParts;
     return ProfileFileWriter::Build(file);
 }
 
@@ -192,7 +198,8 @@ TEST(SaveKillTest, AKilledSaveLeavesTheLastFinishedFileOrTheOneInFlight)
         DemoData demo;
         std::string error;
         ASSERT_TRUE(demo.Build(folder.Path() / "demodata-work", error)) << error;
-        ASSERT_TRUE(demo.Write(folder.Path(), error)) << error;
+        ASSERT_TRUE(WriteDemoWithEngineProfile(demo, folder.Path(), error)) << error;
+        ASSERT_TRUE(VirginWorldParts(demo, g_worldParts, error)) << error;
         g_totals = demo.ConstructionTotals();
     }
     setenv("APPDATA", (folder.Path() / "appdata").c_str(), 1);

@@ -11,6 +11,8 @@
 
 #include "core/PakEntryStream.h"
 #include "core/Random.h"
+#include "game/levels/Hint.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/RawHeader.h"
 #include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
@@ -77,14 +79,15 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
     EXPECT_EQ(gd.m_bMoreGames, 1);
 
-    // The game: no level or tooltip yet, the tutorial table, the sound names.
+    // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
+    // names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
-    EXPECT_EQ(world.m_nLevelCount, 0u);
-    EXPECT_EQ(world.m_nTooltipCount, 0u);
+    EXPECT_EQ(world.m_nLevelCount, 2u);
+    EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
     for (const int32_t text : gd.m_anTutorialTexts)
         EXPECT_EQ(text, MAIN_TUTORIAL);
-    ASSERT_EQ(gd.m_nSoundCount, 4);
+    ASSERT_EQ(gd.m_nSoundCount, 13);
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
@@ -160,6 +163,15 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          u""},
         {"2^31 levels stated", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({}, 1u << 31)); },
          u""},
+        {"no labels", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_labels_0.raw"); }, RAW_ERROR_MISSING},
+        {"no timer mesh", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_timer_0.obj.3dx"); }, u""},
+        {"a cut timer file",
+         [](DemoWorld& d) {
+             Bytes cut = *d.DemoArchive().Find("_raw.full.Win32/_timer_0.raw");
+             cut.resize(cut.size() - 1);
+             d.DemoArchive().Set("_raw.full.Win32/_timer_0.raw", cut);
+         },
+         u""},
         {"no tutorial table", [](DemoWorld& d) { d.DemoArchive().Remove(kTutorial); }, RAW_ERROR_MISSING},
         {"a cut tutorial table",
          [](DemoWorld& d) {
@@ -179,6 +191,21 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
              d.DemoArchive().Set(kSounds, StringsFileWriter::Raw(2, 2, 2, 1, {u'a', 0}, {2}));
          },
          u""},
+        {"no toolbar picture", [](DemoWorld& d) { d.DemoArchive().Remove("textures.Desktop/toolbar.1024x45.png"); },
+         u"Missing file: textures.Desktop/toolbar.1024x45.png"},
+        {"no hint timer picture", [](DemoWorld& d) { d.DemoArchive().Remove("textures/timer.png"); },
+         u"Missing file: textures/timer.png"},
+        {"no hint file", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_menu_hint.raw"); },
+         RAW_ERROR_MISSING},
+        {"a hint file with nothing after its header",
+         [](DemoWorld& d) {
+             Bytes header;
+             RawHeaderWriter::Append(header, DemoData::kAppName);
+             d.DemoArchive().Set("_raw.full.Win32/_menu_hint.raw", header);
+         },
+         u""},
+        {"no stars file", [](DemoWorld& d) { d.DemoArchive().Remove("_raw.full.Win32/_menu_stars.raw"); },
+         RAW_ERROR_MISSING},
         {"a popup that cannot be initialised", [](DemoWorld& d) { d.Make().SetPopupFactory(&MakeLastPopupFailing); },
          u""},
         {"the second charset page only in the main archive",
@@ -199,6 +226,27 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         // What the failed start found of the player's is kept.
         EXPECT_EQ(ReadFileBytes(demo.SavePath("options.sav")).size(), 322u);
     }
+}
+
+// The play screen's bands and hint come with the world: the camera fits the scene beside them,
+// the hint starts with none of at most 9 and sounds the hint's tone, and a new game's profile
+// carries both parts.
+TEST(DemoWorldTest, TheToolbarAndTheHintLoadWithTheWorld)
+{
+    DemoWorld demo;
+    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    ASSERT_NE(world.m_pToolbar, nullptr);
+    ASSERT_NE(world.m_pHint, nullptr);
+    const CVector2 bars = world.GetBarSizes();
+    EXPECT_EQ(bars.x, 60.0f);
+    EXPECT_EQ(bars.y, 45.0f);
+    EXPECT_EQ(world.m_pHint->m_nHintMax, 9);
+    EXPECT_EQ(world.m_pHint->m_nHintCount, 0);
+    EXPECT_EQ(world.m_pHint->m_nSound, 2) << "sounds/hint.wav";
+    EXPECT_EQ(world.m_pHint->m_fChargeTotal, 90.0f * 30.0f);
+    EXPECT_EQ(world.NewGame(MODE_NORMAL), 0);
+    EXPECT_EQ(world.m_pToolbar->m_nItemCount, 0);
 }
 
 // Each language's strings name the five games the demo shows, and give each its detail text.
@@ -416,7 +464,10 @@ TEST(DemoWorldTest, LoadSettingsFallBackOrAreHeldToTheirRange)
              EXPECT_EQ(w.m_GameData.m_fAbuseSecondsShowed, 0.0f);
              EXPECT_EQ(w.m_GameData.m_nAbuseOverClick, 2);
          }},
-        {"the low byte of the seconds per star", "[STARS]\r\nADD_SECONDS_PER_STAR_IN_TIMED_MODE = 261\r\n",
+        // The section given first hides the compiled-in one: the stars' picture comes along.
+        {"the low byte of the seconds per star",
+         "[STARS]\r\nADD_SECONDS_PER_STAR_IN_TIMED_MODE = 261\r\nSTARS_TEXTURE_FILE_NAME = "
+         "textures/buttons.modes.png\r\n",
          [](const CHiddenObjectsWorld& w) { EXPECT_EQ(w.m_GameData.m_nSecondsPerStar, 5); }},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/PakReader.h"
 #include "tools/datakit/ProfileFileReader.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoOverlays.h"
 
 namespace {
 
@@ -71,6 +74,13 @@ TEST(EngineProfileTest, TheVirginProfileHoldsTheStartStateOfTheDemo)
     EXPECT_EQ(profile.currentLevel, -1);
     EXPECT_EQ(profile.abuseTimer, 30.0f);
     EXPECT_EQ(profile.zoom, -1.0f);
+    // The world parts open with the hint's (no charge, HINT_START_COUNT 0), the empty toolbar's and
+    // the timer's start parts.
+    std::vector<uint8_t> modules;
+    HudFileWriter::AppendNewGameStates(modules, 0);
+    AppendDemoTimerStartState(modules);
+    ASSERT_GE(profile.worldParts.size(), modules.size());
+    EXPECT_TRUE(std::equal(modules.begin(), modules.end(), profile.worldParts.begin()));
 }
 
 TEST(EngineProfileTest, AWorldThatCannotLoadWritesNoProfile)

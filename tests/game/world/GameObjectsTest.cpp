@@ -162,6 +162,14 @@ public:
     std::vector<CHiddenObjectsView> m_views;
 };
 
+// View records are move-only (they own their scene actions).
+template <class... Views> std::vector<CHiddenObjectsView> ViewList(Views&&... views)
+{
+    std::vector<CHiddenObjectsView> list;
+    (list.push_back(std::forward<Views>(views)), ...);
+    return list;
+}
+
 CHiddenObjectsView View(int32_t first, std::vector<int32_t> next)
 {
     CHiddenObjectsView view;
@@ -180,7 +188,7 @@ TEST(GameObjectsTest, TheRequestedLevelsIntroTextGoesToTheWaitingPopupOnceUnless
         CHiddenObjectsView view;
         view.m_IntroText.m_nText = 4;
         view.m_IntroText.m_bRepeat = repeat;
-        auto* level = new ViewsLevel(wd, {CHiddenObjectsView{}, view});
+        auto* level = new ViewsLevel(wd, ViewList(CHiddenObjectsView{}, std::move(view)));
         world.m_ppLevels = ArrayOf<CLevel>({level});
         world.m_nLevelCount = 1;
         auto* popup = world.m_pPopupTextWaiting = new CPopupText(wd, &world);
@@ -220,7 +228,7 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     ASSERT_EQ(demo.Game().m_bTimeAttack, 1);
     // 0 -> 1 -> 0 and 2 -> 2 go round; 3 leads outside the records; the arrows view has no phase.
     auto* level =
-        new ViewsLevel(demo.Data(), {View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})});
+        new ViewsLevel(demo.Data(), ViewList(View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})));
     auto* puzzle = new CTilePuzzleLevel(demo.Data(), 1);
     delete[] world.m_ppLevels;
     world.m_ppLevels = ArrayOf<CLevel>({level, puzzle});

@@ -319,10 +319,16 @@ TEST_F(InputTest, AClickGoesToTheFirstThatTakesIt)
              m_level->hit = true;
          },
          500, 400, true, 0, 0, {}},
-        {"a completed tooltip stays open and lets the click on",
+        {"a completed tooltip that is open closes all the same",
          [this] {
              m_tooltip->m_nFadeState = FADE_SHOWN;
              m_tooltip->m_bCompleted = 1;
+         },
+         500, 400, true, 0, 0, {}},
+        {"a tooltip closed by its level is not there to close and lets the click on",
+         [this] {
+             m_tooltip->m_nFadeState = FADE_SHOWN;
+             m_tooltip->m_bClosed = 1;
          },
          500, 400, false, 1, 1, {"click 500,400"}},
         {"an entry of a hidden tooltip", [this] { m_tooltip->hit = true; }, 500, 400, false, 1, 0, {}},
@@ -356,6 +362,7 @@ TEST_F(InputTest, AClickGoesToTheFirstThatTakesIt)
         SCOPED_TRACE(c.name);
         m_tooltip->m_nFadeState = FADE_HIDDEN;
         m_tooltip->m_bCompleted = 0;
+        m_tooltip->m_bClosed = 0;
         m_tooltip->hit = false;
         m_tooltip->asked = 0;
         m_hint->takes = false;
@@ -381,25 +388,48 @@ TEST_F(InputTest, ADragPansTheSceneAndTheNextClampStopsItAtTheEdge)
     struct Case {
         const char* name;
         bool inverted;
-        bool tooltipOpen;
+        int32_t tooltipFade;
+        uint8_t tooltipClosed, tooltipCompleted;
         CVector2 start;
         int toX, toY;
         CVector2 panned; // before the clamp
         CVector2 clamped;
     };
     const Case cases[] = {
-        {"with the pointer", false, false, {-500, -300}, 520, 410, {-480, -290}, {-480, -290}},
-        {"against it", true, false, {-500, -300}, 520, 410, {-520, -310}, {-520, -310}},
-        {"not under an open tooltip", false, true, {-500, -300}, 520, 410, {-500, -300}, {-500, -300}},
-        {"far right of and below the window", false, false, {-500, -300}, 30000, 30000, {23, 67}, {0, 0}},
-        {"far left of and above it", false, false, {-800, -600}, 0xFFFF, 0xFFFF, {-1300, -1000}, {-1024, -768}},
+        {"with the pointer", false, FADE_HIDDEN, 0, 0, {-500, -300}, 520, 410, {-480, -290}, {-480, -290}},
+        {"against it", true, FADE_HIDDEN, 0, 0, {-500, -300}, 520, 410, {-520, -310}, {-520, -310}},
+        {"not under an open tooltip", false, FADE_IN, 0, 0, {-500, -300}, 520, 410, {-500, -300}, {-500, -300}},
+        {"nor under a completed one", false, FADE_SHOWN, 0, 1, {-500, -300}, 520, 410, {-500, -300}, {-500, -300}},
+        {"under one its level closes, sliding out",
+         false,
+         FADE_OUT,
+         1,
+         0,
+         {-500, -300},
+         520,
+         410,
+         {-480, -290},
+         {-480, -290}},
+        {"far right of and below the window", false, FADE_HIDDEN, 0, 0, {-500, -300}, 30000, 30000, {23, 67}, {0, 0}},
+        {"far left of and above it",
+         false,
+         FADE_HIDDEN,
+         0,
+         0,
+         {-800, -600},
+         0xFFFF,
+         0xFFFF,
+         {-1300, -1000},
+         {-1024, -768}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHiddenObjectsWorld& world = World();
         m_level->Reset();
         m_level->panInverted = c.inverted;
-        m_tooltip->m_nFadeState = c.tooltipOpen ? FADE_IN : FADE_HIDDEN;
+        m_tooltip->m_nFadeState = c.tooltipFade;
+        m_tooltip->m_bClosed = c.tooltipClosed;
+        m_tooltip->m_bCompleted = c.tooltipCompleted;
         world.m_fZoom = 1.0f;
         world.m_vCameraPos = CVector3(c.start.x, c.start.y, 0.0f);
         m_player.Press(500, 400);

@@ -108,6 +108,9 @@ TEST(LanguageChangeTest, OnlyLabelsThatAreOpenOpenAgainInTheNewLanguage)
         DemoWorld demo;
         ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
         CHiddenObjectsWorld& world = demo.World();
+        // In place of the labels game preparation made.
+        world.m_pLabels->Unload();
+        delete world.m_pLabels;
         auto* labels = new CountingLabels(demo.Data(), 0);
         world.m_pLabels = labels;
         labels->m_bObjectsLoaded = open ? 1 : 0;

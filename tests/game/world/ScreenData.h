@@ -1,7 +1,8 @@
 // What the game world's screens take from the main archive, under the names the compiled-in
 // settings give: the background, loading and touch pictures, the three intro logos, the intro
-// and outro menus with their meshes, three layers of one element each, and the menu dialog's file
-// with its frame pictures and atlases.
+// and outro menus with their meshes, three layers of one element each, the menu dialog's file
+// with its frame pictures and atlases, the pictures of the play screen's toolbar, menubar and
+// hint, and the labels and timer overlays of one element each with their meshes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
+#include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/QuadMesh.h"
@@ -90,6 +92,49 @@ inline std::vector<uint8_t> ScreenMenuMesh()
     return out;
 }
 
+// One element, shown, and one quad of the menu picture.
+inline LayeredDefinition ScreenOverlayDefinition()
+{
+    LayeredDefinition definition;
+    definition.elements.push_back({0, 11, 0x01, 0, {512.0f, 384.0f, 0.0f}, 0.0f});
+    return definition;
+}
+
+inline std::vector<uint8_t> ScreenOverlayMesh()
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(Mesh3dxWriter::Build(BuildQuadMesh({{"textures/menu_layer.png", 512.0f, 384.0f, 200.0f, 100.0f}}), 16,
+                                     out, error))
+        << error;
+    return out;
+}
+
+// "_labels_0.raw": one label, its text at the middle, wrapped to the dialog's width.
+inline std::vector<uint8_t> ScreenLabelsFile()
+{
+    LabelsFile labels;
+    labels.records = {{0, 20, 512.0f, 384.0f, 0.0f, 2}};
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(OverlayWriter::BuildLabels("Tarvimond", ScreenOverlayDefinition(), labels, out, error)) << error;
+    return out;
+}
+
+// "_timer_0.raw": the text at the top right.
+inline std::vector<uint8_t> ScreenTimerFile()
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(
+        OverlayWriter::BuildTimer("Tarvimond", ScreenOverlayDefinition(), {900.0f, 40.0f, 0.0f, 32.0f}, out, error))
+        << error;
+    return out;
+}
+
+// The elements of the overlays above, which a profile's element total counts.
+inline constexpr uint32_t kScreenOverlayElements = 2;
+
 // Every entry but the one named except.
 inline void AddScreenData(PakWriter& pak, const std::string& except = "")
 {
@@ -102,6 +147,12 @@ inline void AddScreenData(PakWriter& pak, const std::string& except = "")
     add("textures/loading_big.png", ScreenPicture(0x30));
     add("textures/touch.png", ScreenPicture(0x40));
     add("textures/menu_layer.png", ScreenPicture(0x50));
+    // The play screen's bands, buttons, hint timer and sprite.
+    add("textures.Desktop/toolbar.1024x45.png", ScreenPicture(0x58));
+    add("textures.Desktop/menubar.60x768.png", ScreenPicture(0x5c));
+    add("textures/buttons.ingame.png", ScreenPicture(0x60));
+    add("textures/timer.png", ScreenPicture(0x64));
+    add("textures/hint.png", ScreenPicture(0x68));
     for (size_t i = 0; i < std::size(kScreenLogos); ++i)
         add(kScreenLogos[i], ScreenLogo(static_cast<uint8_t>(0x60 + 0x20 * i)));
     add(kScreenDialogFile, ScreenDialogFile());
@@ -112,4 +163,8 @@ inline void AddScreenData(PakWriter& pak, const std::string& except = "")
         add(stem + ".raw", ScreenMenuFile());
         add(stem + ".obj.3dx", ScreenMenuMesh());
     }
+    add("_raw.full.Win32/_labels_0.raw", ScreenLabelsFile());
+    add("_raw.full.Win32/_labels_0.obj.3dx", ScreenOverlayMesh());
+    add("_raw.full.Win32/_timer_0.raw", ScreenTimerFile());
+    add("_raw.full.Win32/_timer_0.obj.3dx", ScreenOverlayMesh());
 }

@@ -25,10 +25,12 @@
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoOverlays.h"
 #include "ui/screens/InertiaPosition.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
@@ -148,8 +150,12 @@ public:
         for (int i = 0; i < options.levels; ++i)
             pak.Set("_raw.full.Win32/_level_" + std::to_string(i) + ".raw", header);
         ProfileFile virgin;
-        virgin.elementTotal = m_demo.Demo().ConstructionTotals().elements;
+        // The demo's screens without its levels and tooltip, which the construction here replaces.
+        const DemoData::Totals& totals = m_demo.Demo().ConstructionTotals();
+        virgin.elementTotal = totals.elements - totals.gameElements;
         virgin.levelTimes.resize(options.levels);
+        HudFileWriter::AppendNewGameStates(virgin.worldParts, 0);
+        AppendDemoTimerStartState(virgin.worldParts);
         pak.Set("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, DemoData::kAppName));
         m_demo.UseRecordingAudio();
         CHiddenObjectsWorld& made = m_demo.Make();

@@ -31,6 +31,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/ConstructionWriter.h"
+#include "tools/datakit/HudFileWriter.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
@@ -108,12 +109,16 @@ public:
     void WithoutGameData() { m_bGameData = false; }
 
     // The tables every Load needs: the external settings, a construction without levels or
-    // tooltips, and a tutorial table.
+    // tooltips, a tutorial table, and the hint's and stars' files.
     static void AddGameTables(PakWriter& pak)
     {
-        pak.Add("HiddenObjects.External.Desktop.ini", std::string_view("[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 0\r\n"));
+        pak.Add("HiddenObjects.External.Desktop.ini",
+                std::string_view("[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 0\r\n"
+                                 "[HINT]\r\nHINT_MAX_COUNT = 9\r\nHINT_START_COUNT = 0\r\n"));
         pak.Add("_raw.full.Win32/_construct.raw", ConstructionWriter::Build(ConstructionFile{}, "Tarvimond"));
         pak.Add("_raw.full.Win32/_menu_tuto.raw", TutorialTableWriter::Build({}, "Tarvimond"));
+        pak.Add("_raw.full.Win32/_menu_hint.raw", HudFileWriter::BuildHintFile(HudFileWriter::kNoSound, "Tarvimond"));
+        pak.Add("_raw.full.Win32/_menu_stars.raw", HudFileWriter::BuildStarsFile(HudFileWriter::kNoSound, "Tarvimond"));
     }
 
     // The world with its archive and settings texts, the recording renderer chosen, the paths

@@ -1,0 +1,13 @@
+#include "game/levels/SceneActionCloseTooltip.h"
+
+#include "game/levels/Level.h"
+#include "game/levels/ScreenLayeredTooltip.h"
+#include "game/world/HiddenObjectsWorld.h"
+
+RESULT CSceneActionCloseTooltip::Execute(int32_t /*param*/)
+{
+    for (uint32_t i = 0; i < m_nCount; ++i)
+        if (CHiddenObjectsWorld* world = World())
+            world->CloseTooltip(m_pEntries[i]);
+    return 0;
+}

@@ -1,0 +1,10 @@
+// Slides tooltips out: one tooltip index per entry.
+#pragma once
+
+#include "game/levels/SceneAction.h"
+
+class CSceneActionCloseTooltip : public CSceneActionBytes {
+public:
+    using CSceneActionBytes::CSceneActionBytes;
+    RESULT Execute(int32_t param) override;
+};

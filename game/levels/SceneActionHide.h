@@ -1,0 +1,10 @@
+// Hides elements of a tooltip or a hidden-object level at once, ending any fade.
+#pragma once
+
+#include "game/levels/SceneAction.h"
+
+class CSceneActionHide : public CSceneActionPairs {
+public:
+    using CSceneActionPairs::CSceneActionPairs;
+    RESULT Execute(int32_t param) override;
+};

@@ -1,0 +1,15 @@
+#include "game/levels/SceneActionLink.h"
+
+#include "game/levels/Level.h"
+#include "game/levels/ScreenLayeredTooltip.h"
+#include "game/world/HiddenObjectsWorld.h"
+
+RESULT CSceneActionLink::Execute(int32_t /*param*/)
+{
+    for (uint32_t i = 0; i < m_nCount; ++i)
+        if (CScreenElement* e = PairElement(m_pEntries[i]))
+            e->m_dwFlags |= ELEMENT_LINK;
+    return 0;
+}
+
+int32_t CSceneActionLink::FindBadReference(const CHiddenObjectsWorld& world) const { return FindBadPair(world); }
