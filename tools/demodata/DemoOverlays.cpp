@@ -93,9 +93,9 @@ bool AddOverlays(PakWriter& pak, std::string& error)
         return false;
     pak.Add(std::string(RAW) + "_timer_0.raw", std::move(raw));
 
-    // The labels: one dark panel in the middle, under the white text; the page's text lies on it (its place is an
-    // offset from the middle of the screen, as a page's without a label), kept off its
-    // border and wrapped to the dialog's width.
+    // The labels: one dark panel in the middle; the page's white text lies on it, kept off its
+    // border and wrapped to the dialog's width. A label's place is an offset from the middle of
+    // the screen, as is that of a page without one.
     LayeredDefinition labels;
     labels.elements = {Element(TYPE_BG, SHOWN, 512.0f, 384.0f)};
     LabelsFile records;
