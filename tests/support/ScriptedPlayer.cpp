@@ -6,6 +6,7 @@
 #include "app/WinMain.h"
 #include "core/WorldData.h"
 #include "engine/render/3DContainer.h"
+#include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/d3d8/D3D8Backend.h"
 #include "platform/win32/WinInput.h"
@@ -262,4 +263,54 @@ std::u16string ScriptedPlayer::Title() const
     char16_t title[260];
     const int length = m_info.hWnd ? GetWindowTextW(m_info.hWnd, title, 260) : 0;
     return std::u16string(title, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+namespace {
+
+CLevel* PlayedLevel(const CHiddenObjectsWorld* world)
+{
+    const int32_t level = world ? world->m_nCurrentLevel : -1;
+    return level >= 0 && static_cast<uint32_t>(level) < world->m_nLevelCount ? world->m_ppLevels[level] : nullptr;
+}
+
+} // namespace
+
+int32_t ScriptedPlayer::Phase() const
+{
+    const CLevel* level = PlayedLevel(m_pWorld);
+    return level ? level->m_nPhase : -1;
+}
+
+int32_t ScriptedPlayer::View() const
+{
+    const CLevel* level = PlayedLevel(m_pWorld);
+    return level ? level->m_nCurrentView : -1;
+}
+
+uint32_t ScriptedPlayer::ElementFlags(uint32_t element) const
+{
+    const CLevel* level = PlayedLevel(m_pWorld);
+    return level && element < level->m_nElements ? level->m_pElements[element].m_dwFlags : 0;
+}
+
+std::optional<POINT> ScriptedPlayer::ElementPoint(uint32_t element) const
+{
+    const CLevel* level = PlayedLevel(m_pWorld);
+    if (!level || element >= level->m_nElements)
+        return std::nullopt;
+    const GameData& gd = m_pWorld->m_GameData;
+    const CScreenElement& e = level->m_pElements[element];
+    const CMatrix4& matrix = (e.m_dwFlags & ELEMENT_SCREEN) ? gd.m_mtxFitOffset : gd.m_mtxScene;
+    CVector3 at;
+    m_pWorld->m_pWorldData->m_pMathHelper->Vec3TransformCoord(&at, &e.m_vCenter, &matrix);
+    return POINT{static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y))};
+}
+
+bool ScriptedPlayer::ClickElement(uint32_t element)
+{
+    const std::optional<POINT> at = ElementPoint(element);
+    if (!at)
+        return false;
+    Click(at->x, at->y);
+    return true;
 }

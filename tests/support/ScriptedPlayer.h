@@ -107,6 +107,15 @@ public:
     // The window point at the middle of a shown menu dialog element of that id (an item's row,
     // a dialog button) where a click picks it; none when the dialog shows no such element.
     std::optional<POINT> ItemPoint(int32_t item) const;
+    // The level being played: its phase and view (-1 without one), an element's flags (0 for
+    // none), and the window point of an element's middle where a click reaches it, as the level
+    // draws it (with the scene's matrix, or the screen's for a SCREEN element).
+    int32_t Phase() const;
+    int32_t View() const;
+    uint32_t ElementFlags(uint32_t element) const;
+    std::optional<POINT> ElementPoint(uint32_t element) const;
+    // A click on that point: false, and nothing sent, without such an element.
+    bool ClickElement(uint32_t element);
     std::u16string Title() const;
     const std::vector<Box>& Boxes() const { return m_boxes; }
     const std::vector<std::string>& OpenedAddresses() const { return m_opened; }

@@ -93,14 +93,15 @@ bool AddOverlays(PakWriter& pak, std::string& error)
         return false;
     pak.Add(std::string(RAW) + "_timer_0.raw", std::move(raw));
 
-    // The labels: one parchment panel in the middle; the page's text lies on it, kept off its
-    // border and wrapped to the dialog's width.
+    // The labels: one dark panel in the middle; the page's white text lies on it, kept off its
+    // border and wrapped to the dialog's width. A label's place is an offset from the middle of
+    // the screen, as is that of a page without one.
     LayeredDefinition labels;
     labels.elements = {Element(TYPE_BG, SHOWN, 512.0f, 384.0f)};
     LabelsFile records;
-    records.records = {{0, 60, 512.0f, 330.0f, 0.0f, 2}};
+    records.records = {{0, 60, 0.0f, 0.0f, 0.0f, 2}};
     std::vector<uint8_t> labelsRaw;
-    if (!AddPng(pak, "textures/label_panel.png", Panel(512, 256, 28, {236, 222, 190}, {150, 110, 60}), error) ||
+    if (!AddPng(pak, "textures/label_panel.png", Panel(512, 256, 28, {58, 42, 34}, {200, 160, 90}), error) ||
         !AddMesh(pak, std::string(RAW) + "_labels_0.obj.3dx",
                  BuildQuadMesh({{"textures/label_panel.png", 512.0f, 384.0f, 640.0f, 320.0f}}), error) ||
         !OverlayWriter::BuildLabels(APP_NAME, labels, records, labelsRaw, error))

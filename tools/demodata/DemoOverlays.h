@@ -1,5 +1,5 @@
 // The demo's overlays: the timer of the timed mode (a frame at the top right with the time left
-// in it), the labels the popup pages show behind their text (one parchment panel), and tooltip 0,
+// in it), the labels the popup pages show behind their text (one dark panel), and tooltip 0,
 // a panel at the left edge listing two gems to collect in level 0, whose completion reveals a
 // decoration of that level.
 #pragma once

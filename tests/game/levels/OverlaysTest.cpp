@@ -296,7 +296,7 @@ TEST_F(OverlaysTest, APopupPageAskingForALabelReadsItsRecordAndShowsItBehindItsT
 {
     CScreenLayeredLabels& labels = *World().m_pLabels;
     EXPECT_EQ(labels.GetLabelCount(), 1);
-    EXPECT_EQ(labels.GetLabelPosition(0).y, 330.0f);
+    EXPECT_EQ(labels.GetLabelPosition(0).y, 0.0f);
     EXPECT_EQ(labels.GetLabelWidth(0), 60);
     EXPECT_EQ(labels.GetLabelKind(0), LABEL_KIND_DIALOG_WIDTH);
     EXPECT_EQ(labels.GetLabelWidth(1), 0) << "no such record";
