@@ -3,6 +3,8 @@
 // triggers, completion, slide, clicks, sounds, profile record, reader and reference check.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -440,7 +442,7 @@ TEST_F(OverlaysTest, TheTabTogglesThePanelAndTheSlideStartsBesideTheMenubarUnles
     CScreenLayeredTooltip& tooltip = MakeTooltip();
     CToolbar toolbar(Data());
     toolbar.m_fMenubarWidth = 60.0f;
-    World().m_pToolbar = &toolbar;
+    CToolbar* const loaded = std::exchange(World().m_pToolbar, &toolbar); // given back at the end
     World().m_GameData.m_fTooltipOffset = 0.5f;
 
     EXPECT_EQ(tooltip.OnClick(500.0f, 384.0f), ERR_FAILED) << "beside the tab";
@@ -471,14 +473,14 @@ TEST_F(OverlaysTest, TheTabTogglesThePanelAndTheSlideStartsBesideTheMenubarUnles
         using CHiddenObjectsLevel::CHiddenObjectsLevel;
         bool IsMenubarHidden() override { return true; }
     };
-    delete[] World().m_ppLevels; // the demo's, which holds none
+    m_demo.ReleaseLevels();
     World().m_ppLevels = new CLevel* [1] { new NoMenubarLevel(Data(), 0) };
     World().m_nLevelCount = 1;
     World().m_nCurrentLevel = 0;
     tooltip.m_nFadeState = FADE_SHOWN;
     tooltip.Move();
     EXPECT_FLOAT_EQ(tooltip.m_pDisplayObject->m_pMatrix->m[12], 220.0f);
-    World().m_pToolbar = nullptr;
+    World().m_pToolbar = loaded;
 }
 
 TEST_F(OverlaysTest, TheTooltipRegistersAndPlaysItsSoundsAsItsStateAllows)

@@ -230,7 +230,7 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     auto* level =
         new ViewsLevel(demo.Data(), ViewList(View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})));
     auto* puzzle = new CTilePuzzleLevel(demo.Data(), 1);
-    delete[] world.m_ppLevels;
+    demo.ReleaseLevels();
     world.m_ppLevels = ArrayOf<CLevel>({level, puzzle});
     world.m_nLevelCount = 2;
 

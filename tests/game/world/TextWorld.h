@@ -21,6 +21,7 @@
 #include "core/PackerFile.h"
 #include "core/WideString.h"
 #include "engine/audio/AudioEngineDX81.h"
+#include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
@@ -206,6 +207,19 @@ public:
             return 0;
         m_bUnloaded = true;
         return m_world->Unload();
+    }
+
+    // Unloads and deletes the levels game preparation made, for a test that puts its own in.
+    void ReleaseLevels()
+    {
+        CHiddenObjectsWorld& world = *m_world;
+        for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i) {
+            world.m_ppLevels[i]->Unload();
+            delete world.m_ppLevels[i];
+        }
+        delete[] world.m_ppLevels;
+        world.m_ppLevels = nullptr;
+        world.m_nLevelCount = 0;
     }
 
     CHiddenObjectsWorld& World() { return *m_world; }
