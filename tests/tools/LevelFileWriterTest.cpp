@@ -143,9 +143,6 @@ TEST(LevelFileWriter, CommonPartAndStarsFile)
     out.clear();
     ASSERT_TRUE(LevelFileWriter::AppendCommon(out, part, error)) << error;
     EXPECT_EQ(out[0], 0x00) << "a bad count is written as asked";
-
-    ASSERT_TRUE(LevelFileWriter::BuildStars("App", 0x1234, out, error)) << error;
-    EXPECT_EQ(out, (Bytes{0x77, 0x00, 0x04, 0x00, 0x00, 0x00, 'A', 'p', 'p', 0x00, 0x34, 0x12, 0x00, 0x00}));
 }
 
 } // namespace

@@ -120,13 +120,3 @@ bool LevelFileWriter::BuildLevel(std::string_view appName, const LayeredDefiniti
     out.insert(out.end(), kindPart.begin(), kindPart.end());
     return true;
 }
-
-bool LevelFileWriter::BuildStars(std::string_view appName, uint16_t sound, std::vector<uint8_t>& out,
-                                 std::string& error)
-{
-    out.clear();
-    if (!SceneDescriptionWriter::AppendHeader(out, appName, error))
-        return false;
-    AppendLE32(out, sound);
-    return true;
-}

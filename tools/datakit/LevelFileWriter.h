@@ -1,5 +1,5 @@
-// Writes the level files' common part ("%s_level_%d.raw" after the layered definition), the
-// stored form of the scene actions (inside level and tooltip files) and the stars file, from the
+// Writes the level files' common part ("%s_level_%d.raw" after the layered definition) and the
+// stored form of the scene actions (inside level and tooltip files), from the
 // layouts, field by field and little-endian. A kind's own part is appended by its writer.
 #pragma once
 
@@ -93,6 +93,4 @@ public:
     // A whole level file: header, definition, common part, then the kind's part as given.
     static bool BuildLevel(std::string_view appName, const LayeredDefinition& definition, const LevelCommonPart& part,
                            const std::vector<uint8_t>& kindPart, std::vector<uint8_t>& out, std::string& error);
-    // "%s_menu_stars.raw": header, then one 32-bit word whose low 16 bits are the star sound.
-    static bool BuildStars(std::string_view appName, uint16_t sound, std::vector<uint8_t>& out, std::string& error);
 };

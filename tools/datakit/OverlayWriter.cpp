@@ -1,22 +1,9 @@
 #include "tools/datakit/OverlayWriter.h"
 
 #include "core/LittleEndian.h"
+#include "tools/datakit/LevelFileWriter.h"
 
 namespace {
-
-constexpr size_t MAX_ACTION_ENTRIES = 255;
-
-bool AppendAction(std::vector<uint8_t>& out, const std::vector<uint16_t>& entries, std::string& error)
-{
-    if (entries.size() > MAX_ACTION_ENTRIES) {
-        error = "a scene action holds at most 255 entries";
-        return false;
-    }
-    AppendLE8(out, static_cast<uint8_t>(entries.size()));
-    for (const uint16_t entry : entries)
-        AppendLE16(out, entry);
-    return true;
-}
 
 template <class Append>
 bool Build(std::string_view appName, const LayeredDefinition& definition, std::vector<uint8_t>& out, std::string& error,
@@ -65,7 +52,7 @@ bool OverlayWriter::AppendTooltip(std::vector<uint8_t>& out, const TooltipFile& 
     }
     AppendLE32(out, static_cast<uint32_t>(tooltip.finalText));
     for (const auto* action : {&tooltip.setView, &tooltip.show, &tooltip.hide, &tooltip.disable, &tooltip.enable})
-        if (!AppendAction(out, *action, error))
+        if (!LevelFileWriter::AppendAction(out, *action, true, error))
             return false;
     AppendLE16(out, tooltip.doneSound);
     AppendLE16(out, tooltip.clickSound);
