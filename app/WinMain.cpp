@@ -20,9 +20,7 @@
 #include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/OptionsFile.h"
-#include "minigames/ClickScoreLevel.h"
-#include "minigames/SlidingBlockLevel.h"
-#include "minigames/TilePuzzleLevel.h"
+#include "minigames/MiniGames.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
@@ -54,18 +52,10 @@ constexpr std::array<ModuleRegistrationFunc, 4> PROGRAM_MODULES = {
     &RegisterNetworkModuleOS,
 };
 
-template <class Level> CLevel* MakeLevel(WorldData* worldData, int32_t index)
-{
-    return new (std::nothrow) Level(worldData, index);
-}
-
-// The mini-games stand above the game world, which knows its own hidden-object levels alone.
 CHiddenObjectsWorld* MakeProgramWorld()
 {
     auto* world = new CHiddenObjectsWorld();
-    world->SetLevelFactory(SCREEN_LEVEL_TILE_PUZZLE, &MakeLevel<CTilePuzzleLevel>);
-    world->SetLevelFactory(SCREEN_LEVEL_CLICK_SCORE, &MakeLevel<CClickScoreLevel>);
-    world->SetLevelFactory(SCREEN_LEVEL_SLIDING_BLOCK, &MakeLevel<CSlidingBlockLevel>);
+    RegisterMiniGames(*world);
     return world;
 }
 

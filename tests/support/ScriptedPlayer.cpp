@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "engine/render/3DContainer.h"
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/d3d8/D3D8Backend.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
@@ -87,6 +89,8 @@ ScriptedPlayer::~ScriptedPlayer()
 RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RESULT(HWND window)>& load)
 {
     m_pWorld = &world;
+    // As the shell's world has them; a test's own factory, set in its load, comes after.
+    RegisterMiniGames(world);
     m_info = MainWindowInfo{GetModuleHandleW(nullptr), nullptr, u"-test", SW_SHOWDEFAULT, nullptr};
     if (!m_bClassRegistered && !RegisterMainWindowClass(m_info.hInstance))
         return ERR_FAILED;
@@ -175,6 +179,18 @@ void ScriptedPlayer::Click(int x, int y)
 {
     Press(x, y);
     Release(x, y);
+}
+
+void ScriptedPlayer::Drag(POINT from, POINT to, int steps)
+{
+    steps = std::max(steps, 1);
+    Press(from.x, from.y);
+    Frame();
+    for (int step = 1; step <= steps; ++step) {
+        MoveTo(from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps);
+        Frame();
+    }
+    Release(to.x, to.y);
 }
 
 void ScriptedPlayer::Wheel(int x, int y, int notches)

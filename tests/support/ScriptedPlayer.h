@@ -76,6 +76,9 @@ public:
     void MoveTo(int x, int y);
     void Release(int x, int y, Button button = Button::LEFT);
     void Click(int x, int y);
+    // A drag as a hand makes it: pressed at from, a frame, then steps held moves to the end, a
+    // frame after each, and let go there.
+    void Drag(POINT from, POINT to, int steps = 6);
     // Wheel notches, positive away from the player.
     void Wheel(int x, int y, int notches);
     // A click on the point of a menu dialog item: false, and nothing sent, when none is shown.

@@ -273,10 +273,10 @@ bool DemoData::Build(const fs::path& work, std::string& error)
 
 void DemoData::AddGameTables()
 {
-    // The study and the garden, both hidden-object levels, and the study's tooltip.
+    // The levels in play order, and the study's tooltip.
     ConstructionFile construction;
     construction.constructNumber = 1;
-    construction.levelKinds.assign(DEMO_LEVEL_COUNT, 0x4001); // hidden-object levels
+    construction.levelKinds.assign(DEMO_LEVEL_KINDS.begin(), DEMO_LEVEL_KINDS.end());
     construction.tooltipCount = 1;
     construction.tooltipTutorial = 1;
     construction.tooltipOffset = 1.0f;

@@ -324,7 +324,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     };
 
     LevelCommonPart studyCommon;
-    studyCommon.exits = {{11, 1}};
+    studyCommon.exits = {{11, DEMO_STUDY_LEVEL + 1}};
     LevelViewCommon search;
     search.intro = Text.Once(T_STUDY_INTRO);
     search.entry = Text.Once(T_STUDY_ENTRY);
@@ -376,7 +376,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
         {AO, SHOWN | ACTIVE, -1, At("textures/obj_arrow.png", 960, 680, 72)},
     };
     LevelCommonPart gardenCommon;
-    gardenCommon.exits = {{3, DEMO_LEVEL_COUNT}};
+    gardenCommon.exits = {{3, DEMO_GARDEN_LEVEL + 1}};
     LevelViewCommon gardenView;
     gardenView.intro = Text.Once(T_GARDEN_INTRO);
     gardenView.exitSounds = {exit};
@@ -388,8 +388,8 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     gardenPhases.clickSounds = phases.clickSounds;
     gardenPhases.allFoundSounds = phases.allFoundSounds;
 
-    if (!AddLevel(pak, 0, study, studyCommon, {phases, exitView}, error) ||
-        !AddLevel(pak, 1, garden, gardenCommon, {gardenPhases}, error))
+    if (!AddLevel(pak, DEMO_STUDY_LEVEL, study, studyCommon, {phases, exitView}, error) ||
+        !AddLevel(pak, DEMO_GARDEN_LEVEL, garden, gardenCommon, {gardenPhases}, error))
         return false;
     totals.elements = static_cast<uint32_t>(study.size() + garden.size());
     totals.views = static_cast<uint32_t>(studyCommon.views.size() + gardenCommon.views.size());

@@ -4,6 +4,7 @@
 // meshes, level files and the texts of every language.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,7 +15,12 @@
 
 struct DemoLanguage;
 
-inline constexpr int DEMO_LEVEL_COUNT = 2;
+// The construction's level kinds in play order: the study first, the garden last. Each level's
+// exit leads to the next one; the garden's ends the game.
+inline constexpr std::array<uint32_t, 2> DEMO_LEVEL_KINDS = {0x4001, 0x4001};
+inline constexpr int DEMO_LEVEL_COUNT = static_cast<int>(DEMO_LEVEL_KINDS.size());
+inline constexpr int32_t DEMO_STUDY_LEVEL = 0;
+inline constexpr int32_t DEMO_GARDEN_LEVEL = DEMO_LEVEL_COUNT - 1;
 
 // Elements of the study the tooltip and the tests name.
 inline constexpr int32_t STUDY_GEM_A = 7;

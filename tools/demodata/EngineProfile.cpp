@@ -20,6 +20,7 @@
 #include "core/Stream.h"
 #include "engine/d3d8/3DEngineDX81.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/d3d8/D3D8Backend.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinWindow.h"
@@ -116,6 +117,7 @@ bool LoadAndSave(const fs::path& root, std::vector<uint8_t>& profile, std::strin
 
     // As the shell sets the world up, with the Direct3D 8 module alone.
     CHiddenObjectsWorld world;
+    RegisterMiniGames(world);
     world.m_GameData.m_bForceCharset = 1;
     world.m_GameData.m_nPlatform = PLATFORM_WIN32;
     if (ec || !window ||
