@@ -303,6 +303,21 @@ int32_t ScriptedPlayer::View() const
     return level ? level->m_nCurrentView : -1;
 }
 
+int32_t ScriptedPlayer::LevelBusy() const { return m_pWorld ? m_pWorld->m_nLevelBusy : 0; }
+
+int32_t ScriptedPlayer::TooltipBusy() const { return m_pWorld ? m_pWorld->m_nTooltipBusy : 0; }
+
+bool ScriptedPlayer::RunUntilIdle(int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (!Frame())
+            return false;
+        if (LevelBusy() == 0 && TooltipBusy() == 0)
+            return true;
+    }
+    return false;
+}
+
 uint32_t ScriptedPlayer::ElementFlags(uint32_t element) const
 {
     const CLevel* level = PlayedLevel(m_pWorld);

@@ -115,6 +115,12 @@ public:
     // draws it (with the scene's matrix, or the screen's for a SCREEN element).
     int32_t Phase() const;
     int32_t View() const;
+    // What the level's and the tooltips' last Move returned: non-zero while they animate, when
+    // the world holds messages and phase changes back.
+    int32_t LevelBusy() const;
+    int32_t TooltipBusy() const;
+    // Frames until neither animates; false after maxFrames.
+    bool RunUntilIdle(int maxFrames = 300);
     uint32_t ElementFlags(uint32_t element) const;
     std::optional<POINT> ElementPoint(uint32_t element) const;
     // A click on that point: false, and nothing sent, without such an element.
