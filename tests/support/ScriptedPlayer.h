@@ -94,6 +94,21 @@ public:
     // The main window keeps or loses the focus.
     void SetFocused(bool focused);
 
+    // Recording and replay. While recording, every input message sent is kept as a line
+    // "frame message wParam lParam" (decimal), frame being the number of frames run before it.
+    // Replay sends a recording's messages before the frames they came before, and runs frames to
+    // the recording's last line, or to frames when that is later; false when the program ends
+    // first. Either way, with digests on, the digest is taken after every 60th frame.
+    void StartRecording() { m_bRecording = true; }
+    const std::string& Recording() const { return m_recording; }
+    bool Replay(const std::string& recording, int frames = 0);
+    void KeepDigests() { m_bDigests = true; }
+    const std::vector<uint64_t>& Digests() const { return m_digests; }
+    // A hash of what the game would save of the current record (SaveProfile into memory), with
+    // the screen state, the level, its view and phase, and the random generator's state.
+    uint64_t Digest() const;
+    int FrameNumber() const { return m_nFrame; }
+
     // Probes.
     CHiddenObjectsWorld& World() { return *m_pWorld; }
     HWND Window() const { return m_info.hWnd; }
@@ -147,4 +162,9 @@ private:
     std::vector<int32_t> m_trace;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_opened;
+    int m_nFrame = 0; // frames run since Start
+    bool m_bRecording = false;
+    std::string m_recording;
+    bool m_bDigests = false;
+    std::vector<uint64_t> m_digests;
 };

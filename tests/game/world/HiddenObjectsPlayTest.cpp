@@ -13,81 +13,18 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
+#include "tests/support/BufferStream.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
-#include "tests/ui/screens/ScreenTestWorld.h"
 #include "ui/screens/DialogItem.h"
 #include "ui/screens/MenuDialog.h"
 
 namespace {
 
-// The study's elements.
-constexpr uint32_t KEY = 1, CUP = 2, COIN_A = 3, COIN_B = 4, RING = 5, GEM_A = 7, GEM_B = 8, DECORATION = 13;
-
-class HiddenObjectsPlayTest : public ::testing::Test {
+class HiddenObjectsPlayTest : public ::testing::Test, protected StudyPlay {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
-            << Utf16ToUtf8(m_demo.LastError());
-        CHiddenObjectsWorld& world = m_player.World();
-        world.m_fSpeedFactor = 10.0f;
-        ASSERT_TRUE(m_player.RunTo(STATE_MENU));
-        world.m_fSpeedFactor = 1.0f;
-        m_player.WaitForFade();
-    }
-
-    // Frames until the condition holds: false after maxFrames.
-    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 600)
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            if (!m_player.Frame())
-                return false;
-        }
-        return condition();
-    }
-
-    // The popups' next button, or their close button where both show, until play goes on with
-    // no text left to show.
-    void PassTexts()
-    {
-        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
-        for (int text = 0; text < 12; ++text) {
-            m_player.Frames(30);
-            if (m_player.State() == STATE_PLAY)
-                return;
-            m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
-        }
-    }
-
-    // A click on each element, each after the one before has faded: the level is busy with that
-    // fade, and idle again once it is over.
-    void Find(std::initializer_list<uint32_t> elements)
-    {
-        for (const uint32_t element : elements) {
-            ASSERT_TRUE(m_player.ClickElement(element)) << element;
-            EXPECT_TRUE(RunUntil([&] { return (m_player.ElementFlags(element) & ELEMENT_FOUND) != 0; }, 10))
-                << "element " << element << " not found";
-            EXPECT_TRUE(RunUntil([&] { return m_player.LevelBusy() != 0; }, 10)) << "element " << element;
-            EXPECT_TRUE(m_player.RunUntilIdle()) << "element " << element;
-        }
-    }
-
-    // A new story game played to level 0's first phase, its texts passed.
-    void StartStory()
-    {
-        ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
-        m_player.Frames(5);
-        ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_STORY));
-        ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
-        PassTexts();
-        ASSERT_EQ(m_player.State(), STATE_PLAY);
-    }
-
-    ScriptedPlayer m_player;
-    DemoWorld m_demo;
+    void SetUp() override { Begin(); }
 };
 
 TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
@@ -99,19 +36,19 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
     // A click beside every object finds nothing.
     m_player.Click(600, 80);
     m_player.Frames(5);
-    EXPECT_EQ(m_player.ElementFlags(KEY) & ELEMENT_FOUND, 0u);
+    EXPECT_EQ(m_player.ElementFlags(STUDY_KEY) & ELEMENT_FOUND, 0u);
 
-    Find({KEY, CUP});
+    Find({STUDY_KEY, STUDY_CUP});
     ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; })) << "the hidden objects next";
     EXPECT_EQ(m_player.World().m_pToolbar->m_nItemCount, 2) << "\"2 x coin\" and the ring";
-    Find({COIN_A, COIN_B, RING});
+    Find({STUDY_COIN_A, STUDY_COIN_B, STUDY_RING});
     ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 2; })) << "the gems of the tooltip next";
 
     // Each gem lights its entry of the tooltip, with its text, and slides the tooltip in; while it
     // is out, a click anywhere only slides it back. Both gems complete it, which shows the study's
     // hidden picture.
     const CScreenLayeredTooltip& tooltip = *m_player.World().m_ppTooltips[0];
-    for (const uint32_t gem : {GEM_A, GEM_B}) {
+    for (const uint32_t gem : {STUDY_GEM_A, STUDY_GEM_B}) {
         Find({gem});
         PassTexts();
         ASSERT_TRUE(RunUntil([&] { return tooltip.m_nFadeState == FADE_SHOWN; }, 120)) << "gem " << gem;
@@ -121,7 +58,7 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
     ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 3; })) << "the lamp and the ghost next";
     PassTexts();
     EXPECT_EQ(tooltip.m_bCompleted, 1);
-    EXPECT_NE(m_player.ElementFlags(DECORATION) & ELEMENT_SHOWN, 0u);
+    EXPECT_NE(m_player.ElementFlags(STUDY_DECORATION) & ELEMENT_SHOWN, 0u);
     EXPECT_EQ(m_player.View(), 0);
 }
 
@@ -131,7 +68,7 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
 TEST_F(HiddenObjectsPlayTest, ADamagedLevelRecordFailsContinueAndTheFileStaysWhole)
 {
     StartStory();
-    Find({KEY});
+    Find({STUDY_KEY});
     CHiddenObjectsWorld& world = m_player.World();
     const uint8_t slot = m_player.Slot();
     const std::string name = "profile_normal_full_" + std::to_string(slot) + ".sav";
