@@ -252,9 +252,10 @@ RESULT CTilePuzzleLevel::BuildTiles()
     C3DObject* mask = m_pMaskObject;
     if (mask->Create(1, 10, 10) < 0 || mask->Lock() < 0)
         return ERR_FAILED;
+    // Inner corner first, so that the strip turns the way the tiles do and no module culls it.
     for (uint32_t i = 0; i < 5; ++i) {
-        vertex(mask, 2 * i, outer[i][0], outer[i][1]);
-        vertex(mask, 2 * i + 1, inner[i][0], inner[i][1]);
+        vertex(mask, 2 * i, inner[i][0], inner[i][1]);
+        vertex(mask, 2 * i + 1, outer[i][0], outer[i][1]);
     }
     mask->SetGroup(0, 0, 10, 0, 10, 8, PRIMITIVE_TRIANGLE_STRIP, 1, 0);
     mask->SetIndexRange(0, 10);
