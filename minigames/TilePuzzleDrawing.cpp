@@ -69,7 +69,8 @@ void CTilePuzzleLevel::RenderTile(const CPuzzleTile& tile, float x, float y, boo
     mesh->SetPosition(&position);
     if (tile.m_nRotation != 0)
         mesh->RotateZ(static_cast<float>(tile.m_nRotation) * QUARTER_TURN);
-    mesh->SetTexture(tile.m_bFlipped ? m_pFlipPicture : m_pPicture, 0);
+    // The drawn group's entry alone: setting every group's would make a frame quadratic.
+    mesh->SetGroupTexture(tile.m_bFlipped ? m_pFlipPicture : m_pPicture, tile.m_nHome, 0);
     mesh->SetColor(selected && view ? view->m_nSelectionColor : WHITE);
     mesh->RenderGroup(tile.m_nHome);
 }
