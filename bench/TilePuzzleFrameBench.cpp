@@ -47,8 +47,8 @@ constexpr uint8_t kSide = 16;
 constexpr float kCell = 40.0f, kBoardLeft = 64.0f, kBoardTop = 64.0f;
 constexpr float kBoardSide = kSide * kCell;
 constexpr float kButtonX = 900.0f;
-constexpr uint16_t kModes = TILE_MODE_SLIDE | TILE_MODE_HORIZONTAL | TILE_MODE_VERTICAL | TILE_MODE_SHIFT |
-                            TILE_MODE_ROTATE;
+constexpr uint16_t kModes =
+    TILE_MODE_SLIDE | TILE_MODE_HORIZONTAL | TILE_MODE_VERTICAL | TILE_MODE_SHIFT | TILE_MODE_ROTATE;
 constexpr int32_t kBackground = 0, kBoard = 1, kButtons = 2;
 
 struct Quad {
@@ -182,7 +182,8 @@ public:
 private:
     bool Build()
     {
-        for (const auto& [side, seed] : std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}, {64, 2}, {128, 3}, {512, 4}}) {
+        for (const auto& [side, seed] :
+             std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}, {64, 2}, {128, 3}, {512, 4}}) {
             C3DTexture* texture = m_engine->CreateTexture(0, 0x52);
             const std::vector<uint8_t> rgba = Rgba(side, seed);
             if (!texture || texture->Create(side, side, 32, rgba.data(), u"bench.png") < 0)
@@ -205,8 +206,8 @@ private:
             const Quad q = ElementQuad(e);
             const float corners[4][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x0, q.y1}, {q.x1, q.y1}};
             for (uint32_t k = 0; k < 4; ++k) {
-                mesh->SetVertex(4 * e + k, corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, float(k & 1), float(k >> 1),
-                                0, 0, 0, 0);
+                mesh->SetVertex(4 * e + k, corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, float(k & 1), float(k >> 1), 0,
+                                0, 0, 0);
                 mesh->SetIndex(4 * e + k, k);
             }
             const auto g = static_cast<int32_t>(e);
@@ -279,7 +280,8 @@ void BM_TileFramePlainGL(benchmark::State& state)
     const auto tile = [&](const CPuzzleTile& t, float cx, float cy) {
         const float u0 = float(t.m_nHome % kSide) * du, v0 = float(t.m_nHome / kSide) * du;
         const float angle = float(t.m_nRotation) * 1.5707964f, c = std::cos(angle), s = std::sin(angle);
-        const float local[4][4] = {{-h, -h, u0, v0}, {h, -h, u0 + du, v0}, {-h, h, u0, v0 + du}, {h, h, u0 + du, v0 + du}};
+        const float local[4][4] = {
+            {-h, -h, u0, v0}, {h, -h, u0 + du, v0}, {-h, h, u0, v0 + du}, {h, h, u0 + du, v0 + du}};
         std::array<std::array<float, 4>, 4> corners;
         for (int k = 0; k < 4; ++k)
             corners[size_t(k)] = {cx + local[k][0] * c - local[k][1] * s, cy + local[k][0] * s + local[k][1] * c,
@@ -297,8 +299,10 @@ void BM_TileFramePlainGL(benchmark::State& state)
             if (r == 5)
                 tile(t, cx + kBoardSide, cy);
         }
-    const float inner[5][2] = {{kBoardLeft, kBoardTop}, {kBoardLeft + kBoardSide, kBoardTop},
-                               {kBoardLeft + kBoardSide, kBoardTop + kBoardSide}, {kBoardLeft, kBoardTop + kBoardSide},
+    const float inner[5][2] = {{kBoardLeft, kBoardTop},
+                               {kBoardLeft + kBoardSide, kBoardTop},
+                               {kBoardLeft + kBoardSide, kBoardTop + kBoardSide},
+                               {kBoardLeft, kBoardTop + kBoardSide},
                                {kBoardLeft, kBoardTop}};
     const float outer[5][2] = {{0, 0}, {1024, 0}, {1024, 1024}, {0, 1024}, {0, 0}};
     for (int i = 0; i < 4; ++i)

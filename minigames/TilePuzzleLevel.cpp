@@ -24,16 +24,16 @@ constexpr uint32_t TILE_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | O
 constexpr uint32_t TILE_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
 constexpr uint32_t QUAD_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16;
-constexpr uint32_t QUAD_RENDER_FLAGS = RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
+constexpr uint32_t QUAD_RENDER_FLAGS =
+    RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(TILE_CREATE_FLAGS == 0x28010 && TILE_RENDER_FLAGS == 0x20C29);
 static_assert(QUAD_CREATE_FLAGS == 0x8010 && QUAD_RENDER_FLAGS == 0xC29);
 constexpr uint32_t PICTURE_FLAGS = 0x52;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
-constexpr float QUARTER_TURN = 1.5707964f;
 // The mask ring's outer square and the texture mapping of the mask and the backdrop.
 constexpr float REFERENCE_SQUARE = 1024.0f;
 
-constexpr int32_t OBJECT_TYPE_BT = 4, OBJECT_TYPE_BG = 11, OBJECT_TYPE_FG = 12;
+constexpr int32_t OBJECT_TYPE_BT = 4;
 // The tool buttons' modes, by button.
 constexpr uint16_t TOOL_MODES[4] = {TILE_MODE_SLIDE, TILE_MODE_SWAP, TILE_MODE_ROTATE, TILE_MODE_FLIP};
 // Buttons: the selectable state of each tool, the shuffle, preview and solve states.
@@ -196,8 +196,9 @@ RESULT CTilePuzzleLevel::BuildTiles()
     CTilePuzzleView* view = TileView();
     CHiddenObjectsWorld* world = World();
     C3DObject* display = m_pDisplayObject;
-    if (!view || !world || !display || !m_pTileObject || !m_pMaskObject || !m_pBackdropObject || view->m_nColumns == 0 ||
-        view->m_nRows == 0 || m_nBoardElement < 0 || static_cast<uint32_t>(m_nBoardElement) >= display->m_nGroups)
+    if (!view || !world || !display || !m_pTileObject || !m_pMaskObject || !m_pBackdropObject ||
+        view->m_nColumns == 0 || view->m_nRows == 0 || m_nBoardElement < 0 ||
+        static_cast<uint32_t>(m_nBoardElement) >= display->m_nGroups)
         return ERR_FAILED;
     const uint32_t columns = view->m_nColumns, rows = view->m_nRows, n = columns * rows;
     CVector3 low, high;
@@ -220,10 +221,11 @@ RESULT CTilePuzzleLevel::BuildTiles()
     for (uint32_t k = 0; k < n; ++k) {
         const float u0 = uvLow[0] + static_cast<float>(k % columns) * du;
         const float v0 = uvLow[1] + static_cast<float>(k / columns) * dv;
-        const float corners[4][4] = {{-w, -h, u0, v0}, {w, -h, u0 + du, v0}, {-w, h, u0, v0 + dv}, {w, h, u0 + du, v0 + dv}};
+        const float corners[4][4] = {
+            {-w, -h, u0, v0}, {w, -h, u0 + du, v0}, {-w, h, u0, v0 + dv}, {w, h, u0 + du, v0 + dv}};
         for (uint32_t c = 0; c < 4; ++c)
-            tiles->SetVertex(4 * k + c, corners[c][0], corners[c][1], 0.0f, WHITE, corners[c][2], corners[c][3], 0, 0, 0,
-                             0);
+            tiles->SetVertex(4 * k + c, corners[c][0], corners[c][1], 0.0f, WHITE, corners[c][2], corners[c][3], 0, 0,
+                             0, 0);
         const auto g = static_cast<int32_t>(k);
         tiles->SetGroup(g, 4 * g, 4, 4 * g, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, g);
         tiles->SetIndexRange(4 * k, 4);
@@ -244,7 +246,8 @@ RESULT CTilePuzzleLevel::BuildTiles()
     }
 
     // The ring between the reference square's corners and the board's, then the board's quad.
-    const float outer[5][2] = {{0, 0}, {REFERENCE_SQUARE, 0}, {REFERENCE_SQUARE, REFERENCE_SQUARE}, {0, REFERENCE_SQUARE}, {0, 0}};
+    const float outer[5][2] = {
+        {0, 0}, {REFERENCE_SQUARE, 0}, {REFERENCE_SQUARE, REFERENCE_SQUARE}, {0, REFERENCE_SQUARE}, {0, 0}};
     const float inner[5][2] = {{low.x, low.y}, {high.x, low.y}, {high.x, high.y}, {low.x, high.y}, {low.x, low.y}};
     const auto vertex = [](C3DObject* mesh, uint32_t i, float x, float y) {
         mesh->SetVertex(i, x, y, 0.0f, WHITE, x / REFERENCE_SQUARE, y / REFERENCE_SQUARE, 0, 0, 0, 0);
@@ -270,9 +273,10 @@ RESULT CTilePuzzleLevel::BuildTiles()
     backdrop->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, 0);
     backdrop->SetIndexRange(0, 4);
     backdrop->Finalize(true);
-    C3DTexture* background = m_nBackgroundElement >= 0 && static_cast<uint32_t>(m_nBackgroundElement) < display->m_nGroups
-                                 ? display->GetGroupTexture(m_nBackgroundElement, 0)
-                                 : nullptr;
+    C3DTexture* background =
+        m_nBackgroundElement >= 0 && static_cast<uint32_t>(m_nBackgroundElement) < display->m_nGroups
+            ? display->GetGroupTexture(m_nBackgroundElement, 0)
+            : nullptr;
     mask->SetTexture(background, 0);
     backdrop->SetTexture(background, 0);
     return 0;
@@ -294,7 +298,9 @@ RESULT CTilePuzzleLevel::LoadFromRaw(CStream* stream)
         if (!ReadField(stream, centre.x) || !ReadField(stream, centre.y) || !ReadField(stream, centre.z))
             return ERR_FAILED;
     // The board and the buttons index the elements and the display groups.
-    const auto beyond = [this](int32_t element) { return element < -1 || (element >= 0 && static_cast<uint32_t>(element) >= m_nElements); };
+    const auto beyond = [this](int32_t element) {
+        return element < -1 || (element >= 0 && static_cast<uint32_t>(element) >= m_nElements);
+    };
     if (m_nBoardElement < 0 || static_cast<uint32_t>(m_nBoardElement) >= m_nElements)
         return Refuse(u"level", m_nIndex, u"board element");
     if (beyond(m_nBackgroundElement))
@@ -314,7 +320,8 @@ RESULT CTilePuzzleLevel::LoadFromRaw(CStream* stream)
             return ERR_FAILED;
         view->m_pColumnFlags.reset(new (std::nothrow) uint8_t[view->m_nColumns]());
         view->m_pRowFlags.reset(new (std::nothrow) uint8_t[view->m_nRows]());
-        if (!view->m_pColumnFlags || !view->m_pRowFlags || !stream->Read(view->m_pColumnFlags.get(), 1, view->m_nColumns) ||
+        if (!view->m_pColumnFlags || !view->m_pRowFlags ||
+            !stream->Read(view->m_pColumnFlags.get(), 1, view->m_nColumns) ||
             !stream->Read(view->m_pRowFlags.get(), 1, view->m_nRows))
             return ERR_FAILED;
         if (!ReadField(stream, view->m_nBlankTile) || !ReadField(stream, view->m_wModes) ||
@@ -770,7 +777,8 @@ void CTilePuzzleLevel::AfterMove()
 bool CTilePuzzleLevel::IsButtonElement(int32_t state) const
 {
     const int32_t e = m_anButtonElements[state];
-    return e >= 0 && static_cast<uint32_t>(e) < m_nElements && m_pElements[static_cast<uint32_t>(e)].m_nType == OBJECT_TYPE_BT;
+    return e >= 0 && static_cast<uint32_t>(e) < m_nElements &&
+           m_pElements[static_cast<uint32_t>(e)].m_nType == OBJECT_TYPE_BT;
 }
 
 RESULT CTilePuzzleLevel::OnClick(float x, float y)
@@ -872,7 +880,8 @@ RESULT CTilePuzzleLevel::OnMouseDown(float x, float y)
             if (pressed.m_nSlideDirs == 0) {
                 const int32_t columns = view->m_nColumns, rows = view->m_nRows;
                 const auto blankAt = [&](int32_t c, int32_t r) {
-                    return c >= 0 && c < columns && r >= 0 && r < rows && IsBlank(static_cast<uint32_t>(c + r * columns));
+                    return c >= 0 && c < columns && r >= 0 && r < rows &&
+                           IsBlank(static_cast<uint32_t>(c + r * columns));
                 };
                 // The line from the tile beside the blank through the pressed one, for each side.
                 for (int32_t j = 0; j <= row; ++j)

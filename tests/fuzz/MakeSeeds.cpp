@@ -636,8 +636,8 @@ int main(int argc, char** argv)
         AppendLE16(saved, 0xFFFF);
         TilePuzzleSavedPart part;
         for (uint16_t k = 0; k < 9; ++k)
-            part.tiles.push_back({static_cast<uint16_t>((k + 1) % 9), static_cast<uint8_t>(k % 2),
-                                  static_cast<uint8_t>(k % 4), 0});
+            part.tiles.push_back(
+                {static_cast<uint16_t>((k + 1) % 9), static_cast<uint8_t>(k % 2), static_cast<uint8_t>(k % 4), 0});
         part.selectedCell = 2;
         part.buttonShown = {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0};
         TilePuzzleWriter::AppendSavedPart(saved, part);

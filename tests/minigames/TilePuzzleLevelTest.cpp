@@ -332,10 +332,12 @@ TEST_F(TilePuzzleLevelTest, BadBoardsButtonsAndTargetsAreRefusedWithTheirLogLine
          "view 0, next level", true},
         {"the level count ends the game", [](TilePuzzleViewPart& v, TilePuzzleButtons&) { v.nextLevel = 2; }, nullptr,
          true},
-        {"no background, a missing button", [](TilePuzzleViewPart&, TilePuzzleButtons& b) {
+        {"no background, a missing button",
+         [](TilePuzzleViewPart&, TilePuzzleButtons& b) {
              b.backgroundElement = -1;
              b.elements[3] = -1;
-         }, nullptr, true},
+         },
+         nullptr, true},
     };
     const std::u16string log = m_world.Folder().WindowsPath("refused.log");
     for (const Case& c : cases) {

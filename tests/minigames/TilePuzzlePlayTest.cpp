@@ -65,9 +65,9 @@ protected:
         CTilePuzzleLevel& level = Puzzle();
         const GameData& gd = m_player.World().m_GameData;
         const uint32_t columns = level.TileView()->m_nColumns;
-        const CVector3 at(gd.m_mtxScene.m[12] + level.m_fBoardLeft + (float(cell % columns) + 0.5f) * level.m_fTileWidth,
-                          gd.m_mtxScene.m[13] + level.m_fBoardTop + (float(cell / columns) + 0.5f) * level.m_fTileHeight,
-                          0.0f);
+        const CVector3 at(
+            gd.m_mtxScene.m[12] + level.m_fBoardLeft + (float(cell % columns) + 0.5f) * level.m_fTileWidth,
+            gd.m_mtxScene.m[13] + level.m_fBoardTop + (float(cell / columns) + 0.5f) * level.m_fTileHeight, 0.0f);
         ClickAt(at);
     }
     void ClickButton(int32_t state)

@@ -13,7 +13,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Slice(const Bytes& bytes, size_t at, size_t count)
 {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
 TEST(TilePuzzleWriterTest, ATileIsSixBytesWithItsPadZero)
@@ -62,8 +63,7 @@ TEST(TilePuzzleWriterTest, ButtonsAndAViewLieFieldByFieldInFileOrder)
               (Bytes{2, 1, 0, 1, 0, 1, 0, 0x37, 0x00, 0x80, 0xFF, 0x80, 0xFF, 20, 'p', '.', 'p', 'n'}));
     const size_t after = 5 + 2 + 2 + 4 + 1 + 520;
     EXPECT_EQ(Slice(part, after - 261, 1), (Bytes{0})); // the picture's field ends in zeros
-    EXPECT_EQ(Slice(part, after, 19),
-              (Bytes{1, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 7, 0, 0, 0, 8, 0, 9, 0, 1, 0}));
+    EXPECT_EQ(Slice(part, after, 19), (Bytes{1, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 7, 0, 0, 0, 8, 0, 9, 0, 1, 0}));
 
     view.rowFlags = {0, 0};
     EXPECT_FALSE(TilePuzzleWriter::AppendView(part, view, error));

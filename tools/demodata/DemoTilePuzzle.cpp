@@ -31,7 +31,20 @@ constexpr const char* BOARD = "textures/tiles_board.png";
 constexpr const char* PICTURE = "textures/tiles_picture.png";
 constexpr const char* ATLAS = "textures/tiles_buttons.png";
 
-enum TileText : int32_t { T_INTRO, T_STARS, T_SWAP, T_SLIDE, T_SHIFT, T_TURN, T_FLIP, T_SHUFFLE, T_PREVIEW, T_SOLVE, T_ENTRY, T_COUNT };
+enum TileText : int32_t {
+    T_INTRO,
+    T_STARS,
+    T_SWAP,
+    T_SLIDE,
+    T_SHIFT,
+    T_TURN,
+    T_FLIP,
+    T_SHUFFLE,
+    T_PREVIEW,
+    T_SOLVE,
+    T_ENTRY,
+    T_COUNT
+};
 
 struct Translation {
     const char* en;
@@ -81,8 +94,9 @@ constexpr Rgb GOLD{226, 182, 72}, GREY{150, 150, 160}, DIM{70, 70, 78}, INK{30, 
 // corner that shows a turn, dots that count them, and one ring across them all.
 Picture PuzzlePicture()
 {
-    constexpr Rgb PALETTE[CELLS * CELLS] = {{214, 80, 64},  {230, 150, 60}, {232, 206, 80}, {120, 190, 90}, {70, 160, 150},
-                                            {70, 120, 200}, {120, 90, 190}, {190, 90, 170}, {150, 150, 150}};
+    constexpr Rgb PALETTE[CELLS * CELLS] = {{214, 80, 64},  {230, 150, 60}, {232, 206, 80},
+                                            {120, 190, 90}, {70, 160, 150}, {70, 120, 200},
+                                            {120, 90, 190}, {190, 90, 170}, {150, 150, 150}};
     Canvas canvas(PICTURE_SIDE, PICTURE_SIDE);
     for (uint32_t k = 0; k < CELLS * CELLS; ++k) {
         const auto x = static_cast<float>(k % CELLS * CELL_PIXELS), y = static_cast<float>(k / CELLS * CELL_PIXELS);
@@ -92,7 +106,9 @@ Picture PuzzlePicture()
         canvas.Paint(INK, 1.0f, Segment(x + 18, y + 16, x + 18, y + 56, 8));
         canvas.Paint(INK, 1.0f, Segment(x + 18, y + 16, x + 50, y + 16, 8));
         for (uint32_t d = 0; d <= k; ++d)
-            canvas.Paint(INK, 1.0f, Disc(x + 28 + 12.0f * static_cast<float>(d % 5), y + side - 30 + 12.0f * (d / 5 ? -1.0f : 0.0f), 4.5f));
+            canvas.Paint(
+                INK, 1.0f,
+                Disc(x + 28 + 12.0f * static_cast<float>(d % 5), y + side - 30 + 12.0f * (d / 5 ? -1.0f : 0.0f), 4.5f));
     }
     const float c = static_cast<float>(PICTURE_SIDE) / 2.0f;
     canvas.Paint({255, 250, 230}, 0.9f, Ring(c, c, 150.0f, 10.0f));
@@ -198,10 +214,7 @@ bool AddMesh(PakWriter& pak, const std::string& name, const Mesh& mesh, std::str
     return true;
 }
 
-size_t FirstText()
-{
-    return DemoLanguages().front().tilePuzzleStrings;
-}
+size_t FirstText() { return DemoLanguages().front().tilePuzzleStrings; }
 
 } // namespace
 
@@ -233,7 +246,8 @@ bool AddDemoTilePuzzle(PakWriter& pak, const std::function<int16_t(const char*)>
         return false;
 
     // e0 the room, e1 the board, e2 + 3b + s state s of button b.
-    std::vector<QuadSpec> quads = {{BACKGROUND, 512, 384, 1024, 768}, {BOARD, BOARD_X, BOARD_Y, BOARD_SIDE, BOARD_SIDE}};
+    std::vector<QuadSpec> quads = {{BACKGROUND, 512, 384, 1024, 768},
+                                   {BOARD, BOARD_X, BOARD_Y, BOARD_SIDE, BOARD_SIDE}};
     LayeredDefinition definition;
     definition.elements.push_back({0, BG, SHOWN, -1, {512, 384, 0}, 640});
     definition.elements.push_back({0, FG, SHOWN, -1, {BOARD_X, BOARD_Y, 0}, BOARD_SIDE / 2});
@@ -255,7 +269,8 @@ bool AddDemoTilePuzzle(PakWriter& pak, const std::function<int16_t(const char*)>
         for (int s = 0; s < 3; ++s) {
             const float u0 = static_cast<float>(s * ATLAS_CELL) / ATLAS_WIDTH;
             const float v0 = static_cast<float>(b * ATLAS_CELL) / ATLAS_HEIGHT;
-            SetUV(display, static_cast<size_t>(2 + 3 * b + s), u0, v0, u0 + static_cast<float>(ATLAS_CELL) / ATLAS_WIDTH,
+            SetUV(display, static_cast<size_t>(2 + 3 * b + s), u0, v0,
+                  u0 + static_cast<float>(ATLAS_CELL) / ATLAS_WIDTH,
                   v0 + static_cast<float>(ATLAS_CELL) / ATLAS_HEIGHT);
         }
 

@@ -43,10 +43,7 @@ using Pixel = FramePixel;
 constexpr Pixel kBackground{40, 90, 60};
 constexpr Pixel kBoard{20, 20, 20};
 // Tile k, quarter q (0 top left, 1 top right, 2 bottom left, 3 bottom right).
-Pixel Quarter(uint32_t k, uint32_t q)
-{
-    return {static_cast<int>(30 + 60 * k), static_cast<int>(30 + 60 * q), 200};
-}
+Pixel Quarter(uint32_t k, uint32_t q) { return {static_cast<int>(30 + 60 * k), static_cast<int>(30 + 60 * q), 200}; }
 
 std::vector<uint8_t> Png(uint32_t side, const std::function<Pixel(uint32_t x, uint32_t y)>& at)
 {
