@@ -4,6 +4,8 @@
 // button leads on to the garden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "game/levels/Hint.h"
@@ -11,6 +13,7 @@
 #include "game/world/ScreenState.h"
 #include "minigames/TilePuzzleLevel.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/demodata/DemoTilePuzzle.h"
 #include "ui/screens/DialogItem.h"
@@ -160,6 +163,63 @@ TEST_F(TilePuzzlePlayTest, TheStudysArrowLeadsToThePuzzleWhichIsSolvedByHandAndL
     EXPECT_EQ(m_player.Level(), DEMO_TILE_PUZZLE_LEVEL) << "the preview waits for the player";
     ClickAt(m_player.World().m_pMenuDialog->m_vNavNext);
     ASSERT_TRUE(RunUntil([&] { return m_player.Level() == DEMO_TILE_PUZZLE_LEVEL + 1; }));
+}
+
+} // namespace
+
+namespace {
+
+// A saved game on the puzzle whose stored board names a tile beyond it (a home of 9 on 3 x 3)
+// or a selection outside it cannot be continued, and its file stays as it was.
+TEST(TilePuzzleSaveTest, AStoredBoardOutsideTheBoardFailsContinueAndTheFileStays)
+{
+    Bytes bytes;
+    size_t offset = 0;
+    {
+        DemoWorld demo;
+        ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
+        CHiddenObjectsWorld& world = demo.World();
+        ASSERT_EQ(world.NewGame(MODE_NORMAL), 0);
+        auto& level = *static_cast<CTilePuzzleLevel*>(world.m_ppLevels[DEMO_TILE_PUZZLE_LEVEL]);
+        world.m_nCurrentLevel = DEMO_TILE_PUZZLE_LEVEL;
+        level.ShuffleTiles(true);
+        level.m_nSelectedCell = 3;
+        world.GetCurrentRecord()->m_bStarted = 1; // as the level's entry leaves it
+        ASSERT_EQ(world.SaveProfileFile(MODE_NORMAL, demo.Game().m_nProfile), 0);
+        bytes = ReadFileBytes(demo.SavePath("profile_normal_full_0.sav"));
+        // The level's part: its nine tiles, the solved flag and the selection, found in the file.
+        Bytes part;
+        for (uint32_t i = 0; i < 9; ++i) {
+            const CPuzzleTile& t = level.m_pTiles[i];
+            part.insert(part.end(), {uint8_t(t.m_nHome), uint8_t(t.m_nHome >> 8), t.m_bFlipped, t.m_nRotation,
+                                     t.m_nSlideDirs, 0});
+        }
+        part.insert(part.end(), {0, 3, 0});
+        const auto at = std::search(bytes.begin(), bytes.end(), part.begin(), part.end());
+        ASSERT_NE(at, bytes.end());
+        offset = static_cast<size_t>(at - bytes.begin());
+        ASSERT_EQ(demo.Unload(), 0);
+    }
+    struct Case {
+        const char* name;
+        size_t at; // the byte set to 9, or 0 for none
+    };
+    const Case cases[] = {{"as saved", 0}, {"a home of 9", offset + 4 * 6}, {"a selection of 9", offset + 9 * 6 + 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = bytes;
+        if (c.at)
+            file[c.at] = 9;
+        DemoWorld demo;
+        WriteFileBytes(demo.SavePath("profile_normal_full_0.sav"), file);
+        ASSERT_EQ(demo.Load(), 0);
+        EXPECT_EQ(demo.World().ContinueGame(MODE_NORMAL), c.at ? ERR_FAILED : 0);
+        EXPECT_EQ(demo.Game().m_nMode, c.at ? MODE_NONE : MODE_NORMAL);
+        if (c.at) {
+            ASSERT_EQ(demo.Unload(), 0);
+            EXPECT_EQ(ReadFileBytes(demo.SavePath("profile_normal_full_0.sav")), file);
+        }
+    }
 }
 
 } // namespace
