@@ -191,8 +191,8 @@ TEST(TilePuzzleSaveTest, AStoredBoardOutsideTheBoardFailsContinueAndTheFileStays
         Bytes part;
         for (uint32_t i = 0; i < 9; ++i) {
             const CPuzzleTile& t = level.m_pTiles[i];
-            part.insert(part.end(), {uint8_t(t.m_nHome), uint8_t(t.m_nHome >> 8), t.m_bFlipped, t.m_nRotation,
-                                     t.m_nSlideDirs, 0});
+            part.insert(part.end(),
+                        {uint8_t(t.m_nHome), uint8_t(t.m_nHome >> 8), t.m_bFlipped, t.m_nRotation, t.m_nSlideDirs, 0});
         }
         part.insert(part.end(), {0, 3, 0});
         const auto at = std::search(bytes.begin(), bytes.end(), part.begin(), part.end());
