@@ -11,6 +11,7 @@
 #include "game/levels/Hint.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
+#include "game/world/SoundEntry.h"
 #include "minigames/TilePuzzleLevel.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/FileBytes.h"
@@ -27,6 +28,7 @@ class TilePuzzlePlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_demo.UseAudio();
         ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
             << Utf16ToUtf8(m_demo.LastError());
         CHiddenObjectsWorld& world = m_player.World();
@@ -134,6 +136,12 @@ TEST_F(TilePuzzlePlayTest, TheStudysArrowLeadsToThePuzzleWhichIsSolvedByHandAndL
     ASSERT_EQ(level.TileCount(), 9u);
     ASSERT_FALSE(level.IsSolved()) << "the entry shuffles";
     const uint16_t hints = m_player.World().m_pHint->m_nHintCount;
+    // Its entry registered its two sounds.
+    const GameData& gd = m_player.World().m_GameData;
+    for (const uint16_t sound : {level.TileView()->m_nMoveSound, level.TileView()->m_nSolvedSound}) {
+        ASSERT_LT(sound, gd.m_nSoundCount);
+        EXPECT_NE(gd.m_pSounds[sound].m_nState, SOUND_STATE_UNLOADED) << sound;
+    }
 
     // The blank to its home corner with the slide tool, then every tile home by swaps, then
     // every turned tile turned back.
