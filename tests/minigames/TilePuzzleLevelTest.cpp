@@ -673,13 +673,18 @@ TEST_F(TilePuzzleLevelTest, ASolvedBoardLeavesOnceThePreviewIsClosed)
     level.Move();
     EXPECT_EQ(world.m_nRequestedLevel, -1);
     world.m_nState = STATE_PLAY;
+    // Each request of a level leaves the view, which queues its leave text: once, as the way
+    // out is asked once while the change is on its way.
+    auto* view = static_cast<CTilePuzzleView*>(level.GetView(0));
+    view->m_LeaveText = {77, 1, 0, 0};
     for (int frame = 0; frame < 5; ++frame)
         level.Move();
     EXPECT_EQ(world.m_nRequestedLevel, 1);
+    EXPECT_EQ(level.m_nMessageCount, 1u);
+    EXPECT_EQ(level.FrontMessage(), 77);
     EXPECT_EQ(sounds.Plays(SOLVED_SOUND), 1);
     // Without a next level or view the arrows take over.
     world.m_nRequestedLevel = -1;
-    auto* view = static_cast<CTilePuzzleView*>(level.GetView(0));
     view->m_nNextLevel = -1;
     level.Move();
     EXPECT_EQ(level.m_nPhase, PHASE_ARROWS);
