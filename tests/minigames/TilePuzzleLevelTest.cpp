@@ -183,6 +183,14 @@ protected:
     {
         const LayeredDefinition own = Scene(view.columns, view.rows);
         const LayeredDefinition& s = scene ? *scene : own;
+        // The levels of a fixture made before go first.
+        CHiddenObjectsWorld& world = m_world.World();
+        for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i) {
+            world.m_ppLevels[i]->Unload();
+            delete world.m_ppLevels[i];
+        }
+        delete[] world.m_ppLevels;
+        world.m_ppLevels = nullptr;
         m_level = new CTilePuzzleLevel(m_world.Data(), 0);
         m_world.SetLevels({m_level, new TestLevel(m_world.Data(), 1)});
         m_world.World().m_nCurrentLevel = 0;
