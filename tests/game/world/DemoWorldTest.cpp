@@ -22,6 +22,7 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoLevels.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"
@@ -82,12 +83,13 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
     // names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
-    EXPECT_EQ(world.m_nLevelCount, 2u);
+    EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    for (const int32_t text : gd.m_anTutorialTexts)
-        EXPECT_EQ(text, MAIN_TUTORIAL);
-    ASSERT_EQ(gd.m_nSoundCount, 13);
+    // Entries 18 to 27 are the tile puzzle's own.
+    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i)
+        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, i < 18 || i > 27) << i;
+    ASSERT_EQ(gd.m_nSoundCount, 15);
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
@@ -149,8 +151,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          RAW_ERROR_VERSION},
         {"a level kind that is none", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4005})); },
          u""},
-        {"a mini-game kind nobody makes",
-         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, u""},
+        {"a mini-game kind reading another kind's file",
+         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, RAW_ERROR_MISSING},
         {"a level without its file", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); },
          RAW_ERROR_MISSING},
         {"a level file with nothing after its header",
