@@ -2,6 +2,7 @@
 
 #include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
+#include "tools/demodata/DemoSlidingBlock.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ const std::vector<DemoLanguage>& DemoLanguages()
         for (DemoLanguage& language : all) {
             AddMenuDialogStrings(language);
             AddLevelStrings(language);
+            AddSlidingBlockStrings(language);
         }
         return all;
     }();

@@ -150,7 +150,11 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
         {"a level kind that is none", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4005})); },
          u""},
         {"a mini-game kind nobody makes",
-         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, u""},
+         [&](DemoWorld& d) {
+             d.DemoArchive().Set(kConstruction, construction({0x4002}));
+             d.Make().SetLevelFactory(0x4002, nullptr);
+         },
+         u""},
         {"a level without its file", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); },
          RAW_ERROR_MISSING},
         {"a level file with nothing after its header",
