@@ -16,6 +16,7 @@
 #include "game/world/RawHeader.h"
 #include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tools/demodata/DemoLevels.h"
 #include "tests/support/FileBytes.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
@@ -82,12 +83,16 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
     // names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
-    EXPECT_EQ(world.m_nLevelCount, 2u);
+    EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    for (const int32_t text : gd.m_anTutorialTexts)
-        EXPECT_EQ(text, MAIN_TUTORIAL);
-    ASSERT_EQ(gd.m_nSoundCount, 13);
+    // The sliding board has pages of its own (entries 35 to 39).
+    for (int i = 0; i < 50; ++i) {
+        if (i < 35 || i > 39) {
+            EXPECT_EQ(gd.m_anTutorialTexts[i], MAIN_TUTORIAL) << i;
+        }
+    }
+    ASSERT_EQ(gd.m_nSoundCount, 15);
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
