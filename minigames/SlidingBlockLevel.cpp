@@ -238,8 +238,9 @@ RESULT CSlidingBlockLevel::BuildBoard()
             }
             for (uint32_t k = 0; k < 4; ++k)
                 pieces->SetIndex(4 * g + k, k);
+            // A group is drawn by the record its draw order names: its own.
             pieces->SetGroup(static_cast<int32_t>(g), static_cast<int32_t>(4 * g), 4, static_cast<int32_t>(4 * g), 4, 2,
-                             PRIMITIVE_TRIANGLE_STRIP, 1, 0);
+                             PRIMITIVE_TRIANGLE_STRIP, 1, static_cast<int32_t>(g));
         }
     pieces->Finalize(true);
     pieces->SetTexture(m_pPicture, 0);
