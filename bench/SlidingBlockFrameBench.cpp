@@ -100,9 +100,12 @@ std::vector<uint8_t> LevelBody()
     view.startCells.resize(kSide * kSide);
     for (int r = 0; r < kSide; ++r)
         for (int c = 0; c + 1 < kSide; ++c)
-            view.startCells[static_cast<size_t>(c + r * kSide)] = {
-                static_cast<int16_t>(c), static_cast<int16_t>(r), static_cast<uint16_t>(c + r * kSide), 0,
-                static_cast<int16_t>(2 + c + r * kSide), 0};
+            view.startCells[static_cast<size_t>(c + r * kSide)] = {static_cast<int16_t>(c),
+                                                                   static_cast<int16_t>(r),
+                                                                   static_cast<uint16_t>(c + r * kSide),
+                                                                   0,
+                                                                   static_cast<int16_t>(2 + c + r * kSide),
+                                                                   0};
     view.startCells[0] = {0, 0, 0, 1, 1, BLOCK_CELL_KEY};
     view.startCells[1] = {0, 0, 1, 1, 1, BLOCK_CELL_KEY};
     view.alternativeCells = view.startCells;
@@ -180,12 +183,12 @@ public:
             const float side = g ? kBoard : 0.0f;
             const float corners[4][2] = {{0, 0}, {side, 0}, {0, side}, {side, side}};
             for (uint32_t k = 0; k < 4; ++k) {
-                display->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, float(k & 1),
-                                   float(k >> 1), 0, 0, 0, 0);
+                display->SetVertex(4 * g + k, corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, float(k & 1), float(k >> 1),
+                                   0, 0, 0, 0);
                 display->SetIndex(4 * g + k, k);
             }
-            display->SetGroup(static_cast<int32_t>(g), static_cast<int32_t>(4 * g), 4, static_cast<int32_t>(4 * g), 4, 2,
-                              PRIMITIVE_TRIANGLE_STRIP, 0, static_cast<int32_t>(g));
+            display->SetGroup(static_cast<int32_t>(g), static_cast<int32_t>(4 * g), 4, static_cast<int32_t>(4 * g), 4,
+                              2, PRIMITIVE_TRIANGLE_STRIP, 0, static_cast<int32_t>(g));
         }
         display->Finalize(false);
         const std::vector<uint8_t> rgba = PictureRgba();

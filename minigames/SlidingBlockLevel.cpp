@@ -222,7 +222,8 @@ RESULT CSlidingBlockLevel::BuildBoard()
     m_fCellHeight = br > 0 ? s * (max.y - min.y) / br : 0.0f;
     m_fBoardLeft = s * min.x;
     m_fBoardTop = s * min.y;
-    const float du = (uvMax[0] - uvMin[0]) / static_cast<float>(pc), dv = (uvMax[1] - uvMin[1]) / static_cast<float>(pr);
+    const float du = (uvMax[0] - uvMin[0]) / static_cast<float>(pc),
+                dv = (uvMax[1] - uvMin[1]) / static_cast<float>(pr);
     const float hw = m_fCellWidth / 2.0f, hh = m_fCellHeight / 2.0f;
 
     pieces->Lock();
@@ -550,7 +551,8 @@ void CSlidingBlockLevel::ComputeDragRange(int32_t column, int32_t row, float min
         min[1] = -walk(0, -1, br);
         max[1] = walk(0, 1, br);
     }
-    const CVector3 low = ScaleToCells(CVector3(min[0], min[1], 0.0f)), high = ScaleToCells(CVector3(max[0], max[1], 0.0f));
+    const CVector3 low = ScaleToCells(CVector3(min[0], min[1], 0.0f)),
+                   high = ScaleToCells(CVector3(max[0], max[1], 0.0f));
     min[0] = low.x;
     min[1] = low.y;
     max[0] = high.x;
@@ -832,7 +834,7 @@ void CSlidingBlockLevel::RenderPieces()
     const float ox = gd->m_mtxScene.m[12], oy = gd->m_mtxScene.m[13];
     const int32_t dragCell = m_nDragCellH != -1 ? m_nDragCellH : m_nDragCellV;
     const bool dragging = dragCell >= 0 && static_cast<uint32_t>(dragCell) < m_nCells;
-    const int16_t dragBlock = dragging ? m_pCells[dragCell].m_nBlock : 0;
+    const int16_t dragBlock = dragging ? m_pCells[dragCell].m_nBlock : int16_t{0};
     const float t = m_fAnimation;
     const int32_t exit = LayoutExit();
     const CVector3 away(exit == BLOCK_EXIT_LEFT    ? -t * m_fCellWidth

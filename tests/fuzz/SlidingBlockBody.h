@@ -25,7 +25,7 @@ inline std::vector<uint8_t> SlidingBlockBody()
         level.buttonCentres[static_cast<size_t>(e)] = {10.0f * e + 5.0f, 5.0f, 0.0f};
     }
     const auto cell = [](int ax, int ay, int piece, int shape, int block, uint16_t flags) {
-        return BlockCellRecord{static_cast<int16_t>(ax),    static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
+        return BlockCellRecord{static_cast<int16_t>(ax),     static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
                                static_cast<uint16_t>(shape), static_cast<int16_t>(block), flags};
     };
     SlidingViewPart view;

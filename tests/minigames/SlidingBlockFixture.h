@@ -19,7 +19,10 @@ constexpr uint16_t KEY = BLOCK_CELL_KEY, TARGET = BLOCK_CELL_TARGET;
 constexpr int SIDE = 4;
 
 // Button b's state s at (600 + 60 s, 100 + 100 b).
-inline CVector3 ButtonCentre(int element) { return {600.0f + 60.0f * (element % 3), 100.0f + 100.0f * (element / 3), 0}; }
+inline CVector3 ButtonCentre(int element)
+{
+    return {600.0f + 60.0f * (element % 3), 100.0f + 100.0f * (element / 3), 0};
+}
 
 inline LayeredDefinition Scene()
 {
@@ -35,7 +38,7 @@ inline LayeredDefinition Scene()
 
 inline BlockCellRecord Cell(int ax, int ay, int piece, int shape, int block, uint16_t flags = 0)
 {
-    return {static_cast<int16_t>(ax),    static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
+    return {static_cast<int16_t>(ax),     static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
             static_cast<uint16_t>(shape), static_cast<int16_t>(block), flags};
 }
 
@@ -91,8 +94,8 @@ inline SlidingLevelPart LevelPart()
 }
 
 // The level's part of its file after the header.
-inline Bytes LevelBytes(const std::vector<SlidingViewPart>& views = {View()}, const SlidingLevelPart& part = LevelPart(),
-                        LevelCommonPart common = {})
+inline Bytes LevelBytes(const std::vector<SlidingViewPart>& views = {View()},
+                        const SlidingLevelPart& part = LevelPart(), LevelCommonPart common = {})
 {
     if (common.views.empty())
         common.views.resize(views.size());

@@ -68,8 +68,8 @@ protected:
         PassTexts();
         m_player.World().GoToLevel(DEMO_SLIDING_BLOCK_LEVEL);
         // The study's leave text, the board's intro and its tutorial pages.
-        for (int round = 0; round < 6 && !(m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL && m_player.State() == STATE_PLAY);
-             ++round)
+        for (int round = 0;
+             round < 6 && !(m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL && m_player.State() == STATE_PLAY); ++round)
             PassTexts();
         EXPECT_EQ(m_player.Level(), DEMO_SLIDING_BLOCK_LEVEL);
         EXPECT_EQ(m_player.State(), STATE_PLAY);
@@ -81,10 +81,10 @@ protected:
     POINT Cell(const CSlidingBlockLevel& level, float column, float row) const
     {
         const GameData& gd = const_cast<ScriptedPlayer&>(m_player).World().m_GameData;
-        return {static_cast<LONG>(std::lround(gd.m_mtxScene.m[12] + level.m_fBoardLeft +
-                                              (column + 0.5f) * level.m_fCellWidth)),
-                static_cast<LONG>(std::lround(gd.m_mtxScene.m[13] + level.m_fBoardTop +
-                                              (row + 0.5f) * level.m_fCellHeight))};
+        return {static_cast<LONG>(
+                    std::lround(gd.m_mtxScene.m[12] + level.m_fBoardLeft + (column + 0.5f) * level.m_fCellWidth)),
+                static_cast<LONG>(
+                    std::lround(gd.m_mtxScene.m[13] + level.m_fBoardTop + (row + 0.5f) * level.m_fCellHeight))};
     }
     void Slide(const CSlidingBlockLevel& level, float column, float row, float dx, float dy)
     {

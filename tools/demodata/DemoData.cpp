@@ -232,7 +232,7 @@ constexpr DemoSound SOUNDS[] = {
     {"sounds/ambient.wav", 180.0, 190.0, 2.0},        {"sounds/exit.wav", 392.0, 784.0, 0.4},
     {"sounds/time_out.wav", 440.0, 220.0, 0.6},       {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
     {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45}, {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
-    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},     {"sounds/block_move.wav", 520.0, 480.0, 0.08},
+    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},    {"sounds/block_move.wav", 520.0, 480.0, 0.08},
     {"sounds/block_solved.wav", 523.0, 1568.0, 0.6},
 };
 

@@ -84,9 +84,9 @@ Picture BoardPicture()
     canvas.Paint({120, 80, 20}, 1.0f, Ring(160, 96, 16, 7));
     canvas.Paint({120, 80, 20}, 1.0f, Segment(178, 96, 240, 96, 8));
     canvas.Paint({120, 80, 20}, 1.0f, Segment(226, 96, 226, 112, 6));
-    // The blocker's plank and the single block's stone.
+    // The blocker's plank over cells (2, 2) and (2, 3), the single block's stone in cell (3, 3).
     canvas.Paint({140, 90, 50}, 1.0f, Box(136, 136, 184, 248, 6));
-    canvas.Paint({150, 150, 160}, 1.0f, Disc(160, 224, 20));
+    canvas.Paint({150, 150, 160}, 1.0f, Disc(224, 224, 20));
     return canvas.picture;
 }
 
@@ -128,7 +128,7 @@ Picture Table()
 
 BlockCellRecord Cell(int ax, int ay, int piece, int shape, int block, uint16_t flags = 0)
 {
-    return {static_cast<int16_t>(ax),    static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
+    return {static_cast<int16_t>(ax),     static_cast<int16_t>(ay),    static_cast<uint16_t>(piece),
             static_cast<uint16_t>(shape), static_cast<int16_t>(block), flags};
 }
 
