@@ -470,14 +470,10 @@ bool CSlidingBlockLevel::IsSolved() const
     const CBlockCell* layout = Layout();
     if (!layout || !m_pCells)
         return false;
-    bool any = false;
     for (uint32_t i = 0; i < m_nCells; ++i)
-        if (layout[i].m_wCellFlags & CELL_TARGET) {
-            any = true;
-            if (!(m_pCells[i].m_wCellFlags & CELL_KEY))
-                return false;
-        }
-    return any;
+        if ((layout[i].m_wCellFlags & CELL_TARGET) && !(m_pCells[i].m_wCellFlags & CELL_KEY))
+            return false;
+    return true;
 }
 
 void CSlidingBlockLevel::OnSolved(bool award)
@@ -559,11 +555,11 @@ void CSlidingBlockLevel::ComputeDragRange(int32_t column, int32_t row, float min
     max[1] = high.y;
 }
 
-void CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
+bool CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
 {
     const CSlidingBlockView* view = SlidingView();
     if (!view || CanMove(cell, dx, dy) < 0)
-        return;
+        return false;
     const int32_t bc = view->m_nBoardColumns, br = view->m_nBoardRows;
     const int16_t block = m_pCells[cell].m_nBlock;
     // Every cell of the block must land on the board, whatever its shape says.
@@ -572,11 +568,11 @@ void CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
             continue;
         const int32_t x = static_cast<int32_t>(i) % bc + dx, y = static_cast<int32_t>(i) / bc + dy;
         if (x < 0 || x >= bc || y < 0 || y >= br)
-            return;
+            return false;
     }
     const std::unique_ptr<CBlockCell[]> before(new (std::nothrow) CBlockCell[m_nCells]);
     if (!before)
-        return;
+        return false;
     std::copy(m_pCells.get(), m_pCells.get() + m_nCells, before.get());
     for (uint32_t i = 0; i < m_nCells; ++i)
         if (!IsEmpty(before[i]) && before[i].m_nBlock == block)
@@ -589,6 +585,7 @@ void CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
         moved.m_nAnchorY = static_cast<int16_t>(moved.m_nAnchorY + dy);
         m_pCells[static_cast<int32_t>(i) + dx + dy * bc] = moved;
     }
+    return true;
 }
 
 // ---- drags ----
@@ -669,15 +666,10 @@ RESULT CSlidingBlockLevel::OnMouseUp(float /*x*/, float /*y*/)
         else if (w > 0.0f && m_vDrag.x > w / 2.0f)
             mx = cells(m_vDrag.x, w);
         PlayMoveSound();
-        if (mx != 0 || my != 0) {
-            const CBlockCell before = m_pCells[cell];
-            MoveBlock(cell, mx, my);
-            if (m_pCells[cell].m_nBlock != before.m_nBlock || m_pCells[cell].m_nPiece != before.m_nPiece ||
-                m_pCells[cell].m_nAnchorX != before.m_nAnchorX || m_pCells[cell].m_nAnchorY != before.m_nAnchorY) {
-                m_bSolving = IsSolved() ? 1 : 0;
-                if (m_bSolving)
-                    OnSolved(!m_bAlternative);
-            }
+        if ((mx != 0 || my != 0) && MoveBlock(cell, mx, my)) {
+            m_bSolving = IsSolved() ? 1 : 0;
+            if (m_bSolving)
+                OnSolved(!m_bAlternative);
         }
     }
     m_nDragCellH = m_nDragCellV = -1;
@@ -804,8 +796,7 @@ RESULT CSlidingBlockLevel::Move()
         LeaveView();
     } else if (m_bSolving && !m_bFinished) {
         m_fAnimation += EXIT_SPEED * static_cast<float>(m_pWorldData->m_dTimeFactor);
-        // 20 steps of 0.05 land a rounding step short of 1 in single precision.
-        if (m_fAnimation >= 1.0f - 1e-4f) {
+        if (m_fAnimation > 1.0f) {
             m_bFinished = 1;
             m_fAnimation = 0.0f;
         }

@@ -183,8 +183,8 @@ private:
     // Whether button state element b exists (is an element of the level).
     bool HasButton(int b) const;
     void ShowButton(int b, bool shown);
-    // Moves the block of the drag cell by (dx, dy) cells when it fits.
-    void MoveBlock(int32_t cell, int32_t dx, int32_t dy);
+    // Moves the block of the drag cell by (dx, dy) cells when it fits: whether it moved.
+    bool MoveBlock(int32_t cell, int32_t dx, int32_t dy);
     // The leave of a finished view: its next view or level, the end of the game, or the arrows.
     void LeaveView();
     void RenderPieces();
