@@ -85,6 +85,13 @@ protected:
     // entry; the world in it.
     CSlidingBlockLevel& Make(const Bytes& bytes = LevelBytes())
     {
+        CHiddenObjectsWorld& world = m_world.World();
+        for (uint32_t i = 0; world.m_ppLevels && i < world.m_nLevelCount; ++i) {
+            world.m_ppLevels[i]->Unload();
+            delete world.m_ppLevels[i];
+        }
+        delete[] world.m_ppLevels;
+        world.m_ppLevels = nullptr;
         m_level = new CSlidingBlockLevel(m_world.Data(), 0);
         m_world.SetLevels({m_level, new TestLevel(m_world.Data(), 1), new TestLevel(m_world.Data(), 2)});
         m_world.World().m_nCurrentLevel = 0;
