@@ -12,6 +12,7 @@
 #include "core/LittleEndian.h"
 #include "ui/screens/Screen.h"
 
+#include "tests/fuzz/SlidingBlockBody.h"
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/CharsetWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
@@ -635,6 +636,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < 18; ++i)
             LevelFileWriter::AppendText(bytes, ViewTextRecord{});
         Save(levels, "two-views-and-profile", bytes);
+    }
+
+    // The sliding-block level: its body after a byte of 11 groups, and the same followed by its
+    // saved part; the saved part alone for the target that reads it on a fixed level.
+    {
+        std::vector<uint8_t> bytes = {0x0B};
+        const std::vector<uint8_t> body = SlidingBlockBody();
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Save(root / "slidinglevel", "key-board", bytes);
+        const std::vector<uint8_t> saved = SlidingBlockSaved();
+        bytes.insert(bytes.end(), saved.begin(), saved.end());
+        Save(root / "slidinglevel", "key-board-and-saved", bytes);
+        Save(root / "slidingsaved", "start", saved);
     }
 
     // The tile puzzle: a 3 x 3 board with a blank, its 21 buttons and the four tools it can

@@ -121,6 +121,7 @@ void Report(int fd, char what, uint64_t i)
         RegisterRecordingModule(world) < 0 || ValidateModules(2, 0, 0, 0, world->m_pWorldData) < 0)
         _exit(2);
     world->InitPaths();
+    RegisterMiniGames(*world);
     world->m_GameData.m_bForceCharset = 1;
     if (world->Load(nullptr, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF) < 0 ||
         world->NewGame(MODE_NORMAL) < 0)

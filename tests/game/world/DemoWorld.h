@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "minigames/MiniGames.h"
 #include "tests/game/world/TextWorld.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/EngineProfile.h"
@@ -22,7 +23,10 @@ public:
     {
         Archive() = m_demo.Archive();
         LooseFiles() = m_demo.LooseFiles();
-        return TextWorld::Make();
+        // The construction holds mini-games, made as the program makes them.
+        CHiddenObjectsWorld& world = TextWorld::Make();
+        RegisterMiniGames(world);
+        return world;
     }
 
 private:

@@ -80,16 +80,15 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
     EXPECT_EQ(gd.m_bMoreGames, 1);
 
-    // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
-    // names.
+    // The game: its levels with the study's tooltip, the tutorial table, the sound names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
     EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    // Entries 18 to 27 are the tile puzzle's own.
+    // Entries 18 to 27 are the tile puzzle's own, 35 to 39 the sliding board's.
     for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i)
-        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, i < 18 || i > 27) << i;
-    ASSERT_EQ(gd.m_nSoundCount, 15);
+        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, (i < 18 || i > 27) && (i < 35 || i > 39)) << i;
+    ASSERT_EQ(gd.m_nSoundCount, 17);
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
@@ -150,6 +149,12 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          },
          RAW_ERROR_VERSION},
         {"a level kind that is none", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4005})); },
+         u""},
+        {"a mini-game kind nobody makes",
+         [&](DemoWorld& d) {
+             d.DemoArchive().Set(kConstruction, construction({0x4002}));
+             d.Make().SetLevelFactory(0x4002, nullptr);
+         },
          u""},
         {"a mini-game kind reading another kind's file",
          [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, RAW_ERROR_MISSING},
