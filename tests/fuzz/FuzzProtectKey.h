@@ -16,7 +16,7 @@ inline std::filesystem::path UseFixedProtectKey(const std::filesystem::path& bas
     std::string pattern = (base / "tarvimond-protect-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         std::abort();
-    const std::filesystem::path config = pattern;
+    std::filesystem::path config = pattern;
     const std::filesystem::path folder = config / "Tpx Saga";
     Bytes key(32);
     for (size_t i = 0; i < key.size(); ++i)

@@ -1,5 +1,5 @@
-// A save folder, a data folder and a folder of the protected storage's key of the fuzz process's own, in memory where the system has
-// /dev/shm, and a game world that keeps its files there.
+// A save folder, a data folder and a folder of the protected storage's key of the fuzz process's own, in memory where
+// the system has /dev/shm, and a game world that keeps its files there.
 #pragma once
 
 #include <cstdio>

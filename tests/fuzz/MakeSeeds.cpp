@@ -455,7 +455,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "fuzz_seeds: cannot seal\n");
                 return 1;
             }
-            Save(root / "protect", "sealed-" + std::to_string(n++), std::vector<uint8_t>(out.pbData, out.pbData + out.cbData));
+            Save(root / "protect", "sealed-" + std::to_string(n++),
+                 std::vector<uint8_t>(out.pbData, out.pbData + out.cbData));
             LocalFree(out.pbData);
         }
         fs::remove_all(config);

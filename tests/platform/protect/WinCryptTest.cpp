@@ -195,7 +195,8 @@ TEST_F(WinCryptTest, AKeyFileThatOthersCouldHaveReadOrMadeStopsBothCalls)
     const Case cases[] = {
         {"mode 0644", [](const fs::path& p, const Bytes& k, const fs::path&) { WriteKey(p, k, 0644); }},
         {"mode 0400", [](const fs::path& p, const Bytes& k, const fs::path&) { WriteKey(p, k, 0400); }},
-        {"31 bytes", [](const fs::path& p, const Bytes& k, const fs::path&) { WriteKey(p, Bytes(k.begin(), k.end() - 1), 0600); }},
+        {"31 bytes",
+         [](const fs::path& p, const Bytes& k, const fs::path&) { WriteKey(p, Bytes(k.begin(), k.end() - 1), 0600); }},
         {"33 bytes",
          [](const fs::path& p, const Bytes& k, const fs::path&) {
              Bytes longer = k;
