@@ -8,11 +8,11 @@
 // it is absolute) or ~/.config.
 //
 // Where it differs from the Windows service:
-// - the key is not derived from the user's logon secret: whoever can read the user's key file
-//   can unseal the user's blobs, and a blob moved to another user or machine, or kept after the
-//   key file is lost, cannot be unsealed;
-// - the key file is made once, by the first CryptProtectData, in a folder of mode 0700, whole
-//   or not at all, and never replaced; a key file that is not a regular file of this user, of
+// - the key is a file, not derived from the user's logon secret, and it does not roam: whoever
+//   can read it can unseal the user's blobs, and a blob taken to another machine or account, or
+//   kept after the key file is lost, cannot be unsealed;
+// - the key file is made once, by the first CryptProtectData, with the folders it needs (made
+//   with mode 0700), whole or not at all, and never replaced; a key file that is not a regular file of this user, of
 //   mode 0600 and of 32 bytes, makes both calls fail (nothing is sealed, nothing is unsealed);
 //   CryptUnprotectData never makes one;
 // - a description, entropy, a prompt, the reserved pointer or any flag but
