@@ -299,7 +299,9 @@ public:
     // Reads the player's options before the window exists; 0 only when the whole file was read.
     // language 12 forces no language.
     RESULT LoadOptions(int32_t language);
-    // Writes the options file whole or keeps the old one: ERR_FAILED only when it was not written.
+    // Writes the options file whole or keeps the old one, and keeps the score password sealed in
+    // the save file "password.sealed" (none for an empty password): ERR_FAILED when either was
+    // not written.
     RESULT SaveOptions();
     // The switch file of the data folder: 0 when it was opened, ERR_FAILED when it was not.
     RESULT LoadPrefetchParams();
@@ -582,6 +584,10 @@ private:
 
     RESULT ReadOptions(CStream& stream);
     bool WriteOptions(CStream& stream);
+    // The password from its sealed save file; empty when there is none or it cannot be unsealed.
+    void LoadSealedPassword();
+    // Seals the password into its save file, or removes the file for an empty password.
+    RESULT SaveSealedPassword();
 
     // What the world's modules keep in a profile after the fixed fields, in this order: hint,
     // toolbar, timer, the tooltips and levels that save their state, then, with a current level,

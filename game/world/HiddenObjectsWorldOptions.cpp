@@ -1,12 +1,14 @@
 // The game world's save paths, options file and switch file.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/OptionsFile.h"
 #include "game/world/SaveFolder.h"
+#include "platform/protect/WinCrypt.h"
 #include "platform/win32/WinFile.h"
 #include "ui/text/LanguageDescriptor.h"
 
@@ -107,13 +109,82 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
     if (!ReadUnits(stream, password, LOGIN_UNITS))
         return ERR_FAILED;
     if (std::any_of(password, password + LOGIN_UNITS, [](char16_t unit) { return unit != 0; })) {
+        // The older form; the next save seals it and writes zeros here.
         InvertChars(password);
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
+        SecureZeroMemory(password, sizeof password);
     } else {
-        gd.m_wszPassword[0] = 0;
+        LoadSealedPassword();
     }
 
     return ReadInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS) ? 0 : ERR_FAILED;
+}
+
+void CHiddenObjectsWorld::LoadSealedPassword()
+{
+    GameData& gd = m_GameData;
+    gd.m_wszPassword[0] = 0;
+    // The file has never had another name: nothing to move.
+    char16_t path[MAX_PATH_CHARS];
+    if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
+        return;
+    CDiskFileStream stream(STREAM_READ, path);
+    if (Failed(stream.Open()))
+        return;
+    const uint64_t size = stream.Remaining();
+    std::vector<uint8_t> blob(size <= PASSWORD_FILE_LIMIT ? static_cast<size_t>(size) : 0);
+    const bool read = !blob.empty() && stream.Read(blob.data(), 1, blob.size());
+    stream.Close();
+    DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
+    DATA_BLOB out{};
+    if (!read || !CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return;
+    // Only what a password field can hold: whole units, no zero unit, at most LOGIN_UNITS.
+    const size_t units = out.cbData / 2;
+    bool fits = out.cbData % 2 == 0 && units <= LOGIN_UNITS;
+    for (size_t i = 0; fits && i < units; ++i) {
+        const char16_t unit = static_cast<char16_t>(out.pbData[2 * i] | (out.pbData[2 * i + 1] << 8));
+        fits = unit != 0;
+        gd.m_wszPassword[i] = unit;
+    }
+    gd.m_wszPassword[fits ? units : 0] = 0;
+    if (!fits)
+        SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    LocalFree(out.pbData);
+}
+
+RESULT CHiddenObjectsWorld::SaveSealedPassword()
+{
+    const GameData& gd = m_GameData;
+    char16_t path[MAX_PATH_CHARS];
+    if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
+        return ERR_FAILED;
+    if (!gd.m_wszPassword[0]) {
+        CDiskFileStream existing(STREAM_READ, path);
+        if (Failed(existing.Open()))
+            return 0;
+        existing.Close();
+        return _wremove(path) == 0 ? 0 : ERR_FAILED;
+    }
+    uint8_t plain[2 * LOGIN_UNITS];
+    const size_t units = std::min(StrLenW(gd.m_wszPassword), LOGIN_UNITS);
+    for (size_t i = 0; i < units; ++i) {
+        plain[2 * i] = static_cast<uint8_t>(gd.m_wszPassword[i] & 0xFF);
+        plain[2 * i + 1] = static_cast<uint8_t>(gd.m_wszPassword[i] >> 8);
+    }
+    DATA_BLOB in{static_cast<DWORD>(2 * units), plain};
+    DATA_BLOB out{};
+    const bool sealed = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    SecureZeroMemory(plain, sizeof plain);
+    // Without a seal nothing is written: the password is never kept in the clear.
+    if (!sealed)
+        return ERR_FAILED;
+    CDiskFileStream stream(STREAM_WRITE, path);
+    RESULT result = ERR_FAILED;
+    if (Succeeded(stream.Open()) && stream.Write(out.pbData, 1, out.cbData))
+        result = stream.Close();
+    LocalFree(out.pbData);
+    return result;
 }
 
 RESULT CHiddenObjectsWorld::SaveOptions()
@@ -127,7 +198,9 @@ RESULT CHiddenObjectsWorld::SaveOptions()
     // A failed write leaves the stream unclosed, and its temporary file goes with it.
     if (!WriteOptions(stream))
         return ERR_FAILED;
-    return stream.Close();
+    const RESULT password = SaveSealedPassword();
+    const RESULT options = stream.Close();
+    return Failed(options) ? options : password;
 }
 
 bool CHiddenObjectsWorld::WriteOptions(CStream& stream)

@@ -17,6 +17,10 @@ inline constexpr size_t PROFILE_NAME_UNITS = 32; // stored; a full name has no t
 inline constexpr size_t LOGIN_UNITS = 12;
 inline constexpr size_t EMAIL_UNITS = 30;
 inline constexpr uint8_t NO_PROFILE_SLOT = 3;
+// The save file of the score password, sealed for the current user; never of another name.
+inline constexpr const char16_t* PASSWORD_FILE_NAME = u"password.sealed";
+// Far more than a sealed password of LOGIN_UNITS needs; a larger file is not read.
+inline constexpr uint64_t PASSWORD_FILE_LIMIT = 4096;
 
 inline constexpr const char16_t* SWITCH_FILE_NAME = u"prefetch.params";
 inline constexpr uint8_t SWITCH_FILE_VERSION = 2;

@@ -78,3 +78,5 @@ uint32_t GetEnvironmentVariableW(const char16_t* name, char16_t* buffer, uint32_
     SetLastError(ERROR_SUCCESS);
     return static_cast<uint32_t>(wide.size());
 }
+
+std::string UserHomeFolder() { return HomeFolder().value_or(std::string()); }

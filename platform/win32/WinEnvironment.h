@@ -9,8 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The value of a variable into buffer (size units with the terminator): its length without the
 // terminator; when it does not fit, the size it needs with the terminator (buffer untouched);
 // 0 with ERROR_ENVVAR_NOT_FOUND when there is no such variable.
 uint32_t GetEnvironmentVariableW(const char16_t* name, char16_t* buffer, uint32_t size);
+
+// For the layer's other stand-ins: the user's home folder, from $HOME or, without it, the user
+// database; empty when there is none.
+std::string UserHomeFolder();

@@ -137,12 +137,14 @@ protected:
         m_home = std::filesystem::current_path();
         std::filesystem::current_path(m_folder.Path());
         m_appData.emplace("APPDATA", (m_folder.Path() / "appdata").c_str());
+        m_config.emplace("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str());
     }
 
     void TearDown() override
     {
         std::filesystem::current_path(m_home);
         m_appData.reset();
+        m_config.reset();
         ResetShellSeams();
         SetMessageBoxSink({});
         SetKeyStateSource({});
@@ -206,6 +208,7 @@ protected:
     bool m_shiftDown = false;
     TempFolder m_folder;
     std::optional<ScopedEnv> m_appData; // the save folder of the run
+    std::optional<ScopedEnv> m_config;  // and the protected storage's key
     std::filesystem::path m_home;
     std::string m_engineText;
     std::string m_gameText;

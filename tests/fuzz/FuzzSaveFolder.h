@@ -1,5 +1,5 @@
-// A save folder and a data folder of the fuzz process's own, in memory where the system has
-// /dev/shm, and a game world that keeps its files there.
+// A save folder, a data folder and a folder of the protected storage's key of the fuzz process's own, in memory where
+// the system has /dev/shm, and a game world that keeps its files there.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +25,7 @@ public:
             std::abort();
         m_root = pattern;
         setenv("APPDATA", m_root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         std::filesystem::create_directories(m_root / "data");
         m_world = std::make_unique<CHiddenObjectsWorld>();
         m_world->m_pWorldData->m_pGameParams = &m_gameText;

@@ -12,6 +12,8 @@
 #include "core/LittleEndian.h"
 #include "ui/screens/Screen.h"
 
+#include "platform/protect/WinCrypt.h"
+#include "tests/fuzz/FuzzProtectKey.h"
 #include "tests/fuzz/SlidingBlockBody.h"
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/CharsetWriter.h"
@@ -477,6 +479,28 @@ int main(int argc, char** argv)
         file.musicVolume = 7.0f;
         Checked(OptionsFileWriter::Build(file, out, error), error);
         Save(options, "older", out);
+    }
+
+    // Blobs sealed under the protect target's fixed key: no password, a short one and a full one.
+    {
+        const fs::path config = UseFixedProtectKey(fs::temp_directory_path());
+        const std::u16string passwords[] = {u"", u"p w", std::u16string(12, u'\u00e9')};
+        int n = 0;
+        for (const std::u16string& password : passwords) {
+            std::vector<uint8_t> plain;
+            for (const char16_t unit : password)
+                AppendLE16(plain, unit);
+            DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.data()};
+            DATA_BLOB out{};
+            if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+                std::fprintf(stderr, "fuzz_seeds: cannot seal\n");
+                return 1;
+            }
+            Save(root / "protect", "sealed-" + std::to_string(n++),
+                 std::vector<uint8_t>(out.pbData, out.pbData + out.cbData));
+            LocalFree(out.pbData);
+        }
+        fs::remove_all(config);
     }
 
     const fs::path switches = root / "switches";

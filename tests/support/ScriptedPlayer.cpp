@@ -54,7 +54,9 @@ C3DContainer* FindShown(C3DContainer* root, uint32_t id)
 
 } // namespace
 
-ScriptedPlayer::ScriptedPlayer() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
+ScriptedPlayer::ScriptedPlayer()
+    : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+      m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str())
 {
     ResetWindowingState();
     SetHeadlessWindows(true, kWindowWidth, kWindowHeight);

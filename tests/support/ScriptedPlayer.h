@@ -151,6 +151,7 @@ private:
 
     TempFolder m_folder;
     ScopedEnv m_appData;
+    ScopedEnv m_config; // the protected storage's key
     ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
     CHiddenObjectsWorld* m_pWorld = nullptr;
     MainWindowInfo m_info{};

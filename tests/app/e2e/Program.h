@@ -27,12 +27,14 @@ public:
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
-            bool dropped = false;
+            // The protected storage keeps its key in the run's folder, never the user's.
+            bool dropped = variable.rfind("XDG_CONFIG_HOME=", 0) == 0;
             for (const std::string& name : environment.drop)
                 dropped = dropped || variable.rfind(name + "=", 0) == 0;
             if (!dropped)
                 variables.push_back(variable);
         }
+        variables.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
         variables.insert(variables.end(), environment.add.begin(), environment.add.end());
         std::vector<char*> envp;
         envp.reserve(variables.size() + 1);

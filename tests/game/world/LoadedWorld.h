@@ -20,6 +20,7 @@
 #include "game/world/SoundEntry.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/RecordingModule.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/StringsFileWriter.h"
 
@@ -100,6 +101,9 @@ private:
     }
 
     TempFolder m_folder;
+    // The options written at Unload, and any key they need, stay in the test's folder.
+    ScopedEnv m_appData{"APPDATA", (m_folder.Path() / "appdata").c_str()};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str()};
     std::string m_gameBytes;
     std::unique_ptr<CMemoryParameterFile> m_engineParams;
     std::unique_ptr<CMemoryParameterFile> m_gameParams;

@@ -96,7 +96,7 @@ TEST_F(OptionsFileTest, SavedOptionsAreTheDocumentedBytesAndReadBackWhole)
         EXPECT_EQ(std::u16string(read.m_aProfileNames[i]), options.names[i]) << i;
     EXPECT_EQ(read.m_bAccountRegistered, 1);
     EXPECT_EQ(std::u16string(read.m_wszLogin), options.login);
-    EXPECT_EQ(std::u16string(read.m_wszPassword), u"");
+    EXPECT_EQ(std::u16string(read.m_wszPassword), u"secret"); // from its sealed file
     EXPECT_EQ(std::u16string(read.m_wszEmail), options.email);
 
     // A forced language wins over the file's and locks it.
@@ -201,7 +201,7 @@ TEST_F(OptionsFileTest, AForeignOrCutFileKeepsWhatWasReadBeforeItsEnd)
     }
 }
 
-TEST_F(OptionsFileTest, AnOlderPasswordIsReadAndNeverWrittenAgain)
+TEST_F(OptionsFileTest, AnOlderPasswordIsReadAndNeverWrittenAgainButKeptSealed)
 {
     OptionsFile options;
     options.login = u"bob";
@@ -217,6 +217,11 @@ TEST_F(OptionsFileTest, AnOlderPasswordIsReadAndNeverWrittenAgain)
     EXPECT_EQ(Slice(saved, 238, 24), Bytes(24, 0));
     EXPECT_EQ(Slice(saved, 214, 8), (Bytes{0x9d, 0xff, 0x90, 0xff, 0x9d, 0xff, 0x00, 0x00}));
     EXPECT_EQ(std::u16string(world->m_GameData.m_wszPassword), u"hunter2");
+    EXPECT_TRUE(std::filesystem::exists(SavePath("password.sealed")));
+
+    auto next = NewWorld();
+    ASSERT_EQ(next->LoadOptions(LANGUAGE_NONE), 0);
+    EXPECT_EQ(std::u16string(next->m_GameData.m_wszPassword), u"hunter2");
 }
 
 TEST_F(OptionsFileTest, AnOldNamedFileMovesOnceAndNeverOverANewOne)

@@ -1,4 +1,5 @@
-// A game world whose save folder is a fresh one of the test's ($APPDATA), with the application
+// A game world whose save folder is a fresh one of the test's ($APPDATA), and so is the folder of
+// the protected storage's key ($XDG_CONFIG_HOME), with the application
 // name the compiled-in settings give, and the bytes of the files it keeps there.
 #pragma once
 
@@ -29,6 +30,7 @@ class SaveFolderTest : public ::testing::Test {
 protected:
     SaveFolderTest()
         : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+          m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str()),
           m_engineText(GetEngineDefaultsText().m_pData, GetEngineDefaultsText().m_nSize),
           m_gameText(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize)
     {
@@ -60,6 +62,7 @@ protected:
 
     TempFolder m_folder;
     ScopedEnv m_appData;
+    ScopedEnv m_config; // where the protected storage keeps its key
     CMemoryParameterFile m_engineText;
     CMemoryParameterFile m_gameText;
 };

@@ -44,7 +44,9 @@ public:
     // Registers a renderer module with a world, as the shell does before ValidateModules.
     using RendererRegistration = RESULT (*)(CWorld* world);
 
-    TextWorld() : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
+    TextWorld()
+        : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+          m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str())
     {
         m_game.Section("PATH");
         m_game.Key("APP_NAME", "Tarvimond");
@@ -254,6 +256,7 @@ private:
 
     TempFolder m_folder;
     ScopedEnv m_appData;
+    ScopedEnv m_config; // the protected storage's key
     ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
     std::optional<std::filesystem::path> m_home; // the working folder before Make
     bool m_bGameData = true;
