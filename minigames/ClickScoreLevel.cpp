@@ -53,10 +53,7 @@ bool ReadKind(CStream* stream, CPopupKind& kind)
 
 // One step of a value over a duration in seconds; a duration of 0 or less (or not a number)
 // gives a step that ends the state at once.
-float Step(float tick, float seconds)
-{
-    return seconds > 0.0f ? tick / TICKS_PER_SECOND / seconds : INFINITY;
-}
+float Step(float tick, float seconds) { return seconds > 0.0f ? tick / TICKS_PER_SECOND / seconds : INFINITY; }
 
 } // namespace
 
@@ -152,9 +149,8 @@ RESULT CClickScoreLevel::BuildGrid()
         view->m_pGridPositions.assign(size_t{columns} * rows, CVector3(0.0f, 0.0f, 0.0f));
         for (uint32_t j = 0; j < rows; ++j)
             for (uint32_t i = 0; i < columns; ++i)
-                view->m_pGridPositions[i + j * columns] =
-                    CVector3(x0 + static_cast<float>(i + 1) * sx,
-                             zy * view->m_fGridTop + static_cast<float>(j + 1) * sy, 0.0f);
+                view->m_pGridPositions[i + j * columns] = CVector3(
+                    x0 + static_cast<float>(i + 1) * sx, zy * view->m_fGridTop + static_cast<float>(j + 1) * sy, 0.0f);
     }
     if (view->m_szTexture[0] && m_pTexture) {
         char16_t name[VIEW_BACKGROUND_CHARS];
@@ -190,8 +186,7 @@ RESULT CClickScoreLevel::LoadFromRaw(CStream* stream)
     for (uint32_t c = 0; c < cells; ++c) {
         CPopupCell& cell = m_pCellRecords[c];
         uint8_t unused[3];
-        if (!ReadField(stream, cell.m_nElement) || !ReadField(stream, cell.m_bSpawnable) ||
-            !stream->Read(unused, 1, 3))
+        if (!ReadField(stream, cell.m_nElement) || !ReadField(stream, cell.m_bSpawnable) || !stream->Read(unused, 1, 3))
             return ERR_FAILED;
         if (cell.m_nElement < 0 || static_cast<uint32_t>(cell.m_nElement) >= m_nElements)
             return Refuse(u"cell", static_cast<int32_t>(c), u"element");

@@ -87,8 +87,8 @@ struct CClickScoreView : CLevelView {
     uint16_t m_nSecondSound = NO_SOUND; // registered at entry, never played
     uint8_t m_nKindCount = 0;
     std::unique_ptr<CPopupKind[]> m_pKinds;
-    std::unique_ptr<uint8_t[]> m_pCellKinds;     // one per cell
-    std::vector<CVector3> m_pGridPositions;      // columns x rows, built by BuildGrid
+    std::unique_ptr<uint8_t[]> m_pCellKinds; // one per cell
+    std::vector<CVector3> m_pGridPositions;  // columns x rows, built by BuildGrid
     uint16_t m_nHintReward = 0;
 };
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <tuple>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Random.h"
@@ -29,8 +29,7 @@ constexpr uint32_t SEED = 5489;
 constexpr uint32_t CELLS = 6;
 constexpr int32_t LOST_TEXT = 3;
 // The spawns of the first 300 ticks: tick:slot=cell/shown seconds.
-constexpr const char* GOLDEN_SPAWNS =
-    "86:3=1/1 86:5=0/2 144:0=3/2 177:1=4/1 177:2=5/2 237:5=0/2 268:1=2/2 268:4=3/1 ";
+constexpr const char* GOLDEN_SPAWNS = "86:3=1/1 86:5=0/2 144:0=3/2 177:1=4/1 177:2=5/2 237:5=0/2 268:1=2/2 268:4=3/1 ";
 
 // Cell c is element c + 1, a pop-up of radius 40 at (100 + 150 c, 300).
 CVector3 CellCentre(uint32_t cell) { return CVector3(100.0f + 150.0f * static_cast<float>(cell), 300.0f, 0.0f); }
@@ -231,7 +230,8 @@ TEST_F(ClickScoreLevelTest, BadFilesAreRefused)
     const Case cases[] = {
         {"tutorial cell 6 of 6", [](ClickScoreLevelPart& p) { p.views[0].kinds[1].tutorialCell = 6; },
          "view 0, tutorial cell"},
-        {"cell kind beyond the kinds", [](ClickScoreLevelPart& p) { p.views[0].cellKinds[4] = 2; }, "view 0, cell kind"},
+        {"cell kind beyond the kinds", [](ClickScoreLevelPart& p) { p.views[0].cellKinds[4] = 2; },
+         "view 0, cell kind"},
         {"cell element beyond N", [](ClickScoreLevelPart& p) { p.cells[5].element = 7; }, "cell 5, element"},
         {"negative cell element", [](ClickScoreLevelPart& p) { p.cells[0].element = -1; }, "cell 0, element"},
         {"256 cells",

@@ -63,8 +63,8 @@ bool ClickScoreWriter::AppendPart(std::vector<uint8_t>& out, const ClickScoreLev
         AppendLEFloat(out, view.gridTop);
         out.insert(out.end(), view.texture.begin(), view.texture.end());
         AppendZeros(out, kNameBytes - view.texture.size());
-        for (const uint8_t b : {view.spawnDelayMin, view.spawnDelayMax, view.spawnCountLimit, view.shownMin,
-                                view.shownMax})
+        for (const uint8_t b :
+             {view.spawnDelayMin, view.spawnDelayMax, view.spawnCountLimit, view.shownMin, view.shownMax})
             AppendLE8(out, b);
         AppendLE32(out, 0);
         AppendLE32(out, static_cast<uint32_t>(view.nextView));

@@ -1,5 +1,6 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 
@@ -138,6 +139,7 @@ const std::vector<DemoLanguage>& DemoLanguages()
         for (DemoLanguage& language : all) {
             AddMenuDialogStrings(language);
             AddLevelStrings(language);
+            AddClickScoreStrings(language);
         }
         return all;
     }();

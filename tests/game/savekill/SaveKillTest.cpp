@@ -25,6 +25,7 @@
 #include "core/PackerFile.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/win32/WideChar.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RecordingModule.h"
@@ -114,6 +115,7 @@ void Report(int fd, char what, uint64_t i)
     CMemoryParameterFile engine(engineText.m_pData, engineText.m_nSize);
     CMemoryParameterFile game(gameText.m_pData, gameText.m_nSize);
     auto* world = new CHiddenObjectsWorld();
+    RegisterMiniGames(*world);
     const std::u16string archive = Utf8ToUtf16((folder / "Data_full_Win32" / DemoData::kArchiveName).string());
     if (world->SetParameters(&engine, &game, nullptr, archive.c_str(), 0, &LookupEntry, nullptr) < 0 ||
         RegisterRecordingModule(world) < 0 || ValidateModules(2, 0, 0, 0, world->m_pWorldData) < 0)

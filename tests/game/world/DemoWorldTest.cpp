@@ -22,6 +22,7 @@
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/demodata/DemoLanguage.h"
+#include "tools/demodata/DemoLevels.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MoreGamesScreen.h"
 #include "ui/screens/PopupText.h"
@@ -79,15 +80,15 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
     EXPECT_EQ(gd.m_bMoreGames, 1);
 
-    // The game: the study and the garden with the study's tooltip, the tutorial table, the sound
+    // The game: the study, the mini-games and the garden with the study's tooltip, the tutorial table, the sound
     // names.
     EXPECT_EQ(gd.m_nConstructNumber, 1u);
-    EXPECT_EQ(world.m_nLevelCount, 2u);
+    EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
     for (const int32_t text : gd.m_anTutorialTexts)
         EXPECT_EQ(text, MAIN_TUTORIAL);
-    ASSERT_EQ(gd.m_nSoundCount, 13);
+    ASSERT_EQ(gd.m_nSoundCount, 15); // with the pop and the miss of the click-and-score level
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);

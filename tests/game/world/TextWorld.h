@@ -23,6 +23,7 @@
 #include "engine/audio/AudioEngineDX81.h"
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinFile.h"
 #include "tests/game/world/ScreenData.h"
@@ -156,6 +157,7 @@ public:
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
+        RegisterMiniGames(world); // as the shell does: the demo's construction names them
         EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, archive.c_str(), 0,
                                       &LookupEntry, LogPath().c_str()),
                   0);
