@@ -1,6 +1,7 @@
 #include "minigames/ClickScoreLevel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -557,7 +558,8 @@ void CClickScoreLevel::MoveScoreItems(float tick)
             ++i;
             continue;
         }
-        m_nScore += item.m_nPoints;
+        // Held to the 32-bit range: a saved score at its end plus more points must not wrap.
+        m_nScore = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_nScore} + item.m_nPoints, INT32_MIN, INT32_MAX));
         item.m_nPoints = 0;
         // A decided round ends the walk: a won one keeps the item (now worth nothing) for a later
         // frame, a lost one has freed every item.
