@@ -19,7 +19,7 @@ constexpr uint32_t SHOWN = 0x01, ACTIVE = 0x02;
 constexpr float POPUP_SIDE = 72.0f;
 constexpr float POPUP_RADIUS = 40.0f;
 
-enum ClickScoreText : int32_t { T_INTRO, T_GOOD, T_BAD, T_LOST, T_COUNT };
+enum ClickScoreText : int32_t { T_INTRO, T_GOOD, T_BAD, T_LOST, T_REWARD, T_BONUS, T_PAGE, T_COUNT };
 
 struct Translation {
     const char* en;
@@ -40,6 +40,15 @@ constexpr Translation TEXTS[T_COUNT] = {
      "Красный шип отнимает %d очков, если по нему щёлкнуть."},
     {"Too many points lost: the round starts again.", "Trop de points perdus : la manche recommence.",
      "Слишком много очков потеряно: раунд начинается заново."},
+    // The tutorial: the reward (hints, then the most), the bonus, and a page in two parts.
+    {"Click the green gems, leave the red thorns.$A won round gives %d hint, up to %d.",
+     "Cliquez les gemmes vertes, laissez les épines rouges.$Une manche gagnée donne %d indice, jusqu'à %d.",
+     "Щёлкайте зелёные камни, не трогайте красные шипы.$Выигранный раунд даёт %d подсказку, до %d."},
+    {"The hint adds %d points, once a round.", "L'indice ajoute %d points, une fois par manche.",
+     "Подсказка добавляет %d очков, один раз за раунд."},
+    {"Reach the score at the top to win.$Fall too low and the round starts again.",
+     "Atteignez le score du haut pour gagner.$Tombez trop bas et la manche recommence.",
+     "Наберите счёт вверху, чтобы победить.$Опуститесь слишком низко, и раунд начнётся заново."},
 };
 // clang-format on
 
@@ -82,6 +91,14 @@ bool AddMesh(PakWriter& pak, const std::string& name, const Mesh& mesh, std::str
 }
 
 } // namespace
+
+void SetClickScoreTutorialTexts(std::array<int32_t, TutorialTableWriter::kTexts>& table)
+{
+    const auto first = static_cast<int32_t>(DemoLanguages().front().clickScoreStrings);
+    table[DEMO_TUTORIAL_REWARD] = first + T_REWARD;
+    table[DEMO_TUTORIAL_BONUS] = first + T_BONUS;
+    table[DEMO_TUTORIAL_PAGE] = first + T_PAGE;
+}
 
 float DemoClickScoreX(uint32_t cell) { return 200.0f + 300.0f * static_cast<float>(cell % 3); }
 float DemoClickScoreY(uint32_t cell) { return cell < 3 ? 330.0f : 560.0f; }

@@ -3,11 +3,14 @@
 // when clicked. Thirty points win the round; twenty down lose it and start it again.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "tools/datakit/PakWriter.h"
+#include "tools/datakit/TutorialTableWriter.h"
 #include "tools/demodata/DemoLevels.h"
 
 struct DemoLanguage;
@@ -20,6 +23,10 @@ inline constexpr int32_t DEMO_CLICK_SCORE_TARGET = 30;
 // Where spot c's pop-up stands in the 1024 x 768 scene.
 float DemoClickScoreX(uint32_t cell);
 float DemoClickScoreY(uint32_t cell);
+
+// The tutorial table's entries of the kind's first three steps, given the level's texts.
+inline constexpr size_t DEMO_TUTORIAL_REWARD = 28, DEMO_TUTORIAL_BONUS = 29, DEMO_TUTORIAL_PAGE = 30;
+void SetClickScoreTutorialTexts(std::array<int32_t, TutorialTableWriter::kTexts>& table);
 
 // The level's texts, appended to a language's main strings.
 void AddClickScoreStrings(DemoLanguage& language);

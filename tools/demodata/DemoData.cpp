@@ -288,6 +288,7 @@ void DemoData::AddGameTables()
 
     std::array<int32_t, TutorialTableWriter::kTexts> tutorial;
     tutorial.fill(MAIN_TUTORIAL);
+    SetClickScoreTutorialTexts(tutorial);
     m_archive.Add(std::string(RAW_FOLDER) + "_menu_tuto.raw", TutorialTableWriter::Build(tutorial, kAppName));
 }
 

@@ -21,6 +21,7 @@
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
+#include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoLevels.h"
 #include "ui/screens/MenuDialog.h"
@@ -86,8 +87,12 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    for (const int32_t text : gd.m_anTutorialTexts)
-        EXPECT_EQ(text, MAIN_TUTORIAL);
+    // The click-and-score kind's first steps have texts of their own.
+    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i) {
+        if (i < DEMO_TUTORIAL_REWARD || i > DEMO_TUTORIAL_PAGE) {
+            EXPECT_EQ(gd.m_anTutorialTexts[i], MAIN_TUTORIAL) << i;
+        }
+    }
     ASSERT_EQ(gd.m_nSoundCount, 15); // with the pop and the miss of the click-and-score level
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
