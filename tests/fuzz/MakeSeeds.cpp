@@ -236,6 +236,9 @@ void AddDemoSeeds(const fs::path& root)
         if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_HIDDEN_OBJECTS) {
             save("level", entry, name);
             save("holevel", entry, name);
+        } else if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_CLICK_SCORE) {
+            save("level", entry, name);
+            save("clickscore", entry, name);
         }
     }
     save("tooltip", "_raw.full.Win32/_tooltip_0.raw", "demo-tooltip-0");
