@@ -343,6 +343,10 @@ RESULT CClickScoreLevel::StartPhase(int32_t phase)
     if (world && world->m_pHint)
         world->m_pHint->ResetCharge();
     m_bStopped = 0;
+    // A view entered without the level opening again (a view change) lays its grid out here.
+    const CClickScoreView* view = ScoreView();
+    if (view && view->m_bGrid && view->m_pGridPositions.size() != SlotCount())
+        BuildGrid();
     ResetRound();
     return 0;
 }

@@ -657,6 +657,26 @@ TEST_F(ClickScoreLevelTest, GridPlacesAndClicks)
     EXPECT_EQ(m_level->m_listScoreItems[0].m_vPosition.x, 768.0f);
 }
 
+// A grid view entered by a view change, which does not open the level again, gets its places too.
+TEST_F(ClickScoreLevelTest, AGridViewEnteredLaterIsLaidOut)
+{
+    ClickScoreLevelPart part = Part();
+    ClickScoreViewPart grid = part.views[0];
+    grid.grid = 1;
+    grid.gridColumns = 2;
+    grid.gridRows = 2;
+    part.views.push_back(grid);
+    Make(part);
+    Enter();
+    EXPECT_EQ(m_level->m_nSlotCount, CELLS);
+    m_level->m_nCurrentView = 1;
+    m_level->StartPhase(PHASE_ENTER);
+    const auto* view = static_cast<CClickScoreView*>(m_level->GetView(1));
+    ASSERT_EQ(view->m_pGridPositions.size(), 4u);
+    EXPECT_EQ(view->m_pGridPositions[3].x, 1024.0f * 2 / 3);
+    EXPECT_EQ(m_level->m_nSlotCount, 4u);
+}
+
 // The tutorial: the reward, the bonus, the page, then one step per kind with a text, numbers
 // formatted through the popup; past the kinds text 1, then the end.
 TEST_F(ClickScoreLevelTest, TutorialStepsAndTheirNumbers)

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
+#include "game/world/SoundEntry.h"
 #include "minigames/ClickScoreLevel.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/ClickScoreWriter.h"
 #include "tools/demodata/DemoClickScore.h"
@@ -25,6 +28,9 @@ class ClickScorePlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_demo.UseRecordingAudio();
+        for (const char16_t* name : {u"Data_full_Win32\\sounds/pop.wav", u"Data_full_Win32\\sounds/miss.wav"})
+            CRecordingAudioEngine::s_startFiles.insert(name);
         ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
             << Utf16ToUtf8(m_demo.LastError());
         CHiddenObjectsWorld& world = m_player.World();
@@ -101,6 +107,16 @@ TEST_F(ClickScorePlayTest, GreenGemsClickedWinTheRoundAndTheGardenFollows)
     EnterMeadow();
     CClickScoreLevel& meadow = *Meadow();
     EXPECT_EQ(meadow.m_nScore, 0);
+    // Its entry registered the kinds' click sound and the miss sound.
+    const GameData& gd = m_player.World().m_GameData;
+    for (const char16_t* name : {u"sounds/pop.wav", u"sounds/miss.wav"}) {
+        uint32_t entry = 0;
+        while (entry < gd.m_nSoundCount &&
+               std::u16string_view(gd.m_pSoundNames + gd.m_pSoundNameOffsets[entry]) != name)
+            ++entry;
+        ASSERT_LT(entry, gd.m_nSoundCount) << Utf16ToUtf8(name);
+        EXPECT_NE(gd.m_pSounds[entry].m_nState, SOUND_STATE_UNLOADED) << Utf16ToUtf8(name);
+    }
     int clicks = 0;
     const bool won = RunUntil(
         [&] {

@@ -54,8 +54,11 @@ constexpr Translation TEXTS[T_COUNT] = {
 
 Picture Meadow()
 {
+    // Painted shapes blend over an alpha channel: the sky's gradient is made opaque with one.
     Canvas canvas(512, 384);
-    canvas.picture = VerticalGradient(512, 384, {150, 200, 240}, {70, 130, 60});
+    canvas.picture = Picture::Make(512, 384, 4, [](uint32_t, uint32_t y, uint32_t c) {
+        return c < 3 ? Mix({150, 200, 240}, {70, 130, 60}, static_cast<float>(y) / 383.0f)[c] : uint8_t{255};
+    });
     canvas.Paint({90, 150, 70}, 1.0f, Box(0, 200, 512, 384));
     // A ring of soil where each spot stands, so that the player sees where pop-ups come.
     for (uint32_t c = 0; c < DEMO_CLICK_SCORE_CELLS; ++c)
