@@ -36,6 +36,7 @@
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TgaWriter.h"
+#include "tools/datakit/TilePuzzleWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoData.h"
@@ -693,6 +694,54 @@ int main(int argc, char** argv)
             ClickScoreWriter::AppendSaved(saved, slots);
             Save(root / "clickscoresave", gridded ? "grid" : "free", saved);
         }
+    }
+
+    // The tile puzzle: a 3 x 3 board with a blank, its 21 buttons and the four tools it can
+    // take, then its saved part; and the saved part alone, after the base's empty record.
+    {
+        LayeredDefinition scene;
+        scene.elements.push_back({0, 11, 0x01, -1, {50.0f, 50.0f, 0.0f}, 50.0f});
+        scene.elements.push_back({0, 12, 0x01, -1, {50.0f, 50.0f, 0.0f}, 50.0f});
+        TilePuzzleButtons buttons;
+        buttons.backgroundElement = 0;
+        buttons.boardElement = 1;
+        for (int32_t i = 0; i < 21; ++i) {
+            scene.elements.push_back({0, 4, 0x03, -1, {120.0f, 5.0f * i, 0.0f}, 2.0f});
+            buttons.elements[static_cast<size_t>(i)] = 2 + i;
+            buttons.centres[static_cast<size_t>(i)] = {120.0f, 5.0f * i, 0.0f};
+        }
+        LevelCommonPart common;
+        common.views.resize(1);
+        TilePuzzleViewPart view;
+        view.blankTile = 8;
+        view.modes = 0x7F;
+        view.shuffleMoves = 6;
+        view.hintReward = 1;
+        view.columnFlags = {0, 1, 0};
+        std::vector<uint8_t> body;
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, scene, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, common, error), error);
+        TilePuzzleWriter::AppendButtons(body, buttons);
+        Checked(TilePuzzleWriter::AppendView(body, view, error), error);
+        std::vector<uint8_t> bytes = {0x17};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        Save(root / "tilelevel", "three-by-three", bytes);
+        std::vector<uint8_t> saved;
+        AppendLE32(saved, 0);
+        saved.insert(saved.end(), 18, 0);
+        AppendLE16(saved, 0);
+        AppendLE16(saved, 0xFFFF);
+        TilePuzzleSavedPart part;
+        for (uint16_t k = 0; k < 9; ++k)
+            part.tiles.push_back(
+                {static_cast<uint16_t>((k + 1) % 9), static_cast<uint8_t>(k % 2), static_cast<uint8_t>(k % 4), 0});
+        part.selectedCell = 2;
+        part.buttonShown = {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0};
+        TilePuzzleWriter::AppendSavedPart(saved, part);
+        bytes.insert(bytes.end(), saved.begin(), saved.end());
+        Save(root / "tilelevel", "three-by-three-and-saved", bytes);
+        Save(root / "tilesave", "mixed", saved);
     }
 
     // The menu dialog: a state byte, an input byte, then the body.

@@ -15,7 +15,14 @@
 
 struct DemoLanguage;
 
-inline constexpr int32_t DEMO_CLICK_SCORE_LEVEL = 1;
+// Its place in the construction: the first click-and-score level of the play order.
+inline constexpr int32_t DEMO_CLICK_SCORE_LEVEL = [] {
+    int32_t i = 0;
+    while (i < DEMO_LEVEL_COUNT && DEMO_LEVEL_KINDS[static_cast<size_t>(i)] != 0x4003)
+        ++i;
+    return i;
+}();
+static_assert(DEMO_CLICK_SCORE_LEVEL < DEMO_LEVEL_COUNT - 1, "the click-and-score level leads to a later level");
 // The spots: cell c is element c + 1; cells 0 to 2 the green kind, 3 to 5 the red one.
 inline constexpr uint32_t DEMO_CLICK_SCORE_CELLS = 6;
 inline constexpr int32_t DEMO_CLICK_SCORE_TARGET = 30;

@@ -33,6 +33,7 @@
 #include "tools/demodata/DemoMusic.h"
 #include "tools/demodata/DemoOverlays.h"
 #include "tools/demodata/DemoScreens.h"
+#include "tools/demodata/DemoTilePuzzle.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -232,7 +233,8 @@ constexpr DemoSound SOUNDS[] = {
     {"sounds/ambient.wav", 180.0, 190.0, 2.0},        {"sounds/exit.wav", 392.0, 784.0, 0.4},
     {"sounds/time_out.wav", 440.0, 220.0, 0.6},       {"sounds/tooltip_click.wav", 900.0, 1100.0, 0.08},
     {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45}, {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
-    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},    {"sounds/pop.wav", 880.0, 1320.0, 0.12},
+    {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},    {"sounds/tile_move.wav", 520.0, 600.0, 0.08},
+    {"sounds/tile_solved.wav", 523.0, 1568.0, 0.7},   {"sounds/pop.wav", 880.0, 1320.0, 0.12},
     {"sounds/miss.wav", 220.0, 140.0, 0.15},
 };
 
@@ -288,6 +290,7 @@ void DemoData::AddGameTables()
 
     std::array<int32_t, TutorialTableWriter::kTexts> tutorial;
     tutorial.fill(MAIN_TUTORIAL);
+    SetTilePuzzleTutorial(tutorial);
     SetClickScoreTutorialTexts(tutorial);
     m_archive.Add(std::string(RAW_FOLDER) + "_menu_tuto.raw", TutorialTableWriter::Build(tutorial, kAppName));
 }
@@ -317,6 +320,7 @@ bool DemoData::AddLevelsAndTooltip(std::string& error)
     std::vector<uint8_t> tooltipState; // the engine writes the virgin profile's
     const auto sound = [](const char* name) { return static_cast<uint16_t>(SoundIndex(name)); };
     if (!AddDemoLevels(m_archive, &SoundIndex, levels, error) ||
+        !AddDemoTilePuzzle(m_archive, &SoundIndex, levels, error) ||
         !AddDemoClickScore(m_archive, &SoundIndex, levels, error) ||
         !AddDemoTooltip(m_archive, StudyTooltipTexts(), sound("sounds/tooltip_click.wav"),
                         sound("sounds/tooltip_done.wav"), tooltipState, error))

@@ -3,6 +3,7 @@
 #include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
+#include "tools/demodata/DemoTilePuzzle.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ const std::vector<DemoLanguage>& DemoLanguages()
         for (DemoLanguage& language : all) {
             AddMenuDialogStrings(language);
             AddLevelStrings(language);
+            AddTilePuzzleStrings(language);
             AddClickScoreStrings(language);
         }
         return all;

@@ -27,6 +27,7 @@ struct DemoLanguage {
     std::vector<std::string> credits; // one line each; '|' breaks a line too
     size_t menuDialogStrings = 0;     // the first of the menu dialog's texts in main
     size_t levelStrings = 0;          // the first of the levels' texts in main
+    size_t tilePuzzleStrings = 0;     // the first of the tile puzzle's texts in main
     size_t clickScoreStrings = 0;     // the first of the click-and-score level's
 };
 

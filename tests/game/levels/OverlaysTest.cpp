@@ -625,7 +625,7 @@ TEST_F(OverlaysTest, TheReferenceCheckRefusesEntriesAndActionsNamingWhatIsNotThe
         {"the demo tooltip", [] {}, ""},
         {"an empty entry", [&] { tooltip.m_pTriggers[0].m_nElement = -1; }, ""},
         {"an entry beyond the elements", [&] { tooltip.m_pTriggers[0].m_nElement = 4; }, "trigger 0, element"},
-        {"an entry of a level not made", [&] { tooltip.m_pTriggers[1].m_nKey = 1; }, "trigger 1, level"},
+        {"an entry of a level not made", [&] { tooltip.m_pTriggers[1].m_nKey = 9; }, "trigger 1, level"},
         {"an entry beyond the level's elements", [&] { tooltip.m_pTriggers[1].m_nKey2 = kLevelElements; },
          "trigger 1, level element"},
         {"a completion showing an element the level lacks",

@@ -87,13 +87,10 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    // The click-and-score kind's first steps have texts of their own.
-    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i) {
-        if (i < DEMO_TUTORIAL_REWARD || i > DEMO_TUTORIAL_PAGE) {
-            EXPECT_EQ(gd.m_anTutorialTexts[i], MAIN_TUTORIAL) << i;
-        }
-    }
-    ASSERT_EQ(gd.m_nSoundCount, 15); // with the pop and the miss of the click-and-score level
+    // Entries 18 to 27 are the tile puzzle's own, 28 to 30 the click-and-score level's.
+    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i)
+        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, i < 18 || i > DEMO_TUTORIAL_PAGE) << i;
+    ASSERT_EQ(gd.m_nSoundCount, 17); // the tile puzzle's move and solved, the click-and-score pop and miss
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
@@ -155,8 +152,8 @@ TEST(DemoWorldTest, DamagedDemoDataFailsTheLoadWithItsTextAndUnloadsClean)
          RAW_ERROR_VERSION},
         {"a level kind that is none", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4005})); },
          u""},
-        {"a mini-game kind nobody makes",
-         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, u""},
+        {"a mini-game kind reading another kind's file",
+         [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4002})); }, RAW_ERROR_MISSING},
         {"a level without its file", [&](DemoWorld& d) { d.DemoArchive().Set(kConstruction, construction({0x4001})); },
          RAW_ERROR_MISSING},
         {"a level file with nothing after its header",

@@ -157,7 +157,8 @@ public:
         m_gameParams = std::make_unique<CMemoryParameterFile>(m_gameBytes.data(), m_gameBytes.size());
         m_world = std::make_unique<CHiddenObjectsWorld>();
         CHiddenObjectsWorld& world = *m_world;
-        RegisterMiniGames(world); // as the shell does: the demo's construction names them
+        // The mini-game kinds, as the shell registers them.
+        RegisterMiniGames(world);
         EXPECT_EQ(world.SetParameters(m_engineParams.get(), m_gameParams.get(), nullptr, archive.c_str(), 0,
                                       &LookupEntry, LogPath().c_str()),
                   0);
