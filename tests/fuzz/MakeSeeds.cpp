@@ -17,6 +17,7 @@
 #include "tests/fuzz/SlidingBlockBody.h"
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/CharsetWriter.h"
+#include "tools/datakit/ClickScoreWriter.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/GlyphWriter.h"
 #include "tools/datakit/HiddenObjectsViewWriter.h"
@@ -239,6 +240,9 @@ void AddDemoSeeds(const fs::path& root)
         if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_HIDDEN_OBJECTS) {
             save("level", entry, name);
             save("holevel", entry, name);
+        } else if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_CLICK_SCORE) {
+            save("level", entry, name);
+            save("clickscore", entry, name);
         }
     }
     save("tooltip", "_raw.full.Win32/_tooltip_0.raw", "demo-tooltip-0");
@@ -660,6 +664,61 @@ int main(int argc, char** argv)
         for (int i = 0; i < 18; ++i)
             LevelFileWriter::AppendText(bytes, ViewTextRecord{});
         Save(levels, "two-views-and-profile", bytes);
+    }
+
+    // A click-and-score level: a group byte, then the body of a level of six cells in two kinds
+    // (one view free, one in a 3 x 2 grid), followed by its profile records.
+    {
+        LayeredDefinition scene;
+        scene.elements.push_back({0, 11, 0x01, -1, {512.0f, 384.0f, 0.0f}, 0.0f});
+        ClickScoreLevelPart part;
+        ClickScoreViewPart free;
+        for (int32_t c = 0; c < 6; ++c) {
+            const float x = 20.0f + 15.0f * static_cast<float>(c);
+            scene.elements.push_back({0, 0, 0x03, -1, {x, 50.0f, 0.0f}, 10.0f});
+            part.cells.push_back({c + 1, static_cast<uint8_t>(c != 2), {x, 50.0f, 0.0f}});
+            free.cellKinds.push_back(c < 3 ? 0 : 1);
+        }
+        free.kinds = {{-5, 10, 0, 0.5f, 0.5f, {4, 0, 0, 0}, 0}, {0, -10, 1, 0.0f, 1.0f, {5, 0, 0, 0}, 3}};
+        free.nextView = 1;
+        free.roundLost = {6, 0, 0, 0};
+        free.spawnDelayMin = 0;
+        free.spawnCountLimit = 6;
+        ClickScoreViewPart grid = free;
+        grid.grid = 1;
+        grid.gridColumns = 3;
+        grid.gridRows = 2;
+        grid.nextView = -1;
+        part.views = {free, grid};
+        LevelCommonPart common;
+        common.views.resize(2);
+        std::vector<uint8_t> body = {0x37};
+        std::string error;
+        Checked(SceneDescriptionWriter::AppendLayered(body, scene, error), error);
+        Checked(LevelFileWriter::AppendCommon(body, common, error), error);
+        Checked(ClickScoreWriter::AppendPart(body, part, error), error);
+        Save(root / "clickscore", "two-views", body);
+
+        // The saved part on the fuzz target's level: no snapshot, the ambient timers, no stars,
+        // then six slots (two out), the score, the won flag and the round-lost text.
+        for (const uint8_t gridded : {0, 1}) {
+            std::vector<uint8_t> saved = {gridded};
+            AppendLE32(saved, 0);
+            for (int a = 0; a < 2; ++a) {
+                AppendLEFloat(saved, 1.0f);
+                AppendLEFloat(saved, 40.0f);
+                AppendLE8(saved, 0);
+            }
+            AppendLE16(saved, 0);
+            AppendLE16(saved, 0xFFFF);
+            ClickScoreSaved slots;
+            slots.slots.resize(6);
+            slots.slots[1] = {2, 0.5f, 2, 1};
+            slots.slots[4] = {4, 0.75f, 1, 3};
+            slots.score = 15;
+            ClickScoreWriter::AppendSaved(saved, slots);
+            Save(root / "clickscoresave", gridded ? "grid" : "free", saved);
+        }
     }
 
     // The sliding-block level: its body after a byte of 11 groups, and the same followed by its

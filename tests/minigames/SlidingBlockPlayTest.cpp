@@ -96,7 +96,7 @@ protected:
     DemoWorld m_demo;
 };
 
-TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheGarden)
+TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheNextLevel)
 {
     CSlidingBlockLevel& level = EnterBoard();
     ASSERT_GT(level.m_fCellWidth, 50.0f);
@@ -115,7 +115,7 @@ TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheGarden)
     Slide(level, 0, 1, 2, 0);
     EXPECT_EQ(level.m_bSolving + level.m_bFinished, 1) << "solved";
     EXPECT_EQ(m_player.World().m_pHint->m_nHintCount, hints + 1);
-    ASSERT_TRUE(RunUntil([&] { return m_player.Level() == DEMO_GARDEN_LEVEL; }));
+    ASSERT_TRUE(RunUntil([&] { return m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL + 1; }));
 }
 
 TEST_F(SlidingBlockPlayTest, ASavedShapeBeyondTheViewsFailsContinueAndTheFileStaysWhole)

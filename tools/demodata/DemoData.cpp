@@ -24,6 +24,7 @@
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
+#include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoHud.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoLevels.h"
@@ -235,7 +236,8 @@ constexpr DemoSound SOUNDS[] = {
     {"sounds/tooltip_done.wav", 587.0, 1175.0, 0.45}, {"sounds/quiz_right.wav", 659.0, 1319.0, 0.35},
     {"sounds/quiz_wrong.wav", 330.0, 165.0, 0.35},    {"sounds/tile_move.wav", 520.0, 600.0, 0.08},
     {"sounds/tile_solved.wav", 523.0, 1568.0, 0.7},   {"sounds/block_move.wav", 520.0, 480.0, 0.08},
-    {"sounds/block_solved.wav", 523.0, 1568.0, 0.6},
+    {"sounds/block_solved.wav", 523.0, 1568.0, 0.6},  {"sounds/pop.wav", 880.0, 1320.0, 0.12},
+    {"sounds/miss.wav", 220.0, 140.0, 0.15},
 };
 
 // A sound's index in the sound table, -1 for none.
@@ -292,6 +294,7 @@ void DemoData::AddGameTables()
     tutorial.fill(MAIN_TUTORIAL);
     SetSlidingBlockTutorial(tutorial);
     SetTilePuzzleTutorial(tutorial);
+    SetClickScoreTutorialTexts(tutorial);
     m_archive.Add(std::string(RAW_FOLDER) + "_menu_tuto.raw", TutorialTableWriter::Build(tutorial, kAppName));
 }
 
@@ -322,6 +325,7 @@ bool DemoData::AddLevelsAndTooltip(std::string& error)
     if (!AddDemoLevels(m_archive, &SoundIndex, levels, error) ||
         !AddDemoSlidingBlock(m_archive, &SoundIndex, levels, error) ||
         !AddDemoTilePuzzle(m_archive, &SoundIndex, levels, error) ||
+        !AddDemoClickScore(m_archive, &SoundIndex, levels, error) ||
         !AddDemoTooltip(m_archive, StudyTooltipTexts(), sound("sounds/tooltip_click.wav"),
                         sound("sounds/tooltip_done.wav"), tooltipState, error))
         return false;

@@ -1,5 +1,6 @@
 #include "tools/demodata/DemoLanguage.h"
 
+#include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoMenuDialog.h"
 #include "tools/demodata/DemoSlidingBlock.h"
@@ -142,6 +143,7 @@ const std::vector<DemoLanguage>& DemoLanguages()
             AddLevelStrings(language);
             AddSlidingBlockStrings(language);
             AddTilePuzzleStrings(language);
+            AddClickScoreStrings(language);
         }
         return all;
     }();

@@ -29,6 +29,7 @@ struct DemoLanguage {
     size_t levelStrings = 0;          // the first of the levels' texts in main
     size_t slidingBlockStrings = 0;   // the first of the sliding-block level's texts in main
     size_t tilePuzzleStrings = 0;     // the first of the tile puzzle's texts in main
+    size_t clickScoreStrings = 0;     // the first of the click-and-score level's
 };
 
 const std::vector<DemoLanguage>& DemoLanguages();

@@ -17,7 +17,7 @@ struct DemoLanguage;
 
 // The construction's level kinds in play order: the study first, the garden last. Each level's
 // exit leads to the next one; the garden's ends the game.
-inline constexpr std::array<uint32_t, 4> DEMO_LEVEL_KINDS = {0x4001, 0x4002, 0x4004, 0x4001};
+inline constexpr std::array<uint32_t, 5> DEMO_LEVEL_KINDS = {0x4001, 0x4002, 0x4004, 0x4003, 0x4001};
 inline constexpr int DEMO_LEVEL_COUNT = static_cast<int>(DEMO_LEVEL_KINDS.size());
 inline constexpr int32_t DEMO_STUDY_LEVEL = 0;
 inline constexpr int32_t DEMO_GARDEN_LEVEL = DEMO_LEVEL_COUNT - 1;

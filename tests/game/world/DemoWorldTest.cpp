@@ -21,6 +21,7 @@
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
+#include "tools/demodata/DemoClickScore.h"
 #include "tools/demodata/DemoLanguage.h"
 #include "tools/demodata/DemoLevels.h"
 #include "ui/screens/MenuDialog.h"
@@ -85,10 +86,12 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    // Entries 18 to 27 are the tile puzzle's own, 35 to 39 the sliding board's.
+    // Entries 18 to 27 are the tile puzzle's own, 28 to 30 the click-and-score level's, 35 to 39
+    // the sliding board's.
     for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i)
-        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, (i < 18 || i > 27) && (i < 35 || i > 39)) << i;
-    ASSERT_EQ(gd.m_nSoundCount, 17);
+        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, (i < 18 || i > DEMO_TUTORIAL_PAGE) && (i < 35 || i > 39))
+            << i;
+    ASSERT_EQ(gd.m_nSoundCount, 19); // with the mini-games' moves, solves, pop and miss
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");
     EXPECT_EQ(gd.m_nMode, MODE_NONE);
