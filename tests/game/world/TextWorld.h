@@ -21,6 +21,7 @@
 #include "core/PackerFile.h"
 #include "core/WideString.h"
 #include "engine/audio/AudioEngineDX81.h"
+#include "engine/network/NetworkEngineOS.h"
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WideChar.h"
@@ -105,6 +106,9 @@ public:
         CRecordingAudioEngine::s_startFiles = {u"Data_full_Win32\\sounds/music.wav"};
     }
 
+    // The network module of the program, whose HTTP client the score client sends through.
+    void UseNetwork() { m_bNetwork = true; }
+
     // Without the game's tables (external settings, construction, tutorial table) and the screens'
     // pictures and menus in the main archive, for a test that brings its own.
     void WithoutGameData() { m_bGameData = false; }
@@ -163,7 +167,10 @@ public:
         if (m_bAudio) {
             EXPECT_EQ(m_bRecordingAudio ? RegisterRecordingAudioModule(&world) : RegisterAudioModuleDX81(&world), 0);
         }
-        EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
+        if (m_bNetwork) {
+            EXPECT_EQ(RegisterNetworkModuleOS(&world), 0);
+        }
+        EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, m_bNetwork ? 1 : 0, world.m_pWorldData), 0);
         world.InitPaths();
         world.m_GameData.m_bForceCharset = 1; // as the shell sets it
         world.m_pfnAppCallback = &RecordEvent;
@@ -256,6 +263,7 @@ private:
     bool m_bGameData = true;
     bool m_bAudio = false;
     bool m_bRecordingAudio = false;
+    bool m_bNetwork = false;
     RendererRegistration m_pfnRenderer = &RegisterRecordingModule;
     uint32_t m_nRendererRow = 2;
     HWND m_hWindow = nullptr;
