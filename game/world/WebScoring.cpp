@@ -47,38 +47,151 @@ size_t Utf8Bytes(std::u16string_view text)
     return bytes;
 }
 
-// The request as the service checks it, and as it goes on the wire: the same text but for the
-// parameter values, which are percent-encoded on the wire.
+// Appends the value percent-encoded.
+void AppendEncoded(std::u16string& out, std::u16string_view value)
+{
+    const auto put = [&out](uint32_t byte) {
+        if (IsUnreserved(byte)) {
+            out += static_cast<char16_t>(byte);
+            return;
+        }
+        const char16_t escape[3] = {u'%', static_cast<char16_t>(ESCAPE_DIGITS[byte >> 4]),
+                                    static_cast<char16_t>(ESCAPE_DIGITS[byte & 0xF])};
+        out.append(escape, 3);
+    };
+    for (size_t i = 0; i < value.size(); ++i) {
+        uint32_t c = value[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+// Narrows each UTF-16 unit to its low byte on its way into the digest.
+void HashUnits(MD5_CTX& context, std::u16string_view text)
+{
+    uint8_t narrowed[4096];
+    for (size_t done = 0; done < text.size();) {
+        const size_t count = std::min(sizeof narrowed, text.size() - done);
+        for (size_t i = 0; i < count; ++i)
+            narrowed[i] = static_cast<uint8_t>(text[done + i] & 0xFF);
+        MD5Update(&context, narrowed, count);
+        done += count;
+    }
+}
+
+void PutHex(MD5_CTX& context, char16_t out[URL_CRC_CHARS])
+{
+    uint8_t digest[MD5_DIGEST_LENGTH];
+    MD5Final(digest, &context);
+    for (size_t i = 0; i < MD5_DIGEST_LENGTH; ++i) {
+        out[2 * i] = static_cast<char16_t>(HEX_DIGITS[digest[i] >> 4]);
+        out[2 * i + 1] = static_cast<char16_t>(HEX_DIGITS[digest[i] & 0xF]);
+    }
+    out[2 * MD5_DIGEST_LENGTH] = 0;
+}
+
+// A request as the service checks it, with the places of its parameter values, which go
+// percent-encoded on the wire; for letters and digits the wire text is the same.
 class RequestText {
 public:
-    void Literal(std::u16string_view text)
-    {
-        m_text += text;
-        m_wire += text;
-    }
+    explicit RequestText(size_t expected) { m_text.reserve(expected); }
+    void Literal(std::u16string_view text) { m_text += text; }
     void Value(std::u16string_view value)
     {
+        if (m_nValues < std::size(m_values))
+            m_values[m_nValues++] = {m_text.size(), value.size()};
         m_text += value;
-        m_wire += PercentEncode(value);
     }
-    void Number(int64_t number)
+    // At least width digits, as "%0*d".
+    void Number(int64_t number, int width = 1)
     {
-        const std::string digits = std::to_string(number);
-        Literal(std::u16string(digits.begin(), digits.end()));
+        char16_t digits[24];
+        m_text.append(digits, PutNumber(digits, number, width));
     }
-    // Two digits at least, as "%02d".
-    void TwoDigits(int number)
+    // "&<name><index>=<value>" of a level, in one piece: a request holds one per level and kind.
+    void LevelPart(std::u16string_view name, uint32_t index, std::u16string_view value)
     {
-        if (number >= 0 && number < 10)
-            Literal(u"0");
-        Number(number);
+        char16_t part[64];
+        size_t length = 0;
+        part[length++] = u'&';
+        length += name.copy(part + length, 16);
+        length += PutNumber(part + length, index, 1);
+        part[length++] = u'=';
+        length += value.copy(part + length, 16);
+        m_text.append(part, length);
+    }
+    void LevelPart(std::u16string_view name, uint32_t index, int64_t value)
+    {
+        char16_t digits[24];
+        LevelPart(name, index, std::u16string_view(digits, PutNumber(digits, value, 1)));
     }
     const std::u16string& Text() const { return m_text; }
-    std::u16string& Wire() { return m_wire; }
+    // The wire text, the text given up for it.
+    std::u16string TakeWire()
+    {
+        const auto plain = [this](const Span& span) {
+            return std::all_of(m_text.begin() + static_cast<std::ptrdiff_t>(span.start),
+                               m_text.begin() + static_cast<std::ptrdiff_t>(span.start + span.length),
+                               [](char16_t c) { return IsUnreserved(c); });
+        };
+        if (std::all_of(m_values, m_values + m_nValues, plain))
+            return std::move(m_text);
+        std::u16string wire;
+        wire.reserve(m_text.size() + 64);
+        size_t done = 0;
+        const std::u16string_view text(m_text);
+        for (size_t i = 0; i < m_nValues; ++i) {
+            wire += text.substr(done, m_values[i].start - done);
+            AppendEncoded(wire, text.substr(m_values[i].start, m_values[i].length));
+            done = m_values[i].start + m_values[i].length;
+        }
+        wire += text.substr(done);
+        std::fill(m_text.begin(), m_text.end(), u'\0');
+        return wire;
+    }
 
 private:
+    struct Span {
+        size_t start;
+        size_t length;
+    };
+    // The digits of the number at out (24 units of room), at least width of them: their count.
+    static size_t PutNumber(char16_t* out, int64_t number, int width)
+    {
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* at = end;
+        const bool negative = number < 0;
+        uint64_t rest = negative ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+        do {
+            *--at = static_cast<char16_t>(u'0' + rest % 10);
+            rest /= 10;
+        } while ((rest != 0 || end - at < width) && at > digits + 1);
+        if (negative)
+            *--at = u'-';
+        std::copy(at, end, out);
+        return static_cast<size_t>(end - at);
+    }
     std::u16string m_text;
-    std::u16string m_wire;
+    Span m_values[8] = {};
+    size_t m_nValues = 0;
 };
 
 // Whole seconds of a level time; "never" is sent as 0.
@@ -105,58 +218,15 @@ void Md5Hex(std::string_view bytes, std::u16string_view text, char16_t out[URL_C
     MD5_CTX context;
     MD5Init(&context);
     MD5Update(&context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    uint8_t narrowed[256];
-    for (size_t done = 0; done < text.size();) {
-        const size_t count = std::min(sizeof narrowed, text.size() - done);
-        for (size_t i = 0; i < count; ++i)
-            narrowed[i] = static_cast<uint8_t>(text[done + i] & 0xFF);
-        MD5Update(&context, narrowed, count);
-        done += count;
-    }
-    uint8_t digest[MD5_DIGEST_LENGTH];
-    MD5Final(digest, &context);
-    for (size_t i = 0; i < MD5_DIGEST_LENGTH; ++i) {
-        out[2 * i] = static_cast<char16_t>(HEX_DIGITS[digest[i] >> 4]);
-        out[2 * i + 1] = static_cast<char16_t>(HEX_DIGITS[digest[i] & 0xF]);
-    }
-    out[2 * MD5_DIGEST_LENGTH] = 0;
+    HashUnits(context, text);
+    PutHex(context, out);
 }
 
 std::u16string PercentEncode(std::u16string_view value)
 {
     std::u16string out;
     out.reserve(value.size());
-    const auto put = [&out](uint32_t byte) {
-        if (IsUnreserved(byte)) {
-            out += static_cast<char16_t>(byte);
-            return;
-        }
-        out += u'%';
-        out += static_cast<char16_t>(ESCAPE_DIGITS[byte >> 4]);
-        out += static_cast<char16_t>(ESCAPE_DIGITS[byte & 0xF]);
-    };
-    for (size_t i = 0; i < value.size(); ++i) {
-        uint32_t c = value[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
-    }
+    AppendEncoded(out, value);
     return out;
 }
 
@@ -242,7 +312,7 @@ RESULT CWebScoring::SendUser()
     m_nState = WEB_STATE_ACCOUNT;
     RESULT result = ERR_FAILED;
     try {
-        RequestText request;
+        RequestText request(URL_CHARS + 64);
         request.Literal(gd->m_wszWebScoringServerUrl);
         request.Literal(u"?action=set_user&login=");
         request.Value(gd->m_wszLogin);
@@ -250,8 +320,9 @@ RESULT CWebScoring::SendUser()
         request.Value(gd->m_wszPassword);
         request.Literal(u"&email=");
         request.Value(gd->m_wszEmail);
-        result = Send(request.Wire());
-        std::fill(request.Wire().begin(), request.Wire().end(), u'\0');
+        std::u16string wire = request.TakeWire();
+        result = Send(wire);
+        std::fill(wire.begin(), wire.end(), u'\0');
     } catch (const std::bad_alloc&) {
         result = ERR_FAILED;
     }
@@ -340,7 +411,8 @@ bool CWebScoring::BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out)
         platform = &g_aPlatforms[PLATFORM_WIN32];
     const uint32_t levels = m_pWorld->GetScoreLevelCount();
     try {
-        RequestText request;
+        // Room for the address, the fixed parts and two parts of every level.
+        RequestText request(URL_CHARS + 160 + 32 * size_t{levels});
         request.Literal(gd->m_wszWebScoringServerUrl);
         request.Literal(u"?action=set_score&login=");
         request.Value(gd->m_wszLogin);
@@ -352,34 +424,26 @@ bool CWebScoring::BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out)
         request.Value(gd->m_wszAppName);
         request.Literal(u"&version=");
         request.Number(gd->m_anModeVersion[mode]);
-        for (uint32_t i = 0; i < levels; ++i) {
-            request.Literal(u"&score");
-            request.Number(i + 1);
-            request.Literal(u"=");
-            request.Number(record.m_pLevelTimes ? Seconds(record.m_pLevelTimes[i]) : 0);
-        }
-        for (uint32_t i = 0; i < levels; ++i) {
-            request.Literal(u"&mode");
-            request.Number(i + 1);
-            request.Literal(mode == MODE_TIMED ? u"=timeattack" : u"=story");
-        }
+        for (uint32_t i = 0; i < levels; ++i)
+            request.LevelPart(u"score", i + 1, record.m_pLevelTimes ? Seconds(record.m_pLevelTimes[i]) : 0);
+        const std::u16string_view kind = mode == MODE_TIMED ? u"timeattack" : u"story";
+        for (uint32_t i = 0; i < levels; ++i)
+            request.LevelPart(u"mode", i + 1, kind);
         request.Literal(u"&date=");
-        if (record.m_nYear < 1000)
-            request.Literal(record.m_nYear < 10 ? u"000" : record.m_nYear < 100 ? u"00" : u"0");
-        request.Number(record.m_nYear);
+        request.Number(record.m_nYear, 4);
         request.Literal(u"-");
-        request.TwoDigits(record.m_nMonth);
+        request.Number(record.m_nMonth, 2);
         request.Literal(u"-");
-        request.TwoDigits(record.m_nDay);
+        request.Number(record.m_nDay, 2);
         request.Literal(u"_");
-        request.TwoDigits(record.m_nHour);
-        request.TwoDigits(record.m_nMinute);
-        request.TwoDigits(record.m_nSecond);
+        request.Number(record.m_nHour, 2);
+        request.Number(record.m_nMinute, 2);
+        request.Number(record.m_nSecond, 2);
         char16_t crc[URL_CRC_CHARS];
         ComputeUrlCrc(request.Text(), crc);
-        request.Literal(u"&crc=");
-        request.Literal(crc);
-        out = std::move(request.Wire());
+        out = request.TakeWire();
+        out += u"&crc=";
+        out += crc;
     } catch (const std::bad_alloc&) {
         return false;
     }
