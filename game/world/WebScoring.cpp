@@ -207,8 +207,7 @@ int64_t Seconds(const PlayTime& time)
 // Whether the body is exactly the code.
 bool Is(const char* data, int32_t size, std::string_view code)
 {
-    return data && size >= 0 && static_cast<size_t>(size) == code.size() &&
-           std::equal(code.begin(), code.end(), data);
+    return data && size >= 0 && static_cast<size_t>(size) == code.size() && std::equal(code.begin(), code.end(), data);
 }
 
 } // namespace

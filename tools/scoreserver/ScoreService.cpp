@@ -43,7 +43,11 @@ std::string LowBytesOfUnits(std::string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+        size_t length = byte < 0x80             ? 1
+                        : (byte & 0xE0) == 0xC0 ? 2
+                        : (byte & 0xF0) == 0xE0 ? 3
+                        : (byte & 0xF8) == 0xF0 ? 4
+                                                : 0;
         uint32_t c = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
         bool valid = length != 0 && i + length <= text.size();
         for (size_t k = 1; valid && k < length; ++k) {
@@ -127,16 +131,13 @@ std::string ScoreService::Answer(std::string_view host, std::string_view target)
     entry.m_target = std::string(target);
     const size_t question = target.find('?');
     const std::string_view path = target.substr(0, question);
-    const bool decoded =
-        question != std::string_view::npos && DecodeQuery(target.substr(question + 1), entry.m_params);
+    const bool decoded = question != std::string_view::npos && DecodeQuery(target.substr(question + 1), entry.m_params);
 
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string action = entry.Param("action");
-    if (!decoded)
-        entry.m_reply = "error";
-    else if (action == "set_user")
+    if (decoded && action == "set_user")
         entry.m_reply = AnswerUser(entry);
-    else if (action == "set_score")
+    else if (decoded && action == "set_score")
         entry.m_reply = AnswerScore(entry, host, path);
     else
         entry.m_reply = "error";

@@ -22,9 +22,9 @@ inline constexpr const char* DEMO_CRC_PREFIX = "Tq7";
 inline constexpr uint16_t DEFAULT_SCORE_PORT = 18080;
 
 struct ScoreServiceEntry {
-    std::string m_target;                                    // path and query as sent
+    std::string m_target;                                      // path and query as sent
     std::vector<std::pair<std::string, std::string>> m_params; // decoded, in order
-    bool m_bCrcValid = false;                                // for set_score only
+    bool m_bCrcValid = false;                                  // for set_score only
     std::string m_reply;
 
     // The first value of that name, empty when there is none.

@@ -251,11 +251,11 @@ TEST_F(WebScoringTest, RepliesMapToDialogsAndRecords)
     struct Case {
         Sent sent;
         std::string body;
-        int queued;            // finished games queued before the score request
-        int dialog;            // -1: none
-        bool registered;       // the account
-        bool accepted;         // the first game marked sent and saved
-        bool sendScoresAgain;  // the menu dialog sends the rest
+        int queued;           // finished games queued before the score request
+        int dialog;           // -1: none
+        bool registered;      // the account
+        bool accepted;        // the first game marked sent and saved
+        bool sendScoresAgain; // the menu dialog sends the rest
         size_t queueAfter;
     } const cases[] = {
         {ACCOUNT, "1", 0, DIALOG_ACCOUNT_ACCEPTED, true, false, false, 0},

@@ -38,10 +38,11 @@ public:
         UseNetwork();
         // The first section of a name is the one read.
         const std::vector<uint8_t>* demo = DemoArchive().Find("HiddenObjects.External.Desktop.ini");
-        const std::string text = "[WEB_SCORING]\r\nNORMAL_MODE_VERSION = 1\r\nTIMED_MODE_VERSION = 1\r\n"
-                                 "WEB_SCORING_SERVER_URL = " +
-                                 serverUrl + "\r\nWEB_SCORING_CRC_PREFIX = " + DEMO_CRC_PREFIX + "\r\n" +
-                                 std::string(demo->begin(), demo->end());
+        const std::string text =
+            "[WEB_SCORING]\r\nNORMAL_MODE_VERSION = 1\r\nTIMED_MODE_VERSION = 1\r\n"
+            "WEB_SCORING_SERVER_URL = " +
+            serverUrl + "\r\nWEB_SCORING_CRC_PREFIX = " + DEMO_CRC_PREFIX + "\r\n" +
+            std::string(demo->begin(), demo->end());
         DemoArchive().Set("HiddenObjects.External.Desktop.ini", std::vector<uint8_t>(text.begin(), text.end()));
         EXPECT_EQ(Load(), 0) << Utf16ToUtf8(LastError());
         GameData& gd = Game();
@@ -138,13 +139,18 @@ TEST(WebScoringWorldTest, NetworkFaultsLeaveTheGameRunningAndTheGameUnsent)
     const Case cases[] = {
         {"a refused port", {}, true, false, DIALOG_CONNECTION_ERROR},
         {"a server that never answers", {LoopbackReply::NeverAnswer()}, false, false, DIALOG_CONNECTION_ERROR},
-        {"a server that drops before replying", {LoopbackReply::DropBeforeReply()}, false, false,
+        {"a server that drops before replying",
+         {LoopbackReply::DropBeforeReply()},
+         false,
+         false,
          DIALOG_CONNECTION_ERROR},
         {"a cut body", {cut}, false, false, DIALOG_SENDING_SCORES},
-        {"garbage", {LoopbackReply::Ok("<html>Service unavailable</html>", 503)}, false, false,
+        {"garbage",
+         {LoopbackReply::Ok("<html>Service unavailable</html>", 503)},
+         false,
+         false,
          DIALOG_CONNECTION_ERROR},
-        {"a body above the cap", {LoopbackReply::Ok(std::string(20000, '1'))}, false, false,
-         DIALOG_CONNECTION_ERROR},
+        {"a body above the cap", {LoopbackReply::Ok(std::string(20000, '1'))}, false, false, DIALOG_CONNECTION_ERROR},
         {"https against a plain server", {LoopbackReply::Ok("1")}, false, true, DIALOG_CONNECTION_ERROR},
     };
     for (const Case& c : cases) {
