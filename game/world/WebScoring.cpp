@@ -369,6 +369,7 @@ RESULT CWebScoring::QueueScores()
 RESULT CWebScoring::SendNextScore()
 {
     const ScoreRequest* first = FirstRequest();
+    // Queued without a prefix, a game still has its place, so the player hears that it failed.
     if (!first || !m_bHasPrefix)
         return ERR_FAILED;
     m_nState = WEB_STATE_SCORE;
@@ -402,7 +403,7 @@ bool CWebScoring::PopRequest(uint8_t* slot, uint8_t* mode)
 bool CWebScoring::BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out) const
 {
     const GameData* gd = m_pWorldData->m_pGameData;
-    if (slot < 0 || slot >= PROFILE_SLOTS || mode < 0 || mode >= MODE_COUNT || !m_bHasPrefix)
+    if (slot < 0 || slot >= PROFILE_SLOTS || mode < 0 || mode >= MODE_COUNT)
         return false;
     const ProgressRecord& record = gd->m_aProfiles[mode][slot];
     const PlatformInfo* platform = GetPlatformInfo(gd->m_nPlatform);

@@ -87,8 +87,8 @@ public:
     // queue is empty.
     bool PopRequest(uint8_t* slot, uint8_t* mode);
 
-    // The score request of the record of that slot and mode as it goes on the wire; false when
-    // there is no such record or memory ran out.
+    // The score request of the record of that slot and mode as it goes on the wire (without a
+    // prefix its check value is empty); false when there is no such record or memory ran out.
     bool BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out) const;
     // Takes exactly 3 ASCII characters; anything else leaves no prefix, and no score request is
     // sent. It is never logged or shown.

@@ -376,6 +376,8 @@ TEST_F(WebScoringTest, NothingIsSentWithoutAnAddressAPrefixOrRoom)
         m_scoring.SetCrcPrefix(prefix);
         EXPECT_FALSE(m_scoring.HasCrcPrefix());
         ASSERT_EQ(m_scoring.QueueScores(), 0);
+        // Queued, so that the menu dialog reports the failure rather than nothing to send.
+        EXPECT_TRUE(m_scoring.HasQueuedScores());
         EXPECT_EQ(m_scoring.SendNextScore(), ERR_FAILED);
         EXPECT_FALSE(m_scoring.IsBusy());
     }

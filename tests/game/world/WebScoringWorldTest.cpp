@@ -15,6 +15,8 @@
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "tools/scoreserver/ScoreService.h"
 #include "ui/screens/MenuDialog.h"
@@ -30,10 +32,11 @@ constexpr uint32_t CONNECT_MS = 300;
 constexpr uint32_t TOTAL_MS = 800;
 
 // The demo loaded with the network module, the service's address and the demo's prefix, and an
-// account typed in; the demo's switch file turns web scoring on.
+// account typed in; the demo's switch file turns web scoring on. The options, with the password,
+// are saved at Unload under a configuration folder of the test's own.
 class ScoringWorld : public DemoWorld {
 public:
-    explicit ScoringWorld(const std::string& serverUrl)
+    explicit ScoringWorld(const std::string& serverUrl, const std::string& prefix = DEMO_CRC_PREFIX)
     {
         UseNetwork();
         // The first section of a name is the one read.
@@ -41,8 +44,7 @@ public:
         const std::string text =
             "[WEB_SCORING]\r\nNORMAL_MODE_VERSION = 1\r\nTIMED_MODE_VERSION = 1\r\n"
             "WEB_SCORING_SERVER_URL = " +
-            serverUrl + "\r\nWEB_SCORING_CRC_PREFIX = " + DEMO_CRC_PREFIX + "\r\n" +
-            std::string(demo->begin(), demo->end());
+            serverUrl + "\r\nWEB_SCORING_CRC_PREFIX = " + prefix + "\r\n" + std::string(demo->begin(), demo->end());
         DemoArchive().Set("HiddenObjects.External.Desktop.ini", std::vector<uint8_t>(text.begin(), text.end()));
         EXPECT_EQ(Load(), 0) << Utf16ToUtf8(LastError());
         GameData& gd = Game();
@@ -53,6 +55,8 @@ public:
         if (CTpxScreenshot* screenshot = World().GetScreenshot())
             screenshot->m_fAlpha = 0.0f;
     }
+
+    ~ScoringWorld() override { Unload(); }
 
     CMenuDialog& Menu() { return *World().GetMenuDialog(); }
     // A finished story game in slot 0, written to its profile file.
@@ -82,6 +86,10 @@ public:
         record->m_bScoreSent = kept;
         return sent;
     }
+
+private:
+    TempFolder m_config;
+    ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_config.Path().c_str()};
 };
 
 TEST(WebScoringWorldTest, AnAccountAndAGameReachTheScoreService)
@@ -190,6 +198,32 @@ TEST(WebScoringWorldTest, NetworkFaultsLeaveTheGameRunningAndTheGameUnsent)
         EXPECT_EQ(log.find("p w+1"), std::string::npos);
         EXPECT_EQ(log.find("p%20w"), std::string::npos);
     }
+}
+
+TEST(WebScoringWorldTest, WithoutAnAddressOrAPrefixNothingIsSentAndThePlayerIsTold)
+{
+    ScoreService service;
+    LoopbackHttpServer server(LoopbackHttpServer::ScoreServiceReplies(service));
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string prefix;
+    } const cases[] = {
+        {"no address", "", DEMO_CRC_PREFIX},
+        {"a prefix of two characters", server.Url("/score.php"), "ab"},
+        {"a prefix of four characters", server.Url("/score.php"), "abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoringWorld world(c.url, c.prefix);
+        world.Game().m_bAccountRegistered = 1;
+        world.FinishStory();
+        world.SendScores();
+        EXPECT_EQ(world.Menu().m_nDialog, DIALOG_CONNECTION_ERROR);
+        EXPECT_FALSE(world.World().IsScoreClientBusy());
+        EXPECT_TRUE(world.World().HasUnsentScores());
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(WebScoringWorldTest, WithoutTheSwitchOrTheNetworkModuleThereIsNoClient)
