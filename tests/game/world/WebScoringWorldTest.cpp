@@ -30,6 +30,8 @@ using std::chrono::steady_clock;
 // Short enough that a server that never answers costs a fraction of a second.
 constexpr uint32_t CONNECT_MS = 300;
 constexpr uint32_t TOTAL_MS = 800;
+// Longer than a world's load under the sanitizers; the servers stop when the test is done.
+constexpr std::chrono::seconds SERVER_LIFETIME{120};
 
 // The demo loaded with the network module, the service's address and the demo's prefix, and an
 // account typed in; the demo's switch file turns web scoring on. The options, with the password,
@@ -95,7 +97,7 @@ private:
 TEST(WebScoringWorldTest, AnAccountAndAGameReachTheScoreService)
 {
     ScoreService service;
-    LoopbackHttpServer server(LoopbackHttpServer::ScoreServiceReplies(service));
+    LoopbackHttpServer server(LoopbackHttpServer::ScoreServiceReplies(service), SERVER_LIFETIME);
     ScoringWorld world(server.Url("/score.php"));
     ASSERT_TRUE(world.World().HasScoreClient());
     world.FinishStory();
@@ -164,7 +166,7 @@ TEST(WebScoringWorldTest, NetworkFaultsLeaveTheGameRunningAndTheGameUnsent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClosedLoopbackPort closed;
-        LoopbackHttpServer server(c.script, std::chrono::seconds(5));
+        LoopbackHttpServer server(c.script, SERVER_LIFETIME);
         std::string url = c.closedPort ? closed.Url("/score.php") : server.Url("/score.php");
         if (c.https)
             url.replace(0, 4, "https");
@@ -203,7 +205,7 @@ TEST(WebScoringWorldTest, NetworkFaultsLeaveTheGameRunningAndTheGameUnsent)
 TEST(WebScoringWorldTest, WithoutAnAddressOrAPrefixNothingIsSentAndThePlayerIsTold)
 {
     ScoreService service;
-    LoopbackHttpServer server(LoopbackHttpServer::ScoreServiceReplies(service));
+    LoopbackHttpServer server(LoopbackHttpServer::ScoreServiceReplies(service), SERVER_LIFETIME);
     struct Case {
         const char* name;
         std::string url;
