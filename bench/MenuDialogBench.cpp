@@ -9,6 +9,7 @@
 
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
+#include "bench/support/RecordedQuads.h"
 
 #include <GL/glew.h>
 #include <unistd.h>
@@ -271,9 +272,8 @@ private:
     bool m_ready = false;
 };
 
-// The frame's draws as plain quads in screen pixels: each strip of four, or each pair of triangles
-// of a text, with its vertices moved by its matrix, its colours by the object's colour, and the
-// texture of the same place in the frame's list on the OpenGL module.
+// The frame's draws as plain quads in screen pixels, each with the texture of the same place in
+// the frame's list on the OpenGL module.
 std::vector<PlainVertex> RecordDraws(const std::vector<GLuint>& textureIds, std::vector<GLuint>& textureOfQuad)
 {
     CRecordingWorld recording;
@@ -288,29 +288,13 @@ std::vector<PlainVertex> RecordDraws(const std::vector<GLuint>& textureIds, std:
     engine.BeginRender();
     scene.Draw();
     engine.EndRender();
-    const auto scale = [](uint32_t a, uint32_t b, int shift) {
-        return static_cast<uint8_t>(((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255);
-    };
-    for (const RecordedDraw& draw : engine.m_draws) {
-        const auto at = std::find(textures.begin(), textures.end(), draw.textures[0]);
-        const GLuint texture = at == textures.end() ? 0 : textureIds[static_cast<size_t>(at - textures.begin())];
-        const bool strip = draw.record.m_nPrimitiveType == PRIMITIVE_TRIANGLE_STRIP;
-        const size_t step = strip ? 4 : 6;
-        for (size_t first = 0; first + step <= draw.vertices.size(); first += step) {
-            // A text's glyph is written a, b, c, c, b, d.
-            const size_t corners[4] = {0, 1, 2, strip ? 3u : 5u};
-            for (const size_t k : corners) {
-                const RecordedVertex& v = draw.vertices[first + k];
-                const CMatrix4& m = draw.matrix;
-                const float x = v.position.x * m.m[0] + v.position.y * m.m[4] + v.position.z * m.m[8] + m.m[12];
-                const float y = v.position.x * m.m[1] + v.position.y * m.m[5] + v.position.z * m.m[9] + m.m[13];
-                const std::array<uint8_t, 4> rgba{scale(v.diffuse, draw.color, 16), scale(v.diffuse, draw.color, 8),
-                                                  scale(v.diffuse, draw.color, 0), scale(v.diffuse, draw.color, 24)};
-                vertices.push_back({x, y, 0.0f, rgba, v.uv0[0], 1.0f - v.uv0[1]});
-            }
-            textureOfQuad.push_back(texture);
-        }
-    }
+    AppendRecordedQuads(
+        engine.m_draws,
+        [&](const C3DTexture* texture) {
+            const auto at = std::find(textures.begin(), textures.end(), texture);
+            return at == textures.end() ? 0 : textureIds[static_cast<size_t>(at - textures.begin())];
+        },
+        vertices, textureOfQuad);
     return vertices;
 }
 

@@ -12,6 +12,11 @@ void DrawPlainGLQuads(HDC dc, int width, int height, const std::vector<PlainVert
     glOrtho(0, width, height, 0, -1000, 1000);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // Filled, without a program: a module that loaded on this context may have left a wireframe
+    // mesh's state or a combiner program behind.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (glUseProgram)
+        glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);

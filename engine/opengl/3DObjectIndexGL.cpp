@@ -75,6 +75,8 @@ RESULT C3DObjectIndexGL::Create(uint32_t groupCount, uint32_t indexCount)
         else
             m_an32.assign(indexCount, 0);
     } catch (const std::bad_alloc&) {
+        // No storage: no index may be reached through the count either.
+        m_nIndices = 0;
         if (m_pWorldData)
             m_pWorldData->m_nLastError = ERR_OUT_OF_MEMORY;
         return ERR_OUT_OF_MEMORY;

@@ -33,6 +33,36 @@ CVertexWriter::CVertexWriter(C3DObject* mesh) : m_pMesh(mesh)
     m_nVertices = static_cast<uint32_t>(std::min<uint64_t>(interleaved->m_nVertices, bytes / m_layout.stride));
 }
 
+CMeshReader::CMeshReader(C3DObject* mesh) : m_pMesh(mesh)
+{
+    if (C3DObjectIndex* index = mesh->m_pCurrentObjectIndex) {
+        uint8_t size = 0;
+        const auto* data = static_cast<const uint8_t*>(index->GetIndexBuffer(&size));
+        if (data && (size == 2 || size == 4)) {
+            m_pIndices = data;
+            m_nIndexSize = size;
+            m_nIndices = index->m_nIndices;
+        }
+    }
+    // The interleaved meshes reach their records while locked; any other mesh's vertex buffer is
+    // its records, position first, when it gives one with a stride that holds a position.
+    size_t bytes = 0;
+    uint8_t stride = 0;
+    const uint8_t* records = nullptr;
+    if (auto* interleaved = dynamic_cast<C3DObjectInterleaved*>(mesh)) {
+        records = interleaved->VertexRecords(&bytes);
+        stride = interleaved->m_layout.stride;
+    } else {
+        records = static_cast<const uint8_t*>(mesh->GetVertexBuffer(&stride));
+        bytes = size_t{mesh->m_nVertices} * stride;
+    }
+    if (!records || stride < 12)
+        return;
+    m_pRecords = records;
+    m_nStride = stride;
+    m_nVertices = static_cast<uint32_t>(std::min<uint64_t>(mesh->m_nVertices, bytes / stride));
+}
+
 uint8_t* C3DObjectInterleaved::At(uint32_t i, int offset)
 {
     size_t bytes = 0;

@@ -70,6 +70,7 @@ inline void WriteVertexRecord(uint8_t* record, const InterleavedLayout layout, c
 
 class C3DObjectInterleaved : public C3DObjectPrivate {
     friend class CVertexWriter;
+    friend class CMeshReader;
 
 public:
     C3DObjectInterleaved(WorldData* worldData, const InterleavedLayout& layout, VertexConventions conventions)
@@ -165,4 +166,52 @@ private:
     uint32_t m_nVertices = 0; // records that can be written
     InterleavedLayout m_layout{};
     VertexConventions m_conventions{};
+};
+
+// Reads the indices and vertex positions of a locked mesh straight from its buffers, with the
+// results of GetIndex and GetVertexPosition: an index outside the buffer reads 0xFFFFFFFF, a vertex
+// outside the records (0, 0, 0). For hit tests that read every corner of thousands of triangles.
+// Made after the mesh's Lock and used until it is unlocked, created again or released. Buffers a
+// mesh does not hold in memory are read through its getters.
+class CMeshReader {
+public:
+    explicit CMeshReader(C3DObject* mesh);
+
+    uint32_t Index(uint32_t i) const
+    {
+        if (!m_pIndices)
+            return m_pMesh->GetIndex(i);
+        if (i >= m_nIndices)
+            return 0xFFFFFFFFu;
+        if (m_nIndexSize == 2) {
+            uint16_t narrow;
+            std::memcpy(&narrow, m_pIndices + size_t{i} * 2, sizeof narrow);
+            return narrow;
+        }
+        uint32_t wide;
+        std::memcpy(&wide, m_pIndices + size_t{i} * 4, sizeof wide);
+        return wide;
+    }
+
+    CVector3 Position(uint32_t v) const
+    {
+        if (!m_pRecords) {
+            CVector3 p;
+            m_pMesh->GetVertexPosition(&p, v);
+            return p;
+        }
+        if (v >= m_nVertices)
+            return CVector3(0.0f, 0.0f, 0.0f);
+        const uint8_t* p = m_pRecords + size_t{v} * m_nStride;
+        return CVector3(ReadVertexFloat(p), ReadVertexFloat(p + 4), ReadVertexFloat(p + 8));
+    }
+
+private:
+    C3DObject* m_pMesh;
+    const uint8_t* m_pIndices = nullptr; // 2 or 4 bytes each
+    uint8_t m_nIndexSize = 0;
+    uint32_t m_nIndices = 0;
+    const uint8_t* m_pRecords = nullptr;
+    uint32_t m_nVertices = 0; // records that can be read
+    uint32_t m_nStride = 0;
 };

@@ -34,6 +34,8 @@ constexpr bool LOG_GAME = false;
 
 constexpr const char16_t* LOAD_MISSING = u"# CHiddenObjectsWorld::Load failed! \"%s\" is missing !!!\n";
 constexpr const char16_t* PREPARE_MISSING = u"# CHiddenObjectsWorld::OnPrepareGame failed! \"%s\" is missing !!!\n";
+constexpr const char16_t* PREPARE_UNREADABLE =
+    u"# CHiddenObjectsWorld::OnPrepareGame failed! \"%s\" cannot be read !!!\n";
 
 const char16_t* const PHASE_NAMES[PHASE_RECORDS] = {u"EXTRA_OBJECTS", u"HIDDEN_OBJECTS", u"COLLECTION_OBJECTS",
                                                     u"BONUS_OBJECTS"};
@@ -60,7 +62,17 @@ RESULT LoadScreen(CHiddenObjectsWorld& world, Screen* screen, const char16_t* pa
     if (!screen || Failed(screen->Load()))
         return ERR_FAILED;
     const RawStream stream = OpenChecked(world, PREPARE_MISSING, pattern, index);
-    return !stream || Failed(screen->LoadFromRaw(stream.get())) ? ERR_FAILED : 0;
+    if (!stream)
+        return ERR_FAILED;
+    if (Failed(screen->LoadFromRaw(stream.get()))) {
+        // A reader that refused a record has logged why; one that ran out of bytes has not.
+        WorldData* wd = world.m_pWorldData;
+        char16_t name[MAX_PATH_CHARS];
+        if (!wd->m_szLastError[0] && FormatPath(name, MAX_PATH_CHARS, pattern, world.m_GameData.m_wszRawFolder, index))
+            Log(wd->m_szLogPath, true, PREPARE_UNREADABLE, name);
+        return ERR_FAILED;
+    }
+    return 0;
 }
 
 // Makes count screens into a zeroed array, each by make(index), and loads them in index order;

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets with the data writers:
 //   fuzz_seeds FOLDER   makes FOLDER/<target>/<seed> for every target, the same bytes every run.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/LittleEndian.h"
+#include "ui/screens/Screen.h"
 
 #include "tests/support/PictureGoldens.h"
 #include "tools/datakit/CharsetWriter.h"
@@ -35,6 +37,8 @@
 #include "tools/datakit/TgaWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
 #include "tools/datakit/WavWriter.h"
+#include "tools/demodata/DemoData.h"
+#include "tools/demodata/DemoLevels.h"
 
 namespace {
 
@@ -201,6 +205,41 @@ JpegWriterOptions JpegOptions(bool progressive, bool fullChroma, int quality)
     o.fullChroma = fullChroma;
     o.quality = quality;
     return o;
+}
+
+// The demo's own files, as the targets read them: a group byte (the file's element count, as its
+// meshes have a group an element), then the file after its RawHeader.
+void AddDemoSeeds(const fs::path& root)
+{
+    DemoData demo;
+    std::string error;
+    const bool built = demo.Build(root / "demodata-work", error);
+    Checked(built, error);
+    if (!built)
+        return;
+    const auto save = [&](const std::string& target, const std::string& entry, const std::string& name) {
+        const std::vector<uint8_t>* file = demo.Archive().Find(entry);
+        // The header: the version, the signature's length and the signature.
+        const size_t header = file && file->size() >= 6 ? 6 + size_t{ReadLE32(&(*file)[2])} : 0;
+        if (!header || file->size() < header + 4) {
+            Checked(false, "the demo has no " + entry);
+            return;
+        }
+        std::vector<uint8_t> seed{static_cast<uint8_t>(std::min<uint32_t>(ReadLE32(&(*file)[header]), 255))};
+        seed.insert(seed.end(), file->begin() + static_cast<std::ptrdiff_t>(header), file->end());
+        Save(root / target, name, seed);
+    };
+    for (size_t i = 0; i < DEMO_LEVEL_KINDS.size(); ++i) {
+        const std::string entry = "_raw.full.Win32/_level_" + std::to_string(i) + ".raw";
+        const std::string name = "demo-level-" + std::to_string(i);
+        if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_HIDDEN_OBJECTS) {
+            save("level", entry, name);
+            save("holevel", entry, name);
+        }
+    }
+    save("tooltip", "_raw.full.Win32/_tooltip_0.raw", "demo-tooltip-0");
+    for (int menu = 0; menu < 2; ++menu)
+        save("menu", "_raw.full.Win32/_menu_" + std::to_string(menu) + ".raw", "demo-menu-" + std::to_string(menu));
 }
 
 } // namespace
@@ -723,6 +762,8 @@ int main(int argc, char** argv)
         Checked(OverlayWriter::AppendTooltip(panel, tooltip, error), error);
     }
     Save(tooltips, "two-entries", panel);
+
+    AddDemoSeeds(root);
 
     if (g_failed)
         return 1;

@@ -132,10 +132,9 @@ void* CRecordingObject::GetVertexBuffer(uint8_t* stride)
 RESULT CRecordingObject::Create(uint32_t groupCount, uint32_t vertexCount, uint32_t indexCount)
 {
     const RESULT result = C3DObjectPrivate::Create(groupCount, vertexCount, indexCount);
-    if (result < 0)
-        return result;
-    m_aVertices.assign(vertexCount, Vertex{});
-    return 0;
+    // The records follow the vertex count even when Create fails later, as the buffer reads count on.
+    m_aVertices.assign(m_nVertices, Vertex{});
+    return result < 0 ? result : 0;
 }
 
 RESULT CRecordingObject::Lock()

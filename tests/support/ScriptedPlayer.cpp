@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include "app/WinMain.h"
 #include "core/WorldData.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
+#include "tests/support/BufferStream.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -119,6 +121,9 @@ bool ScriptedPlayer::Frame()
         return false;
     m_nCount += kCountsPerFrame;
     m_bEnded = RunLoopFrame(m_pWorld, m_info) != LoopFrame::RAN;
+    ++m_nFrame;
+    if (m_bDigests && m_nFrame % 60 == 0 && !m_bEnded)
+        m_digests.push_back(Digest());
     return !m_bEnded;
 }
 
@@ -149,6 +154,9 @@ void ScriptedPlayer::WaitForFade(int maxFrames)
 
 void ScriptedPlayer::Send(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (m_bRecording)
+        m_recording += std::to_string(m_nFrame) + ' ' + std::to_string(message) + ' ' + std::to_string(wParam) + ' ' +
+                       std::to_string(lParam) + '\n';
     InjectMessage(MSG{m_info.hWnd, message, wParam, lParam, 0, POINT{0, 0}});
     if (!DispatchWaitingMessages())
         m_bEnded = true;
@@ -232,6 +240,53 @@ void ScriptedPlayer::Type(std::u16string_view text)
         Send(WM_CHAR, unit, kKeyDownBits);
 }
 
+bool ScriptedPlayer::Replay(const std::string& recording, int frames)
+{
+    std::istringstream lines(recording);
+    int frame = 0;
+    unsigned long long message = 0, wParam = 0;
+    long long lParam = 0;
+    while (lines >> frame >> message >> wParam >> lParam) {
+        while (m_nFrame < frame)
+            if (!Frame())
+                return false;
+        // The keys held, as GetKeyState answers them, follow the messages.
+        if (message == WM_KEYDOWN)
+            m_heldKeys.insert(static_cast<int>(wParam));
+        else if (message == WM_KEYUP)
+            m_heldKeys.erase(static_cast<int>(wParam));
+        Send(static_cast<UINT>(message), static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    }
+    while (m_nFrame < frames)
+        if (!Frame())
+            return false;
+    return !m_bEnded;
+}
+
+uint64_t ScriptedPlayer::Digest() const
+{
+    // FNV-1a: the same on every machine and every run.
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const uint8_t*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    CHiddenObjectsWorld& world = *m_pWorld;
+    if (const ProgressRecord* record = world.GetCurrentRecord()) {
+        BufferStream saved;
+        if (world.SaveProfile(&saved, record) >= 0)
+            add(saved.m_bytes.data(), saved.m_bytes.size());
+    }
+    const int32_t fields[] = {world.m_nState, Level(), View(), Phase()};
+    add(fields, sizeof fields);
+    const WorldData& wd = *world.m_pWorldData;
+    add(wd.m_anRandomState, sizeof wd.m_anRandomState);
+    add(&wd.m_nRandomIndex, sizeof wd.m_nRandomIndex);
+    return hash;
+}
+
 void ScriptedPlayer::SetFocused(bool focused)
 {
     SetForcedFocus(focused ? ForcedFocus::Focused : ForcedFocus::Unfocused);
@@ -301,6 +356,21 @@ int32_t ScriptedPlayer::View() const
 {
     const CLevel* level = PlayedLevel(m_pWorld);
     return level ? level->m_nCurrentView : -1;
+}
+
+int32_t ScriptedPlayer::LevelBusy() const { return m_pWorld ? m_pWorld->m_nLevelBusy : 0; }
+
+int32_t ScriptedPlayer::TooltipBusy() const { return m_pWorld ? m_pWorld->m_nTooltipBusy : 0; }
+
+bool ScriptedPlayer::RunUntilIdle(int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (!Frame())
+            return false;
+        if (LevelBusy() == 0 && TooltipBusy() == 0)
+            return true;
+    }
+    return false;
 }
 
 uint32_t ScriptedPlayer::ElementFlags(uint32_t element) const

@@ -94,6 +94,21 @@ public:
     // The main window keeps or loses the focus.
     void SetFocused(bool focused);
 
+    // Recording and replay. While recording, every input message sent is kept as a line
+    // "frame message wParam lParam" (decimal), frame being the number of frames run before it.
+    // Replay sends a recording's messages before the frames they came before, and runs frames to
+    // the recording's last line, or to frames when that is later; false when the program ends
+    // first. Either way, with digests on, the digest is taken after every 60th frame.
+    void StartRecording() { m_bRecording = true; }
+    const std::string& Recording() const { return m_recording; }
+    bool Replay(const std::string& recording, int frames = 0);
+    void KeepDigests() { m_bDigests = true; }
+    const std::vector<uint64_t>& Digests() const { return m_digests; }
+    // A hash of what the game would save of the current record (SaveProfile into memory), with
+    // the screen state, the level, its view and phase, and the random generator's state.
+    uint64_t Digest() const;
+    int FrameNumber() const { return m_nFrame; }
+
     // Probes.
     CHiddenObjectsWorld& World() { return *m_pWorld; }
     HWND Window() const { return m_info.hWnd; }
@@ -115,6 +130,12 @@ public:
     // draws it (with the scene's matrix, or the screen's for a SCREEN element).
     int32_t Phase() const;
     int32_t View() const;
+    // What the level's and the tooltips' last Move returned: non-zero while they animate, when
+    // the world holds messages and phase changes back.
+    int32_t LevelBusy() const;
+    int32_t TooltipBusy() const;
+    // Frames until neither animates; false after maxFrames.
+    bool RunUntilIdle(int maxFrames = 300);
     uint32_t ElementFlags(uint32_t element) const;
     std::optional<POINT> ElementPoint(uint32_t element) const;
     // A click on that point: false, and nothing sent, without such an element.
@@ -141,4 +162,9 @@ private:
     std::vector<int32_t> m_trace;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_opened;
+    int m_nFrame = 0; // frames run since Start
+    bool m_bRecording = false;
+    std::string m_recording;
+    bool m_bDigests = false;
+    std::vector<uint64_t> m_digests;
 };

@@ -23,6 +23,11 @@ inline constexpr int32_t DEMO_STUDY_LEVEL = 0;
 inline constexpr int32_t DEMO_GARDEN_LEVEL = DEMO_LEVEL_COUNT - 1;
 
 // Elements of the study the tooltip and the tests name.
+inline constexpr int32_t STUDY_KEY = 1;
+inline constexpr int32_t STUDY_CUP = 2;
+inline constexpr int32_t STUDY_COIN_A = 3;
+inline constexpr int32_t STUDY_COIN_B = 4;
+inline constexpr int32_t STUDY_RING = 5;
 inline constexpr int32_t STUDY_GEM_A = 7;
 inline constexpr int32_t STUDY_GEM_B = 8;
 inline constexpr int32_t STUDY_DECORATION = 13; // shown by the tooltip's completion

@@ -8,6 +8,7 @@
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DObjectInterleaved.h"
 #include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 
@@ -217,13 +218,13 @@ RESULT CScreenLayered::HitTestElement(uint32_t element, float x, float y)
                                                                                  : &gd->m_mtxScene;
     CMathHelper& math = *m_pWorldData->m_pMathHelper;
     const CVector3 origin(x, y, 1.0f), direction(0.0f, 0.0f, -1.0f);
+    const CMeshReader reader(mesh);
     // Triangle lists; a last triangle the group holds only in part is not read.
     for (int64_t i = first; matrix && i + 2 < end; i += 3) {
         CVector3 corners[3];
         for (int k = 0; k < 3; ++k) {
-            const auto vertex = static_cast<uint32_t>(mesh->GetIndex(static_cast<uint32_t>(i + k)) + baseVertex);
-            CVector3 position;
-            mesh->GetVertexPosition(&position, vertex);
+            const auto vertex = static_cast<uint32_t>(reader.Index(static_cast<uint32_t>(i + k)) + baseVertex);
+            const CVector3 position = reader.Position(vertex);
             math.Vec3TransformCoord(&corners[k], &position, matrix);
         }
         if (math.IntersectRayTriangle(&origin, &direction, &corners[0], &corners[1], &corners[2], nullptr, nullptr) !=

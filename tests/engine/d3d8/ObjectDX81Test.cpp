@@ -5,6 +5,7 @@
 #include "engine/d3d8/3DObjectDX81.h"
 #include "engine/d3d8/3DObjectIndexDX81.h"
 #include "engine/d3d8/3DTextureDX81.h"
+#include "engine/render/3DObjectInterleaved.h"
 #include "tests/engine/d3d8/EngineDX81Fixture.h"
 
 namespace {
@@ -112,6 +113,33 @@ TEST_F(ObjectDX81Test, VerticesAreStoredInTheLayoutOfTheirFormat)
         EXPECT_EQ(mesh->m_pLockedVertices, nullptr);
         EXPECT_EQ(mesh->GetVertexDiffuse(1), 0u); // only while locked
         m_engine->DestroyObject(mesh);
+    }
+}
+
+// The records are in reach only while the mesh is locked: a reader made then reads them straight,
+// one made outside a lock goes through the getters; both give what the getters give.
+TEST_F(ObjectDX81Test, TheMeshReaderReadsTheLockedBuffers)
+{
+    C3DObject* mesh = MakeMesh(OBJECT_FORMAT_SCREEN, 0);
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        if (locked) {
+            ASSERT_EQ(mesh->Lock(), 0);
+        }
+        const CMeshReader reader(mesh);
+        for (const uint32_t i : {0u, 3u, 4u}) {
+            EXPECT_EQ(reader.Index(i), mesh->GetIndex(i));
+            CVector3 expected;
+            mesh->GetVertexPosition(&expected, i);
+            const CVector3 read = reader.Position(i);
+            EXPECT_EQ(read.x, expected.x);
+            EXPECT_EQ(read.y, expected.y);
+        }
+        if (locked) {
+            EXPECT_EQ(reader.Position(3).x, 1.0f);
+            EXPECT_EQ(reader.Position(3).y, 1.0f);
+            mesh->Finalize(false);
+        }
     }
 }
 

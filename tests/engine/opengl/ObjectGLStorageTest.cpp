@@ -158,4 +158,41 @@ TEST_F(ObjectGLStorageTest, IndexBuffersKeepTheirWidthAndRefuseOtherTypes)
     EXPECT_EQ(m_engine->DestroyIndexBuffer(wide), 0);
 }
 
+// Hit tests read indices and positions straight from the buffers: the same values as the getters,
+// for either index width, every vertex layout, and indices or vertices beyond the buffers.
+TEST_F(ObjectGLStorageTest, TheMeshReaderReadsWhatTheGettersGive)
+{
+    for (const uint32_t width : {OBJECT_INDEX16, OBJECT_INDEX32})
+        for (const uint32_t format :
+             {OBJECT_FORMAT_SCREEN, OBJECT_FORMAT_POINT, OBJECT_FORMAT_LIT_TEX2, OBJECT_FORMAT_LIT}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", format " << format);
+            C3DObject* mesh = m_engine->CreateObject(format, 0);
+            ASSERT_NE(mesh, nullptr);
+            mesh->m_dwCreateFlags |= width;
+            ASSERT_EQ(mesh->Create(1, 3, 4), 0);
+            mesh->Lock();
+            for (uint32_t v = 0; v < 3; ++v)
+                mesh->SetVertex(v, 1.0f + v, 2.0f * v, -3.0f * v, 0xFF102030u, 0.5f, 0.5f, 0, 0, 1, 0);
+            // The last index keeps only its low 16 bits in a narrow buffer.
+            const uint32_t indices[4] = {2, 0, 1, 0x10001};
+            for (uint32_t i = 0; i < 4; ++i)
+                mesh->SetIndex(i, indices[i]);
+            const CMeshReader reader(mesh);
+            for (const uint32_t i : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu})
+                EXPECT_EQ(reader.Index(i), mesh->GetIndex(i)) << "index " << i;
+            EXPECT_EQ(reader.Index(3), width == OBJECT_INDEX16 ? 1u : 0x10001u);
+            for (const uint32_t v : {0u, 1u, 2u, 3u, 0x10001u, 0xFFFFFFFFu}) {
+                CVector3 expected;
+                mesh->GetVertexPosition(&expected, v);
+                const CVector3 read = reader.Position(v);
+                EXPECT_EQ(read.x, expected.x) << "vertex " << v;
+                EXPECT_EQ(read.y, expected.y) << "vertex " << v;
+                EXPECT_EQ(read.z, expected.z) << "vertex " << v;
+            }
+            EXPECT_EQ(reader.Position(2).y, 4.0f);
+            mesh->Finalize(false);
+            EXPECT_EQ(m_engine->DestroyObject(mesh), 0);
+        }
+}
+
 } // namespace

@@ -87,4 +87,19 @@ TEST(LevelReferencesTest, ABadReferenceStopsTheLoadWithTheConstructionErrorAndOn
     }
 }
 
+// The demo's study cut short by a byte: the start stops at that file with a line that names it.
+TEST(LevelReferencesTest, AShortLevelFileStopsTheLoad)
+{
+    DemoWorld demo;
+    PakWriter& pak = demo.DemoArchive();
+    const std::vector<uint8_t>* study = pak.Find("_raw.full.Win32/_level_0.raw");
+    ASSERT_NE(study, nullptr);
+    std::vector<uint8_t> cut = *study;
+    cut.pop_back();
+    pak.Set("_raw.full.Win32/_level_0.raw", cut);
+    EXPECT_EQ(demo.Load(), ERR_FAILED);
+    const std::string log = demo.LogText();
+    EXPECT_NE(log.find("\"_raw.full.Win32/_level_0.raw\" cannot be read"), std::string::npos) << log;
+}
+
 } // namespace

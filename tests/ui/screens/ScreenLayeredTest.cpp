@@ -320,6 +320,42 @@ TEST_F(HitTestTest, TooltipsHitWithTheCollisionMeshsOwnPlacement)
     EXPECT_EQ(m_screen.HitTestElement(0, 10, 10), ERR_FAILED);
 }
 
+// The index width decides which corner a large index value names: a narrow buffer keeps its low
+// 16 bits, a wide one names a vertex beyond the mesh, which reads as the origin. A base vertex
+// moves every index of its group.
+TEST_F(ScreenLayeredTest, HitTestsReadIndicesOfEitherWidth)
+{
+    struct Case {
+        uint32_t width;
+        int32_t group;
+        float x, y;
+        bool hit;
+    } cases[] = {
+        {OBJECT_INDEX16, 0, 100, 100, true},  {OBJECT_INDEX16, 0, 10, 10, false},  {OBJECT_INDEX32, 0, 10, 10, true},
+        {OBJECT_INDEX32, 0, 100, 100, false}, {OBJECT_INDEX16, 1, 100, 100, true}, {OBJECT_INDEX32, 1, 10, 10, false},
+    };
+    LayeredDefinition d;
+    d.elements.resize(2);
+    ASSERT_EQ(Read(Definition(d)), 0);
+    C3DObject* mesh = m_screen.m_pCollisionObject;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", group " << c.group << " at " << c.x);
+        mesh->m_dwCreateFlags = (mesh->m_dwCreateFlags & ~(OBJECT_INDEX16 | OBJECT_INDEX32)) | c.width;
+        ASSERT_EQ(mesh->Create(2, 4, 6), 0);
+        mesh->Lock();
+        const CVector3 vertices[] = {{900, 900, 0}, {100, 0, 0}, {0, 100, 0}, {200, 200, 0}};
+        for (uint32_t v = 0; v < 4; ++v)
+            mesh->SetVertex(v, vertices[v].x, vertices[v].y, vertices[v].z, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0);
+        const uint32_t indices[] = {0x10003, 1, 2, 0, 1, 2};
+        for (uint32_t i = 0; i < 6; ++i)
+            mesh->SetIndex(i, indices[i]);
+        mesh->SetGroup(0, 0, 4, 0, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1);
+        mesh->SetGroup(1, 1, 3, 3, 3, 1, PRIMITIVE_TRIANGLE_LIST, 0, -1); // vertices 1 to 3
+        mesh->Finalize(false);
+        EXPECT_EQ(m_screen.HitTestElement(static_cast<uint32_t>(c.group), c.x, c.y), c.hit ? 0 : ERR_FAILED);
+    }
+}
+
 TEST(BuildLocalizedFileName, PutsTheLanguageCodeBeforeTheLastDot)
 {
     struct Case {

@@ -12,40 +12,10 @@
 #include "core/MemoryParameterFile.h"
 #include "core/Stream.h"
 #include "core/WorldData.h"
+#include "tests/support/BufferStream.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TempFolder.h"
 #include "tools/datakit/PakWriter.h"
-
-// A stream over a byte vector, read from the front and written at the back, as the profile
-// records and the definitions are.
-class BufferStream : public CStream {
-public:
-    explicit BufferStream(std::vector<uint8_t> bytes = {})
-        : CStream(STREAM_READ | STREAM_WRITE), m_bytes(std::move(bytes))
-    {
-    }
-
-    RESULT Open() override { return 0; }
-    RESULT Close() override { return 0; }
-    bool Read(void* buffer, size_t size, size_t count) override
-    {
-        if (count && size > Remaining() / count)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + m_read, size * count);
-        m_read += size * count;
-        return true;
-    }
-    bool Write(const void* buffer, size_t size, size_t count) override
-    {
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + size * count);
-        return true;
-    }
-    uint64_t Remaining() override { return m_bytes.size() - m_read; }
-
-    std::vector<uint8_t> m_bytes;
-    size_t m_read = 0;
-};
 
 // What a screen needs of the game around it, on a given world: a game state with identity camera
 // matrices and the raw folder, the compiled-in game settings, and optionally a main archive

@@ -1,0 +1,84 @@
+// The demo's study played by a scripted player as a player plays it: the start to the menu, a
+// new story game, its texts passed, and the objects the toolbar names clicked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
+#include "game/levels/Level.h"
+#include "game/world/HiddenObjectsWorld.h"
+#include "game/world/ScreenState.h"
+#include "tests/game/world/DemoWorld.h"
+#include "tests/support/ScriptedPlayer.h"
+#include "tools/demodata/DemoLevels.h"
+#include "ui/screens/DialogItem.h"
+#include "ui/screens/MenuDialog.h"
+
+// The demo played by a scripted player, from its start to the menu.
+class StudyPlay {
+public:
+    void Begin()
+    {
+        ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
+            << Utf16ToUtf8(m_demo.LastError());
+        CHiddenObjectsWorld& world = m_player.World();
+        world.m_fSpeedFactor = 10.0f;
+        ASSERT_TRUE(m_player.RunTo(STATE_MENU));
+        world.m_fSpeedFactor = 1.0f;
+        m_player.WaitForFade();
+    }
+
+    // Frames until the condition holds: false after maxFrames.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 600)
+    {
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            if (condition())
+                return true;
+            if (!m_player.Frame())
+                return false;
+        }
+        return condition();
+    }
+
+    // The popups' next button, or their close button where both show, until play goes on with
+    // no text left to show.
+    void PassTexts()
+    {
+        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
+        for (int text = 0; text < 12; ++text) {
+            m_player.Frames(30);
+            if (m_player.State() == STATE_PLAY)
+                return;
+            m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
+        }
+    }
+
+    // A click on each element, each after the one before has faded: the level is busy with that
+    // fade, and idle again once it is over.
+    void Find(std::initializer_list<uint32_t> elements)
+    {
+        for (const uint32_t element : elements) {
+            ASSERT_TRUE(m_player.ClickElement(element)) << element;
+            EXPECT_TRUE(RunUntil([&] { return (m_player.ElementFlags(element) & ELEMENT_FOUND) != 0; }, 10))
+                << "element " << element << " not found";
+            EXPECT_TRUE(RunUntil([&] { return m_player.LevelBusy() != 0; }, 10)) << "element " << element;
+            EXPECT_TRUE(m_player.RunUntilIdle()) << "element " << element;
+        }
+    }
+
+    // A new story game played to level 0's first phase, its texts passed.
+    void StartStory()
+    {
+        ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
+        m_player.Frames(5);
+        ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_STORY));
+        ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
+        PassTexts();
+        ASSERT_EQ(m_player.State(), STATE_PLAY);
+    }
+
+    ScriptedPlayer m_player;
+    DemoWorld m_demo;
+};
