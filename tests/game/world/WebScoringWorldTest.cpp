@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/WideString.h"
+#include "engine/network/NetworkEngineOS.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/WebScoring.h"
 #include "platform/inet/WinInet.h"
@@ -40,7 +41,7 @@ class ScoringWorld : public DemoWorld {
 public:
     explicit ScoringWorld(const std::string& serverUrl, const std::string& prefix = DEMO_CRC_PREFIX)
     {
-        UseNetwork();
+        UseNetwork(&RegisterNetworkModuleOS);
         // The first section of a name is the one read.
         const std::vector<uint8_t>* demo = DemoArchive().Find("HiddenObjects.External.Desktop.ini");
         const std::string text =
@@ -231,7 +232,7 @@ TEST(WebScoringWorldTest, WithoutAnAddressOrAPrefixNothingIsSentAndThePlayerIsTo
 TEST(WebScoringWorldTest, WithoutTheSwitchOrTheNetworkModuleThereIsNoClient)
 {
     DemoWorld plain;
-    plain.UseNetwork();
+    plain.UseNetwork(&RegisterNetworkModuleOS);
     plain.Demo().LooseFiles()["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
     ASSERT_EQ(plain.Load(), 0);
     EXPECT_FALSE(plain.World().HasScoreClient());
