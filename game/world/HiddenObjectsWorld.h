@@ -18,6 +18,7 @@
 #include "game/levels/HudWorld.h"
 #include "game/world/MainWindowInfo.h"
 #include "game/world/ScreenState.h"
+#include "game/world/WebScoring.h"
 #include "platform/win32/WinTypes.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/LanguageDescriptor.h"
@@ -89,7 +90,7 @@ inline constexpr size_t CREDITS_TEXT_CHARS = 4096;
 // of Render.
 enum class StateChange { AT_ONCE, QUEUED, APPLIED };
 
-class CHiddenObjectsWorld : public CWorld, public IMenuWorld, public IHudWorld {
+class CHiddenObjectsWorld : public CWorld, public IMenuWorld, public IHudWorld, public IWebScoringWorld {
 public:
     // Zero-fills the game state, links it to the world data and sets its construction values.
     CHiddenObjectsWorld();
@@ -164,7 +165,7 @@ public:
     void OpenURL(const char16_t* url) override;
     void QuitAndOpenURL() override;
     // The menus' view of the world: its menu dialog, the background, the capture and the labels
-    // behind the popups, and its score client, which answers "none" while web scoring is not built.
+    // behind the popups, and its score client, which answers "none" without web scoring.
     CMenuDialog* GetMenuDialog() override;
     // The screen capture has faded out (or there is none).
     bool IsFadeOver() const override;
@@ -179,6 +180,11 @@ public:
     RESULT SendNextScore() override;
     bool HasQueuedScores() override;
     bool HasUnsentScores() override;
+    // What the score client asks of the world: the construction's level count, the menu dialog's
+    // answers, and (below) the save of a record.
+    uint32_t GetScoreLevelCount() override;
+    void ShowWebDialog(int32_t dialog) override;
+    void SendScores() override;
     // The more-games screen with its strings of a language, and its release.
     RESULT OpenMoreGames(int32_t language);
     void CloseMoreGames();
@@ -326,7 +332,7 @@ public:
     RESULT OnLoadVirginProfile(int32_t mode, int32_t slot);
     RESULT LoadProfileFile(int32_t mode, int32_t slot, bool fullState);
     RESULT SaveProfileFile(int32_t mode, int32_t slot);
-    RESULT SaveProfileSlot(int32_t slot, int32_t mode);
+    RESULT SaveProfileSlot(int32_t slot, int32_t mode) override;
     // Saves the current record when a game is chosen and started.
     RESULT SaveStartedProfile();
     // Empties the file, clears the record but its best time, and the name when asked.

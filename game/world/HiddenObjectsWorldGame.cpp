@@ -234,7 +234,7 @@ RESULT CHiddenObjectsWorld::LoadWebScoring()
     WorldData* wd = m_pWorldData;
     if (!m_pNetworkEngine || !m_GameData.m_bWebScoring)
         return 0;
-    m_pWebScoring = new (std::nothrow) CWebScoring(wd);
+    m_pWebScoring = new (std::nothrow) CWebScoring(wd, this);
     if (!m_pWebScoring || Failed(m_pWebScoring->Load())) {
         Log(wd->m_szLogPath, LOG_GAME, u"# CHiddenObjectsWorld::Load failed! CWebScoring error\n");
         return ERR_FAILED;

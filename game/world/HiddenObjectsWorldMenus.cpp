@@ -405,19 +405,38 @@ CTpxScreenshot* CHiddenObjectsWorld::GetScreenshot() { return m_pScreenshot.get(
 
 IPopupLabels* CHiddenObjectsWorld::GetPopupLabels() { return m_pLabels; }
 
-// No score client is built yet: nothing is ever sent or waiting.
-bool CHiddenObjectsWorld::HasScoreClient() { return false; }
+bool CHiddenObjectsWorld::HasScoreClient() { return m_pWebScoring != nullptr; }
 
-bool CHiddenObjectsWorld::HasQueuedScores() { return false; }
+bool CHiddenObjectsWorld::HasQueuedScores() { return m_pWebScoring && m_pWebScoring->HasQueuedScores(); }
 
-bool CHiddenObjectsWorld::IsScoreClientBusy() { return false; }
+bool CHiddenObjectsWorld::IsScoreClientBusy() { return m_pWebScoring && m_pWebScoring->IsBusy(); }
 
-void CHiddenObjectsWorld::ResetScoreState() {}
+void CHiddenObjectsWorld::ResetScoreState()
+{
+    if (m_pWebScoring)
+        m_pWebScoring->ResetState();
+}
 
-RESULT CHiddenObjectsWorld::SendUser() { return ERR_FAILED; }
+RESULT CHiddenObjectsWorld::SendUser() { return m_pWebScoring ? m_pWebScoring->SendUser() : ERR_FAILED; }
 
-RESULT CHiddenObjectsWorld::QueueScores() { return ERR_FAILED; }
+RESULT CHiddenObjectsWorld::QueueScores() { return m_pWebScoring ? m_pWebScoring->QueueScores() : ERR_FAILED; }
 
-RESULT CHiddenObjectsWorld::SendNextScore() { return ERR_FAILED; }
+RESULT CHiddenObjectsWorld::SendNextScore() { return m_pWebScoring ? m_pWebScoring->SendNextScore() : ERR_FAILED; }
 
-bool CHiddenObjectsWorld::HasUnsentScores() { return false; }
+bool CHiddenObjectsWorld::HasUnsentScores() { return m_pWebScoring && m_pWebScoring->HasUnsentScores(); }
+
+uint32_t CHiddenObjectsWorld::GetScoreLevelCount() { return m_nLevelCount; }
+
+void CHiddenObjectsWorld::ShowWebDialog(int32_t dialog)
+{
+    if (!m_pMenuDialog)
+        return;
+    m_pMenuDialog->m_nWebState = 0;
+    m_pMenuDialog->ShowDialog(dialog);
+}
+
+void CHiddenObjectsWorld::SendScores()
+{
+    if (m_pMenuDialog)
+        m_pMenuDialog->SendScores();
+}

@@ -99,7 +99,8 @@ RESULT CHiddenObjectsWorld::LoadGameSettings()
         gd.m_nBrightness = static_cast<uint16_t>(
             std::clamp<int32_t>(external.GetInt(u"BRIGHTNESS", u"DEFAULT_BRIGHTNESS", 127), 0, MAX_BRIGHTNESS));
 
-    // The score client (LoadWebScoring) waits until CWebScoring is built.
+    if (LoadWebScoring() < 0)
+        return ERR_FAILED;
 
     LoadWebSettings();
     gd.m_nMode = MODE_NONE;

@@ -511,6 +511,23 @@ int main(int argc, char** argv)
     Save(switches, "demo", SwitchFileWriter::Build(SwitchFile{}));
     Save(switches, "developer", SwitchFileWriter::Build(SwitchFile{2, 1, 1, 1, 0, 1}));
 
+    // Score service replies: the choice byte (odd: a score request; the next bits, the finished
+    // games), then the body.
+    const fs::path replies = root / "webscoring";
+    const auto reply = [](uint8_t choice, std::string_view body) {
+        std::vector<uint8_t> bytes{choice};
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    Save(replies, "account-1", reply(0x00, "1"));
+    Save(replies, "account-2", reply(0x00, "2"));
+    Save(replies, "account-refused", reply(0x00, "-2"));
+    Save(replies, "score-accepted", reply(0x03, "1"));
+    Save(replies, "score-more", reply(0x7F, "2"));
+    Save(replies, "score-refused", reply(0x03, "-3"));
+    Save(replies, "score-newline", reply(0x03, "1\n"));
+    Save(replies, "score-page", reply(0x41, "<html>404</html>"));
+
     // The construction the profile target is made of: 3 levels, 2 tooltips, 40 elements, 5 views.
     const fs::path profile = root / "profile";
     {

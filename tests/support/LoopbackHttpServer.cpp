@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tools/scoreserver/ScoreService.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -120,6 +122,17 @@ LoopbackReply LoopbackReply::DropBeforeReply()
 LoopbackHttpServer::LoopbackHttpServer(std::vector<LoopbackReply> script, milliseconds lifetime)
     : m_script(std::move(script)), m_deadline(steady_clock::now() + lifetime)
 {
+    Start();
+}
+
+LoopbackHttpServer::LoopbackHttpServer(LoopbackReplyFunction reply, milliseconds lifetime)
+    : m_replyFunction(std::move(reply)), m_deadline(steady_clock::now() + lifetime)
+{
+    Start();
+}
+
+void LoopbackHttpServer::Start()
+{
     m_listener = LoopbackSocket(m_nPort);
     if (::listen(m_listener, 8) != 0) {
         ::close(m_listener);
@@ -154,6 +167,15 @@ std::vector<LoopbackReply> LoopbackHttpServer::RedirectChain(int count, Loopback
     return script;
 }
 
+LoopbackReplyFunction LoopbackHttpServer::ScoreServiceReplies(ScoreService& service)
+{
+    return [&service](const LoopbackRequest& request) {
+        const auto host = request.m_headers.find("host");
+        return LoopbackReply::Ok(
+            service.Answer(host == request.m_headers.end() ? std::string() : host->second, request.m_target));
+    };
+}
+
 bool LoopbackHttpServer::Stopping() const { return m_bStop.load() || steady_clock::now() >= m_deadline; }
 
 bool LoopbackHttpServer::Wait(milliseconds time)
@@ -171,7 +193,7 @@ bool LoopbackHttpServer::Wait(milliseconds time)
 void LoopbackHttpServer::Run()
 {
     size_t served = 0;
-    while (served < m_script.size() && !Stopping()) {
+    while ((m_replyFunction || served < m_script.size()) && !Stopping()) {
         pollfd waiting{m_listener, POLLIN, 0};
         if (::poll(&waiting, 1, static_cast<int>(TICK.count())) <= 0)
             continue;
@@ -179,7 +201,7 @@ void LoopbackHttpServer::Run()
         if (connection < 0)
             continue;
         ++m_nConnections;
-        Serve(connection, m_script[served++]);
+        Serve(connection, served++);
         ::close(connection);
     }
     // Later clients are refused rather than left waiting.
@@ -237,7 +259,7 @@ bool LoopbackHttpServer::Send(int connection, const std::string& bytes)
     return true;
 }
 
-void LoopbackHttpServer::Serve(int connection, const LoopbackReply& reply)
+void LoopbackHttpServer::Serve(int connection, size_t index)
 {
     LoopbackRequest request;
     if (!ReadRequest(connection, request))
@@ -246,6 +268,7 @@ void LoopbackHttpServer::Serve(int connection, const LoopbackReply& reply)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(request);
     }
+    const LoopbackReply reply = m_replyFunction ? m_replyFunction(request) : m_script[index];
 
     if (reply.m_eKind == LoopbackReply::eDropBeforeReply)
         return;

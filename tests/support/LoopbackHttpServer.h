@@ -1,10 +1,11 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the network tests: it listens on a port of the
-// system's choosing, answers each connection with the next reply of its script, and records what
-// it was sent.
+// system's choosing, answers each connection with the next reply of its script, or with what its
+// reply function makes of the request, and records what it was sent.
 //
 // It serves one request per connection and closes it, so a client opens a fresh connection for
 // every redirect. Once the script is used up, or its lifetime has passed, it stops listening by
-// itself, and further connections are refused. It runs on a thread of its own, which the
+// itself, and further connections are refused; a server with a reply function serves until its
+// lifetime has passed. It runs on a thread of its own, which the
 // destructor stops and joins.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,9 +47,16 @@ struct LoopbackRequest {
     std::map<std::string, std::string> m_headers; // names in lower case
 };
 
+class ScoreService;
+
+// A request in, its reply out. It runs on the server's thread.
+using LoopbackReplyFunction = std::function<LoopbackReply(const LoopbackRequest&)>;
+
 class LoopbackHttpServer {
 public:
     explicit LoopbackHttpServer(std::vector<LoopbackReply> script,
+                                std::chrono::milliseconds lifetime = std::chrono::seconds(10));
+    explicit LoopbackHttpServer(LoopbackReplyFunction reply,
                                 std::chrono::milliseconds lifetime = std::chrono::seconds(10));
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -62,10 +71,13 @@ public:
 
     // A script of count redirects, each to the next ("/hop1", "/hop2", ...), then the last reply.
     static std::vector<LoopbackReply> RedirectChain(int count, LoopbackReply last);
+    // Replies as the fake score service gives them, which must outlive the server.
+    static LoopbackReplyFunction ScoreServiceReplies(ScoreService& service);
 
 private:
+    void Start();
     void Run();
-    void Serve(int connection, const LoopbackReply& reply);
+    void Serve(int connection, size_t index);
     bool ReadRequest(int connection, LoopbackRequest& request);
     bool Send(int connection, const std::string& bytes);
     // Sleeps up to the time given; false when the server is asked to stop meanwhile.
@@ -73,6 +85,7 @@ private:
     bool Stopping() const;
 
     std::vector<LoopbackReply> m_script;
+    LoopbackReplyFunction m_replyFunction;
     std::chrono::steady_clock::time_point m_deadline;
     int m_listener = -1;
     uint16_t m_nPort = 0;

@@ -35,6 +35,7 @@
 #include "tools/demodata/DemoScreens.h"
 #include "tools/demodata/DemoSlidingBlock.h"
 #include "tools/demodata/DemoTilePuzzle.h"
+#include "tools/scoreserver/ScoreService.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -58,7 +59,9 @@ std::string ExternalSettings()
     w.Key("NORMAL_MODE_VERSION", "1");
     w.Key("TIMED_MODE_VERSION", "1");
     w.Key("MAIN_WEB_SITE_URL", "https://example.org/");
-    w.Key("WEB_SCORING_SERVER_URL", "http://127.0.0.1:8080/score.php");
+    // The fake score service of tools/scoreserver, on its default port, with its prefix.
+    w.Key("WEB_SCORING_SERVER_URL", "http://127.0.0.1:18080/score.php");
+    w.Key("WEB_SCORING_CRC_PREFIX", DEMO_CRC_PREFIX);
     w.Section("FACEBOOK");
     w.Key("ENABLE_FACEBOOK", "0");
     w.Key("FACEBOOK_URL", "https://example.org/social");
@@ -255,8 +258,8 @@ bool DemoData::Build(const fs::path& work, std::string& error)
 {
     m_archive.Add("HiddenObjects.External.Desktop.ini", ExternalSettings());
     // The charset font stays forced, so that the three languages show; the glyph font is there for
-    // a switch file that lets it be chosen.
-    m_looseFiles["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
+    // a switch file that lets it be chosen. Web scoring is on.
+    m_looseFiles["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 1, 1, 0, 1});
     AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const FontCodeMap codes = CharsetCodes(pages);

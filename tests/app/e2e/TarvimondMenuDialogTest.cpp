@@ -78,15 +78,15 @@ TEST(TarvimondMenuDialogTest, OptionsLanguagesFrenchRetitlesTheWindow)
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(screen.WaitForTitle(kTitle, 20s)) << "no window titled \"" << kTitle << "\"";
 
-    // The main menu: play, profiles, options and quit at least; clicks on an empty corner skip
-    // the logos meanwhile.
+    // The main menu: play, the score account, profiles, options and quit at least; clicks on an
+    // empty corner skip the logos meanwhile.
     std::vector<int> rows;
     for (auto until = std::chrono::steady_clock::now() + 60s;
-         rows.size() < 4 && std::chrono::steady_clock::now() < until;) {
+         rows.size() < 5 && std::chrono::steady_clock::now() < until;) {
         ASSERT_TRUE(screen.ClickAt(980, 40)) << "no XTEST extension";
-        rows = WaitForRows(screen, kMiddle, 4, 2s);
+        rows = WaitForRows(screen, kMiddle, 5, 2s);
     }
-    ASSERT_GE(rows.size(), 4u) << "no main menu";
+    ASSERT_GE(rows.size(), 5u) << "no main menu";
     // Rows stop moving once the menu has slid into place; a click while the screen before still
     // fades out is not taken, so each click is given again until the next dialog shows.
     std::this_thread::sleep_for(1s);
@@ -102,7 +102,7 @@ TEST(TarvimondMenuDialogTest, OptionsLanguagesFrenchRetitlesTheWindow)
         return shown;
     };
     // Two sliders, wider than any row of the main menu, the display row, languages and credits.
-    ASSERT_EQ(clickUntil(kMiddle, rows[2], kSliderColumn, 2).size(), 2u) << "no options dialog"; // options
+    ASSERT_EQ(clickUntil(kMiddle, rows[3], kSliderColumn, 2).size(), 2u) << "no options dialog"; // options
     rows = RowsAt(screen.Capture(), kMiddle);
     ASSERT_EQ(rows.size(), 5u);
     // English and French side by side, Russian below English.

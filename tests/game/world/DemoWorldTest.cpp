@@ -59,7 +59,7 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     // The switch file, the layout and the settings.
     EXPECT_EQ(gd.m_bForceCharset, 1);
     EXPECT_EQ(gd.m_bDeveloper, 0);
-    EXPECT_EQ(gd.m_bWebScoring, 0);
+    EXPECT_EQ(gd.m_bWebScoring, 1);
     EXPECT_EQ(gd.m_bWebLinks, 1);
     EXPECT_EQ(wd.m_wVirtualWidth, 1024);
     EXPECT_EQ(wd.m_wVirtualHeight, 768);

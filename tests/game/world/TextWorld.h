@@ -41,8 +41,9 @@
 
 class TextWorld {
 public:
-    // Registers a renderer module with a world, as the shell does before ValidateModules.
-    using RendererRegistration = RESULT (*)(CWorld* world);
+    // Registers a module with a world, as the shell does before ValidateModules.
+    using ModuleRegistration = RESULT (*)(CWorld* world);
+    using RendererRegistration = ModuleRegistration;
 
     TextWorld()
         : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
@@ -108,6 +109,10 @@ public:
         CRecordingAudioEngine::s_startFiles = {u"Data_full_Win32\\sounds/music.wav"};
     }
 
+    // A network module, registered as the shell registers the program's, whose HTTP client the
+    // score client sends through.
+    void UseNetwork(ModuleRegistration registration) { m_pfnNetwork = registration; }
+
     // Without the game's tables (external settings, construction, tutorial table) and the screens'
     // pictures and menus in the main archive, for a test that brings its own.
     void WithoutGameData() { m_bGameData = false; }
@@ -168,7 +173,10 @@ public:
         if (m_bAudio) {
             EXPECT_EQ(m_bRecordingAudio ? RegisterRecordingAudioModule(&world) : RegisterAudioModuleDX81(&world), 0);
         }
-        EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, 0, world.m_pWorldData), 0);
+        if (m_pfnNetwork) {
+            EXPECT_EQ(m_pfnNetwork(&world), 0);
+        }
+        EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, m_pfnNetwork ? 1 : 0, world.m_pWorldData), 0);
         world.InitPaths();
         world.m_GameData.m_bForceCharset = 1; // as the shell sets it
         world.m_pfnAppCallback = &RecordEvent;
@@ -262,6 +270,7 @@ private:
     bool m_bGameData = true;
     bool m_bAudio = false;
     bool m_bRecordingAudio = false;
+    ModuleRegistration m_pfnNetwork = nullptr;
     RendererRegistration m_pfnRenderer = &RegisterRecordingModule;
     uint32_t m_nRendererRow = 2;
     HWND m_hWindow = nullptr;
