@@ -113,10 +113,13 @@ void Canvas::Paint(const Rgb& color, float opacity, const Coverage& coverage)
             if (a <= 0.0f)
                 continue;
             uint8_t* p = picture.At(x, y);
-            const float below = p[3] / 255.0f * (1.0f - a), total = a + below;
+            // A picture without alpha is opaque everywhere and stays without it.
+            const bool alpha = picture.channels == 4;
+            const float below = (alpha ? p[3] / 255.0f : 1.0f) * (1.0f - a), total = a + below;
             for (size_t c = 0; c < 3; ++c)
                 p[c] = static_cast<uint8_t>(std::lround((color[c] * a + p[c] * below) / total));
-            p[3] = static_cast<uint8_t>(std::lround(total * 255.0f));
+            if (alpha)
+                p[3] = static_cast<uint8_t>(std::lround(total * 255.0f));
         }
 }
 
