@@ -240,9 +240,12 @@ void AddDemoSeeds(const fs::path& root)
         if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_HIDDEN_OBJECTS) {
             save("level", entry, name);
             save("holevel", entry, name);
-        } else if (DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_CLICK_SCORE) {
+        } else {
             save("level", entry, name);
-            save("clickscore", entry, name);
+            save(DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_CLICK_SCORE   ? "clickscore"
+                 : DEMO_LEVEL_KINDS[i] == SCREEN_LEVEL_TILE_PUZZLE ? "tilelevel"
+                                                                   : "slidinglevel",
+                 entry, name);
         }
     }
     save("tooltip", "_raw.full.Win32/_tooltip_0.raw", "demo-tooltip-0");
