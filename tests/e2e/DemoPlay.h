@@ -53,9 +53,21 @@ public:
         At("menu");
     }
 
+    // The main dialog of the menu, by the close button of the dialogs over it (the end of a game
+    // comes back to the modes and their best times).
+    void BackToMainDialog()
+    {
+        for (int dialog = 0; dialog < 4 && m_player.Dialog() != DIALOG_MAIN; ++dialog) {
+            CloseText();
+            m_player.Frames(30);
+        }
+        ASSERT_EQ(m_player.Dialog(), DIALOG_MAIN);
+    }
+
     // The options dialog over the menu, and back.
     void VisitOptions()
     {
+        BackToMainDialog();
         ASSERT_TRUE(m_player.ClickItem(ITEM_OPTIONS));
         m_player.Frames(30);
         At("menu_dialog");
@@ -67,7 +79,7 @@ public:
     // From the menu: a new story game through both levels to the outro, and back to the menu.
     void PlayThrough()
     {
-        StartStory();
+        StartNewStory();
         if (::testing::Test::HasFatalFailure())
             return;
         PlayStudy();
@@ -77,6 +89,24 @@ public:
         if (::testing::Test::HasFatalFailure())
             return;
         LeaveOutro();
+    }
+
+    // A new story game from the menu, a started or finished one given up when the menu asks,
+    // played to level 0's first phase with its texts passed.
+    void StartNewStory()
+    {
+        BackToMainDialog();
+        ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
+        m_player.Frames(5);
+        // Once the story is finished its row offers it again.
+        ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_STORY) || m_player.ClickItem(ITEM_REPLAY_STORY));
+        m_player.Frames(5);
+        if (m_player.Dialog() == DIALOG_RESTART_STORY || m_player.Dialog() == DIALOG_REPLAY_STORY) {
+            ASSERT_TRUE(m_player.ClickItem(ITEM_YES)) << "dialog " << m_player.Dialog();
+        }
+        ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
+        PassTexts();
+        ASSERT_EQ(m_player.State(), STATE_PLAY);
     }
 
     void PlayStudy()
@@ -166,6 +196,7 @@ public:
             900))
             << "not back at the menu";
         m_player.WaitForFade();
+        m_player.Frames(30);
     }
 
     // The answer the quiz takes as right, clicked where it is written, then the next button.
@@ -189,7 +220,8 @@ public:
         constexpr float kRow[QUIZ_ANSWERS] = {0.421875f, 0.296875f, 0.671875f, 0.546875f};
         GameData& gd = m_player.World().m_GameData;
         const uint8_t answer = study.m_abQuizOrder[slot];
-        const CVector3 pen(static_cast<float>(kColumn[slot] * (wd.m_wRealWidth / 4)), wd.m_wRealHeight * kRow[slot], 0.0f);
+        const CVector3 pen(static_cast<float>(kColumn[slot] * (wd.m_wRealWidth / 4)), wd.m_wRealHeight * kRow[slot],
+                           0.0f);
         CVector3 extent, at;
         gd.m_pFont->MeasureText(&extent, gd.m_awszQuizAnswers[answer], gd.m_vGameFontSize.x, gd.m_vGameFontSize.y);
         gd.m_pFont->AlignText(&at, &pen, FONT_HIT_TALL | FONT_CENTER_SCREEN_X, &extent);

@@ -31,9 +31,8 @@ int Scene(uint32_t x, uint32_t y, uint32_t c)
 // The scene with the first n blocks of its top row changed by delta.
 Value BlocksOff(uint32_t n, int delta)
 {
-    return [n, delta](uint32_t x, uint32_t y, uint32_t c) {
-        return Scene(x, y, c) + (y < 16 && x / 16 < n ? delta : 0);
-    };
+    return
+        [n, delta](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + (y < 16 && x / 16 < n ? delta : 0); };
 }
 
 TEST(PictureCompare, BlockMeansAgreeWithin8OnMostBlocksAndWithin24OnAll)
@@ -52,18 +51,17 @@ TEST(PictureCompare, BlockMeansAgreeWithin8OnMostBlocksAndWithin24OnAll)
         {"everything 9 brighter", Make([](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + 9; }), false,
          false},
         // Pixels apart but the same means: a dithered block against a flat one.
-        {"dithered",
-         Make([](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + ((x + y) % 2 ? 30 : -30); }), true,
-         false},
+        {"dithered", Make([](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + ((x + y) % 2 ? 30 : -30); }),
+         true, false},
         {"3 blocks off by 24", Make(BlocksOff(3, 24)), true, false},
         {"4 blocks off by 20", Make(BlocksOff(4, 20)), false, false},
         {"1 block off by 25", Make(BlocksOff(1, 25)), false, false},
-        {"only one channel off", Make([](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + (c == 2) * 30; }),
-         false, false},
+        {"only one channel off",
+         Make([](uint32_t x, uint32_t y, uint32_t c) { return Scene(x, y, c) + (c == 2) * 30; }), false, false},
         // An alpha channel beside the colour is not compared.
         {"with alpha", Make([](uint32_t x, uint32_t y, uint32_t c) { return c == 3 ? 0 : Scene(x, y, c); }, kSide, 4),
          true, false},
-        {"a plain clear", Make([](uint32_t, uint32_t, uint32_t c) { return c == 0 ? 51 : c == 1 ? 102 : 153; }), false,
+        {"a plain clear", Make([](uint32_t, uint32_t, uint32_t c) { return 51 * (static_cast<int>(c) + 1); }), false,
          true},
         {"another size", Make(Scene, 144), false, false},
         {"empty", Picture{}, false, true},
@@ -71,8 +69,8 @@ TEST(PictureCompare, BlockMeansAgreeWithin8OnMostBlocksAndWithin24OnAll)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PictureComparison comparison = ComparePictures(scene, c.b);
-        EXPECT_EQ(comparison.Alike(), c.alike) << comparison.closeBlocks << " of " << comparison.blocks
-                                               << " blocks close, worst " << comparison.worst;
+        EXPECT_EQ(comparison.Alike(), c.alike)
+            << comparison.closeBlocks << " of " << comparison.blocks << " blocks close, worst " << comparison.worst;
         EXPECT_EQ(ComparePictures(c.b, scene).Alike(), c.alike) << "either way round";
         EXPECT_EQ(IsPlainClear(c.b), c.plainClear);
     }

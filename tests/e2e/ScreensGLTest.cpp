@@ -1,7 +1,7 @@
 // Every screen of the demo as both GL renderer modules present it, on a window of the X display:
 // the same script on each, the frame presented at each screen captured and kept as a PNG under
 // the build folder (screens/<module>/<screen>.png). No capture is a plain clear, and the two
-// modules' captures of a screen agree in structure.
+// modules' captures of a screen agree in structure. Each world's Unload leaves its lists empty.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +46,10 @@ void CaptureScreens(ScriptedPlayer::Renderer renderer, Captures& captures)
         return;
     play.VisitOptions();
     play.PlayThrough();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ(play.m_demo.Unload(), 0);
+    ExpectNoResourcesLeft(play.m_player);
 }
 
 TEST(ScreensGLTest, BothModulesShowEveryScreenAlike)
