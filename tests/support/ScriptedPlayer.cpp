@@ -101,7 +101,7 @@ ScriptedPlayer::RendererModule ScriptedPlayer::ModuleOf(Renderer renderer)
 }
 
 ScriptedPlayer::ScriptedPlayer(Renderer renderer)
-    : m_renderer(renderer), m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
+    : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
 {
     ResetWindowingState();
     const bool display = renderer != Renderer::NULL_BACKEND;
@@ -169,7 +169,7 @@ RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RES
         if (result < 0)
             return result;
     }
-    // The sound table's sounds stay the audio module's to destroy at its Unload.
+    // The sound table's sounds, made at Load, stay the audio module's to destroy at its Unload.
     const GameData& gd = world.m_GameData;
     for (uint32_t i = 0; gd.m_pSounds && i < gd.m_nSoundCount; ++i)
         m_tableSounds.insert(reinterpret_cast<uintptr_t>(gd.m_pSounds[i].m_pSound));

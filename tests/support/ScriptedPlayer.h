@@ -176,7 +176,6 @@ private:
 
     void TakeResourceCounts();
 
-    Renderer m_renderer;
     TempFolder m_folder;
     ScopedEnv m_appData;
     std::optional<ScopedEnv> m_videoDriver;
