@@ -100,8 +100,7 @@ ScriptedPlayer::RendererModule ScriptedPlayer::ModuleOf(Renderer renderer)
     return {&Register3DModuleDX81, 2, renderer == Renderer::DIRECT3D8 ? "direct3d8" : "null"};
 }
 
-ScriptedPlayer::ScriptedPlayer(Renderer renderer)
-    : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
+ScriptedPlayer::ScriptedPlayer(Renderer renderer) : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str())
 {
     ResetWindowingState();
     const bool display = renderer != Renderer::NULL_BACKEND;
