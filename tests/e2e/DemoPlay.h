@@ -124,6 +124,15 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_PLAY; }, 120));
         m_player.WaitForFade();
 
+        // The wheel zooms in and back out again.
+        const float fit = m_player.World().m_fZoom;
+        m_player.Wheel(500, 400, 2);
+        m_player.Frames(30);
+        EXPECT_GT(m_player.World().m_fZoom, fit) << "zoomed in";
+        m_player.Wheel(500, 400, -2);
+        m_player.Frames(30);
+        EXPECT_FLOAT_EQ(m_player.World().m_fZoom, fit) << "back at the fit";
+
         Find({STUDY_COIN_A, STUDY_COIN_B, STUDY_RING});
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 2; }));
         const CScreenLayeredTooltip& tooltip = *m_player.World().m_ppTooltips[0];
