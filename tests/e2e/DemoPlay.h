@@ -111,7 +111,7 @@ public:
 
     void PlayStudy()
     {
-        Find({STUDY_KEY, STUDY_CUP});
+        Collect({STUDY_KEY, STUDY_CUP});
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; }));
 
         // A tutorial page from the menubar, closed again.
@@ -133,11 +133,11 @@ public:
         m_player.Frames(30);
         EXPECT_FLOAT_EQ(m_player.World().m_fZoom, fit) << "back at the fit";
 
-        Find({STUDY_COIN_A, STUDY_COIN_B, STUDY_RING});
+        Collect({STUDY_COIN_A, STUDY_COIN_B, STUDY_RING});
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 2; }));
         const CScreenLayeredTooltip& tooltip = *m_player.World().m_ppTooltips[0];
         for (const uint32_t gem : {STUDY_GEM_A, STUDY_GEM_B}) {
-            Find({gem});
+            Collect({gem});
             if (gem == STUDY_GEM_A) {
                 // The gem's text waits over the play.
                 ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_MESSAGE; }, 120)) << "no message";
@@ -177,7 +177,7 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_LEVEL_INTRO; }, 300));
         PassTexts();
         ASSERT_EQ(m_player.State(), STATE_PLAY);
-        Find({GARDEN_FEATHER, GARDEN_BELL});
+        Collect({GARDEN_FEATHER, GARDEN_BELL});
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == PHASE_ARROWS; }, 300));
         PassTexts();
         ASSERT_TRUE(m_player.ClickElement(GARDEN_ARROW));
@@ -244,6 +244,33 @@ public:
         const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
         m_player.Click(static_cast<int>(dialog.m_vNavNext.x), static_cast<int>(dialog.m_vNavNext.y));
         m_player.Frames(5);
+    }
+
+    // As Find, but a star the level placed over an object takes the click first: then the object
+    // is clicked again.
+    void Collect(std::initializer_list<uint32_t> elements)
+    {
+        for (const uint32_t element : elements) {
+            for (int click = 0; click < 2 && !(m_player.ElementFlags(element) & ELEMENT_FOUND); ++click) {
+                const uint16_t stars = StarsFound();
+                ASSERT_TRUE(m_player.ClickElement(element)) << element;
+                if (!RunUntil([&] { return (m_player.ElementFlags(element) & ELEMENT_FOUND) != 0; }, 10)) {
+                    ASSERT_GT(StarsFound(), stars) << "element " << element << " not found";
+                }
+            }
+            ASSERT_NE(m_player.ElementFlags(element) & ELEMENT_FOUND, 0u) << "element " << element;
+            EXPECT_TRUE(m_player.RunUntilIdle()) << "element " << element;
+        }
+    }
+
+    // The stars of the level played that were picked up.
+    uint16_t StarsFound()
+    {
+        const CLevel* level = m_player.World().m_ppLevels[m_player.Level()];
+        uint16_t found = 0;
+        for (uint16_t i = 0; i < level->m_nStarCount; ++i)
+            found += (level->m_pStarList[i].m_dwFlags & ELEMENT_FOUND) ? 1 : 0;
+        return found;
     }
 
     // A tooltip that is out slides back at a click anywhere, and takes nothing else of that click.
