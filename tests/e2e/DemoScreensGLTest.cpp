@@ -52,7 +52,7 @@ void CaptureScreens(ScriptedPlayer::Renderer renderer, Captures& captures)
     ExpectNoResourcesLeft(play.m_player);
 }
 
-TEST(ScreensGLTest, BothModulesShowEveryScreenAlike)
+TEST(DemoScreensGLTest, BothModulesShowEveryScreenAlike)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
