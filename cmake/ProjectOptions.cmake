@@ -13,3 +13,13 @@ if(PROJECT_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The demo and the test data are made again by every test that plays them; in the sanitizers'
+# debug build their writers are still compiled optimised, or each such test spends most of its
+# time drawing the demo's pictures.
+function(project_optimize_in_debug target)
+  if(PROJECT_SANITIZE)
+    # GCC's flow analysis under the sanitizers at -O2 warns of the standard library's own members.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O2 -Wno-maybe-uninitialized>)
+  endif()
+endfunction()

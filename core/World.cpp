@@ -437,6 +437,8 @@ RESULT CWorld::Load(HWND hWnd, uint16_t virtualWidth, uint16_t virtualHeight, ui
 RESULT CWorld::Unload()
 {
     WorldData* wd = m_pWorldData;
+    if (m_fnModulesReleaseProbe)
+        m_fnModulesReleaseProbe();
     ReleaseModule(wd, MODULE_3D, m_p3DEngine);
     ReleaseModule(wd, MODULE_AUDIO, m_pAudioEngine);
     ReleaseModule(wd, MODULE_INPUT, m_pInputEngine);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/PackerFile.h"
 #include "core/Result.h"
@@ -69,4 +70,8 @@ public:
     CNetworkEngine* m_pNetworkEngine = nullptr;
     CMathHelper* m_pMathHelper = nullptr;
     CTimerFactor* m_pTimerFactor = nullptr;
+
+    // Tests only: called as Unload begins to release the modules, while their resource lists
+    // still hold whatever the world left in them.
+    std::function<void()> m_fnModulesReleaseProbe;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/win32/WinNative.h"
 #include "platform/win32/WinWindow.h"
@@ -29,6 +30,7 @@ struct ContextState {
 };
 ContextState g_state;
 WglContextMaker g_contextMaker = nullptr;
+WglPresentProbe g_presentProbe;
 
 HWND WindowOf(HDC hdc) { return reinterpret_cast<HWND>(hdc); }
 
@@ -254,11 +256,20 @@ BOOL SwapBuffers(HDC hdc)
         const int bottom = drawableHeight - y - height;
         glBlitFramebuffer(0, 0, g_state.targetWidth, g_state.targetHeight, x, bottom, x + width, bottom + height,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        if (g_presentProbe) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            g_presentProbe(drawableWidth, drawableHeight);
+        }
         SDL_GL_SwapWindow(native);
         glBindFramebuffer(GL_FRAMEBUFFER, g_state.frameBuffer);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
     } else {
+        if (g_presentProbe) {
+            int drawableWidth = 0, drawableHeight = 0;
+            SDL_GL_GetDrawableSize(native, &drawableWidth, &drawableHeight);
+            g_presentProbe(drawableWidth, drawableHeight);
+        }
         SDL_GL_SwapWindow(native);
     }
     Pace();
@@ -266,6 +277,8 @@ BOOL SwapBuffers(HDC hdc)
 }
 
 void WglSetContextMaker(WglContextMaker maker) { g_contextMaker = maker; }
+
+void WglSetPresentProbe(WglPresentProbe probe) { g_presentProbe = std::move(probe); }
 
 void WglSetSwapInterval(int interval)
 {

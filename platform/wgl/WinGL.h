@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "platform/win32/WinTypes.h"
 
@@ -91,6 +92,11 @@ BOOL SwapBuffers(HDC hdc);
 // attributes. Tests use it to refuse steps.
 using WglContextMaker = void* (*)(void* nativeWindow, int depth, int stencil);
 void WglSetContextMaker(WglContextMaker maker);
+
+// Tests only: called in SwapBuffers once the frame is in the window's frame buffer and before the
+// swap, with that frame buffer bound for reading and its drawable size; null for none.
+using WglPresentProbe = std::function<void(int drawableWidth, int drawableHeight)>;
+void WglSetPresentProbe(WglPresentProbe probe);
 
 // Asks for a swap interval (1 = wait for the display); the pacing of SwapBuffers follows it.
 void WglSetSwapInterval(int interval);

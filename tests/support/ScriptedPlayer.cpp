@@ -1,5 +1,8 @@
 #include "tests/support/ScriptedPlayer.h"
 
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -7,11 +10,19 @@
 
 #include "app/WinMain.h"
 #include "core/WorldData.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/d3d8/3DEngineDX81.h"
+#include "engine/network/NetworkEngine.h"
+#include "engine/opengl/3DEngineGL.h"
 #include "engine/render/3DContainer.h"
+#include "engine/render/3DEngine.h"
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "game/world/SoundEntry.h"
 #include "minigames/MiniGames.h"
 #include "platform/d3d8/D3D8Backend.h"
+#include "platform/d3d8/D3D8GLBackend.h"
+#include "platform/wgl/WinGL.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
@@ -52,14 +63,52 @@ C3DContainer* FindShown(C3DContainer* root, uint32_t id)
     return nullptr;
 }
 
+// Walks with the list's cursor, which whoever walks it next sets again first.
+size_t CountOf(CPointerList& list, const std::set<uintptr_t>& except = {})
+{
+    size_t count = 0;
+    for (uintptr_t value = list.GetFirst(); value; value = list.GetNext())
+        count += except.contains(value) ? 0 : 1;
+    return count;
+}
+
+// The frame buffer bound for reading, as a picture with rows from the top.
+Picture ReadFrame(int width, int height)
+{
+    Picture picture;
+    if (width <= 0 || height <= 0)
+        return picture;
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    picture.channels = 3;
+    std::vector<uint8_t> rows(picture.width * picture.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    picture.pixels.resize(rows.size());
+    const size_t stride = picture.width * 3;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        std::copy_n(rows.data() + (picture.height - 1 - y) * stride, stride, picture.pixels.data() + y * stride);
+    return picture;
+}
+
 } // namespace
 
-ScriptedPlayer::ScriptedPlayer()
+ScriptedPlayer::RendererModule ScriptedPlayer::ModuleOf(Renderer renderer)
+{
+    if (renderer == Renderer::OPENGL)
+        return {&Register3DModuleGL, 4, "opengl"};
+    return {&Register3DModuleDX81, 2, renderer == Renderer::DIRECT3D8 ? "direct3d8" : "null"};
+}
+
+ScriptedPlayer::ScriptedPlayer(Renderer renderer)
     : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
       m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str())
 {
     ResetWindowingState();
-    SetHeadlessWindows(true, kWindowWidth, kWindowHeight);
+    const bool display = renderer != Renderer::NULL_BACKEND;
+    if (display)
+        m_videoDriver.emplace("SDL_VIDEODRIVER", "x11");
+    SetHeadlessWindows(!display, kWindowWidth, kWindowHeight);
     SetForcedFocus(ForcedFocus::Focused);
     SetPerformanceCounterSource([this] { return m_nCount; }, [] { return kCounterFrequency; });
     SetTickCountSource([] { return kTickCount; });
@@ -69,7 +118,18 @@ ScriptedPlayer::ScriptedPlayer()
     });
     SetShellOpenRecorder([this](const std::string& address) { m_opened.push_back(address); });
     SetKeyStateSource([this](int key) { return m_heldKeys.contains(key) ? SHORT{-32768} : SHORT{0}; });
-    SetD3D8BackendFactory([] { return std::make_unique<D3D8NullBackend>(); });
+    if (renderer == Renderer::DIRECT3D8)
+        SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
+    else
+        SetD3D8BackendFactory([] { return std::make_unique<D3D8NullBackend>(); });
+    const auto capture = [this](int width, int height) {
+        if (m_bCapturing)
+            m_captured = ReadFrame(width, height);
+    };
+    if (renderer == Renderer::DIRECT3D8)
+        D3D8GLBackend::SetPresentProbe(capture);
+    else if (renderer == Renderer::OPENGL)
+        WglSetPresentProbe(capture);
 }
 
 ScriptedPlayer::~ScriptedPlayer()
@@ -82,6 +142,8 @@ ScriptedPlayer::~ScriptedPlayer()
     if (m_bClassRegistered)
         UnregisterClassW(MAIN_WINDOW_CLASS, m_info.hInstance);
     ReleaseDestroyedWindows();
+    D3D8GLBackend::SetPresentProbe(nullptr);
+    WglSetPresentProbe(nullptr);
     SetD3D8BackendFactory(nullptr);
     SetKeyStateSource({});
     SetShellOpenRecorder({});
@@ -100,6 +162,7 @@ RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RES
         return ERR_FAILED;
     m_bClassRegistered = true;
     world.m_pfnAppCallback = &OnApplicationEvent;
+    world.m_fnModulesReleaseProbe = [this] { TakeResourceCounts(); };
     if (world.CreateMainWindow(kWindowWidth, kWindowHeight, false, 0, &m_info) < 0)
         return ERR_FAILED;
     if (load) {
@@ -107,6 +170,10 @@ RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RES
         if (result < 0)
             return result;
     }
+    // The sound table's sounds, made at Load, stay the audio module's to destroy at its Unload.
+    const GameData& gd = world.m_GameData;
+    for (uint32_t i = 0; gd.m_pSounds && i < gd.m_nSoundCount; ++i)
+        m_tableSounds.insert(reinterpret_cast<uintptr_t>(gd.m_pSounds[i].m_pSound));
     world.CenterMainWindow(&m_info);
     world.ShowMainWindow(&m_info);
     m_trace = {world.m_nState};
@@ -401,4 +468,53 @@ bool ScriptedPlayer::ClickElement(uint32_t element)
         return false;
     Click(at->x, at->y);
     return true;
+}
+
+std::optional<Picture> ScriptedPlayer::CaptureFrame()
+{
+    m_captured.reset();
+    m_bCapturing = true;
+    Frame();
+    m_bCapturing = false;
+    std::optional<Picture> captured = std::move(m_captured);
+    m_captured.reset();
+    if (captured && !captured->IsWhole())
+        captured.reset();
+    return captured;
+}
+
+void ScriptedPlayer::TakeResourceCounts()
+{
+    std::vector<std::string> left;
+    const auto count = [&left](const char* name, CPointerList& list, const std::set<uintptr_t>& except = {}) {
+        if (const size_t n = CountOf(list, except))
+            left.push_back(std::string(name) + ": " + std::to_string(n));
+    };
+    CHiddenObjectsWorld& world = *m_pWorld;
+    if (C3DEngine* engine = world.m_p3DEngine) {
+        count("C3DEngine::m_plistObjects", engine->m_plistObjects);
+        count("C3DEngine::m_plistObjectsIndex", engine->m_plistObjectsIndex);
+        count("C3DEngine::m_plistTextures", engine->m_plistTextures);
+        count("C3DEngine::m_plistShaders", engine->m_plistShaders);
+        count("C3DEngine::m_listStencilShadow", engine->m_listStencilShadow);
+        count("C3DEngine::m_listContainer", engine->m_listContainer);
+    }
+    if (CAudioEngine* audio = world.m_pAudioEngine)
+        count("CAudioEngine::m_listSounds", audio->m_listSounds, m_tableSounds);
+    if (CNetworkEngine* network = world.m_pNetworkEngine) {
+        count("CNetworkEngine::m_listNertworkClientHTTP", network->m_listNertworkClientHTTP);
+        count("CNetworkEngine::m_listNertworkClientTCP", network->m_listNertworkClientTCP);
+        count("CNetworkEngine::m_listNertworkServerTCP", network->m_listNertworkServerTCP);
+        count("CNetworkEngine::m_listNertworkClientUDP", network->m_listNertworkClientUDP);
+        count("CNetworkEngine::m_listNertworkServerUDP", network->m_listNertworkServerUDP);
+    }
+    m_resourcesLeft = std::move(left);
+}
+
+void ExpectNoResourcesLeft(const ScriptedPlayer& player)
+{
+    const std::optional<std::vector<std::string>>& left = player.ResourcesLeftAtUnload();
+    ASSERT_TRUE(left.has_value()) << "the world was not unloaded";
+    for (const std::string& list : *left)
+        ADD_FAILURE() << "left after Unload: " << list;
 }

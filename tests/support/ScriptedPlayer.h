@@ -13,6 +13,10 @@
 // builder that sets its own keeps that). Declare it before the game it plays, so that the
 // world's Unload, whoever runs it, still runs under them.
 //
+// Made for a GL renderer, it plays on real windows of the X display instead, the Direct3D 8
+// module on its GL back end or the OpenGL module (the world builder registers the module that
+// RendererModule names), and it can capture the frames it presents.
+//
 //     ScriptedPlayer player;
 //     DemoWorld demo;
 //     ASSERT_EQ(player.Start(demo.Make(), [&](HWND window) { return demo.Load(window); }), 0);
@@ -32,23 +36,34 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "core/World.h"
 #include "game/world/MainWindowInfo.h"
 #include "platform/win32/WinTypes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tools/datakit/Picture.h"
 
 class CHiddenObjectsWorld;
 
 class ScriptedPlayer {
 public:
     enum class Button { LEFT, RIGHT };
+    // What draws: the Direct3D 8 module on its null back end, headless; or on the display, the
+    // OpenGL module or the Direct3D 8 module on its GL back end.
+    enum class Renderer { NULL_BACKEND, OPENGL, DIRECT3D8 };
+    struct RendererModule {
+        RESULT (*registration)(CWorld* world);
+        uint32_t row; // of the 3D module catalogue
+        const char* name;
+    };
+    static RendererModule ModuleOf(Renderer renderer);
     struct Box {
         std::u16string caption;
         std::u16string text;
         uint32_t flags;
     };
 
-    ScriptedPlayer();
+    explicit ScriptedPlayer(Renderer renderer = Renderer::NULL_BACKEND);
     ~ScriptedPlayer();
     ScriptedPlayer(const ScriptedPlayer&) = delete;
     ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
@@ -145,12 +160,25 @@ public:
     const std::vector<std::string>& OpenedAddresses() const { return m_opened; }
     bool Ended() const { return m_bEnded; }
 
+    // One frame, and the picture it presented (RGB, rows from the top); none on the null back
+    // end, or when the frame presented nothing.
+    std::optional<Picture> CaptureFrame();
+
+    // The renderer's, the audio module's and the network module's resource lists as the world's
+    // Unload found them once its own releases were done, before the modules went: a line
+    // "list: count" for each list that still held something. None before that Unload. The sound
+    // table's sounds, made at Load, do not count: the audio module's Unload destroys them.
+    const std::optional<std::vector<std::string>>& ResourcesLeftAtUnload() const { return m_resourcesLeft; }
+
 private:
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
     void SendPointer(UINT message, int x, int y);
 
+    void TakeResourceCounts();
+
     TempFolder m_folder;
     ScopedEnv m_appData;
+    std::optional<ScopedEnv> m_videoDriver;
     ScopedEnv m_config; // the protected storage's key
     ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
     CHiddenObjectsWorld* m_pWorld = nullptr;
@@ -168,4 +196,11 @@ private:
     std::string m_recording;
     bool m_bDigests = false;
     std::vector<uint64_t> m_digests;
+    bool m_bCapturing = false;
+    std::optional<Picture> m_captured;
+    std::optional<std::vector<std::string>> m_resourcesLeft;
+    std::set<uintptr_t> m_tableSounds;
 };
+
+// The leak probe of the scripted tests: after the world's Unload every resource list was empty.
+void ExpectNoResourcesLeft(const ScriptedPlayer& player);

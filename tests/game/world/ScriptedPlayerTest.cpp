@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObjectContainer.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinTypes.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "ui/screens/MenuDialog.h"
 
 namespace {
@@ -149,6 +151,36 @@ TEST_F(ScriptedPlayerTest, AnItemsPointIsWhereAClickPicksIt)
 
     engine.DestroyContainer(root);
     dialog->m_pDialogContainer = shown;
+}
+
+// The leak probe: the lists as the framework's Unload finds them, before the modules destroy
+// what is left. A game played into the study leaves nothing; a container and a sound that nobody
+// destroys are named.
+TEST(ScriptedPlayerLeakProbe, TheUnloadOfAPlayedGameLeavesNothingAndALeakIsNamed)
+{
+    for (const bool leak : {false, true}) {
+        SCOPED_TRACE(leak ? "with a leak" : "without");
+        StudyPlay play(ScriptedPlayer::Renderer::NULL_BACKEND);
+        play.m_demo.UseAudio();
+        play.Begin();
+        EXPECT_FALSE(play.m_player.ResourcesLeftAtUnload().has_value());
+        play.StartStory();
+        play.Find({STUDY_KEY, STUDY_CUP});
+        CHiddenObjectsWorld& world = play.m_player.World();
+        ASSERT_NE(world.m_pAudioEngine, nullptr);
+        if (leak) {
+            ASSERT_NE(world.m_p3DEngine->CreateContainer(0, false), nullptr);
+            ASSERT_NE(world.m_pAudioEngine->CreateSound(0, 0), nullptr);
+        }
+        ASSERT_EQ(play.m_demo.Unload(), 0);
+        const std::optional<std::vector<std::string>>& left = play.m_player.ResourcesLeftAtUnload();
+        ASSERT_TRUE(left.has_value());
+        if (leak)
+            EXPECT_EQ(*left,
+                      (std::vector<std::string>{"C3DEngine::m_listContainer: 1", "CAudioEngine::m_listSounds: 1"}));
+        else
+            ExpectNoResourcesLeft(play.m_player);
+    }
 }
 
 } // namespace

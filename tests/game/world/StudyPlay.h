@@ -19,6 +19,14 @@
 // The demo played by a scripted player, from its start to the menu.
 class StudyPlay {
 public:
+    StudyPlay() = default;
+    // Drawn by that renderer module instead of the recording renderer.
+    explicit StudyPlay(ScriptedPlayer::Renderer renderer) : m_player(renderer)
+    {
+        const ScriptedPlayer::RendererModule module = ScriptedPlayer::ModuleOf(renderer);
+        m_demo.UseRenderer(module.registration, module.row, nullptr);
+    }
+
     void Begin()
     {
         ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)

@@ -1,0 +1,38 @@
+// The whole demo played in process on the Direct3D 8 module's null back end: from the logos to the
+// outro and back to the menu, the finished story then shown as such, and the world's Unload
+// leaving every resource list empty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/ProgressRecord.h"
+#include "tests/e2e/DemoPlay.h"
+
+namespace {
+
+TEST(DemoPlayThroughTest, PlayThroughFromTheLogosToTheOutroAndBackToTheMenu)
+{
+    DemoPlay play;
+    std::vector<std::string> screens;
+    play.m_fnAt = [&](const std::string& screen) { screens.push_back(screen); };
+    play.BeginAtLogo();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.PlayThrough();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(play.m_player.State(), STATE_MENU);
+    const std::vector<std::string> levels = {"quiz", "tile_puzzle", "sliding_block", "click_score", "outro"};
+    std::vector<std::string> seen;
+    for (const std::string& screen : screens)
+        if (std::find(levels.begin(), levels.end(), screen) != levels.end())
+            seen.push_back(screen);
+    EXPECT_EQ(seen, levels) << "the study's quiz, each mini-game and the outro, in that order";
+    const ProgressRecord* story = play.m_player.World().GetProfileRecord(MODE_NORMAL, play.m_player.Slot());
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->m_bFinished, 1);
+    ASSERT_EQ(play.m_demo.Unload(), 0);
+    ExpectNoResourcesLeft(play.m_player);
+}
+
+} // namespace
