@@ -29,6 +29,7 @@
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DTexture.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
@@ -104,6 +105,7 @@ public:
         const std::u16string archive =
             Utf8ToUtf16((demo.Folder() / "Data_full_Win32" / DemoData::kArchiveName).string());
         SetTickCountSource([] { return 123456u; });
+        RegisterMiniGames(m_world); // the construction names them
         WorldData* wd = m_world.m_pWorldData;
         if (m_world.SetParameters(&m_engine, &m_game, nullptr, archive.c_str(), 0, &LookupEntry, nullptr) != 0 ||
             registration(&m_world) != 0 || ValidateModules(row, 0, 0, 0, wd) != 0)

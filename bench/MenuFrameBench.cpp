@@ -17,6 +17,7 @@
 #include "core/ModuleRegistry.h"
 #include "core/PackerFile.h"
 #include "game/world/HiddenObjectsWorld.h"
+#include "minigames/MiniGames.h"
 #include "platform/win32/WideChar.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/RecordingModule.h"
@@ -46,6 +47,7 @@ public:
         setenv("APPDATA", (m_folder / "appdata").c_str(), 1);
         const std::u16string archive = Utf8ToUtf16((m_folder / "Data_full_Win32" / DemoData::kArchiveName).string());
         CRecordingAudioEngine::s_startFiles = {u"Data_full_Win32\\sounds/music.wav"};
+        RegisterMiniGames(m_world); // the construction names them
         WorldData* wd = m_world.m_pWorldData;
         if (m_world.SetParameters(&m_engine, &m_game, nullptr, archive.c_str(), 0, &LookupEntry, nullptr) != 0 ||
             RegisterRecordingModule(&m_world) != 0 || RegisterRecordingAudioModule(&m_world) != 0 ||
