@@ -14,6 +14,7 @@
 #include "game/world/SoundEntry.h"
 #include "minigames/ClickScoreLevel.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/ScriptedPlayer.h"
@@ -24,31 +25,14 @@
 
 namespace {
 
-class ClickScorePlayTest : public ::testing::Test {
+class ClickScorePlayTest : public ::testing::Test, protected StudyPlay {
 protected:
     void SetUp() override
     {
         m_demo.UseRecordingAudio();
         for (const char16_t* name : {u"Data_full_Win32\\sounds/pop.wav", u"Data_full_Win32\\sounds/miss.wav"})
             CRecordingAudioEngine::s_startFiles.insert(name);
-        ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
-            << Utf16ToUtf8(m_demo.LastError());
-        CHiddenObjectsWorld& world = m_player.World();
-        world.m_fSpeedFactor = 10.0f;
-        ASSERT_TRUE(m_player.RunTo(STATE_MENU));
-        world.m_fSpeedFactor = 1.0f;
-        m_player.WaitForFade();
-    }
-
-    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 600)
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            if (!m_player.Frame())
-                return false;
-        }
-        return condition();
+        Begin();
     }
 
     // The popups' close button until play goes on with no text left to show; the states seen.
@@ -97,9 +81,6 @@ protected:
         ASSERT_EQ(m_player.State(), STATE_PLAY);
         ASSERT_NE(Meadow(), nullptr);
     }
-
-    ScriptedPlayer m_player;
-    DemoWorld m_demo;
 };
 
 TEST_F(ClickScorePlayTest, GreenGemsClickedWinTheRoundAndTheGardenFollows)

@@ -13,6 +13,7 @@
 #include "game/world/ScreenState.h"
 #include "minigames/SlidingBlockLevel.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/datakit/SlidingBlockWriter.h"
@@ -22,41 +23,9 @@
 
 namespace {
 
-class SlidingBlockPlayTest : public ::testing::Test {
+class SlidingBlockPlayTest : public ::testing::Test, protected StudyPlay {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
-            << Utf16ToUtf8(m_demo.LastError());
-        CHiddenObjectsWorld& world = m_player.World();
-        world.m_fSpeedFactor = 10.0f;
-        ASSERT_TRUE(m_player.RunTo(STATE_MENU));
-        world.m_fSpeedFactor = 1.0f;
-        m_player.WaitForFade();
-    }
-
-    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 600)
-    {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            if (!m_player.Frame())
-                return false;
-        }
-        return condition();
-    }
-
-    // The popups' close button until play goes on with no text left to show.
-    void PassTexts()
-    {
-        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
-        for (int text = 0; text < 12; ++text) {
-            m_player.Frames(30);
-            if (m_player.State() == STATE_PLAY)
-                return;
-            m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
-        }
-    }
+    void SetUp() override { Begin(); }
 
     // A new story game, its study skipped: the board in play.
     CSlidingBlockLevel& EnterBoard()
@@ -91,9 +60,6 @@ protected:
         m_player.Drag(Cell(level, column, row), Cell(level, column + dx, row + dy));
         m_player.Frames(2);
     }
-
-    ScriptedPlayer m_player;
-    DemoWorld m_demo;
 };
 
 TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheNextLevel)

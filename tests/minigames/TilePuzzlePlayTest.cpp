@@ -14,6 +14,7 @@
 #include "game/world/SoundEntry.h"
 #include "minigames/TilePuzzleLevel.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/demodata/DemoTilePuzzle.h"
@@ -24,29 +25,17 @@ namespace {
 
 constexpr uint32_t STUDY_ARROW = 11;
 
-class TilePuzzlePlayTest : public ::testing::Test {
+class TilePuzzlePlayTest : public ::testing::Test, protected StudyPlay {
 protected:
     void SetUp() override
     {
         m_demo.UseAudio();
-        ASSERT_EQ(m_player.Start(m_demo.Make(), [&](HWND window) { return m_demo.Load(window); }), 0)
-            << Utf16ToUtf8(m_demo.LastError());
-        CHiddenObjectsWorld& world = m_player.World();
-        world.m_fSpeedFactor = 10.0f;
-        ASSERT_TRUE(m_player.RunTo(STATE_MENU));
-        world.m_fSpeedFactor = 1.0f;
-        m_player.WaitForFade();
+        Begin();
     }
 
     bool RunUntil(const std::function<bool()>& condition, int maxFrames = 900)
     {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (condition())
-                return true;
-            if (!m_player.Frame())
-                return false;
-        }
-        return condition();
+        return StudyPlay::RunUntil(condition, maxFrames);
     }
     void ClickAt(const CVector3& at)
     {
@@ -87,9 +76,6 @@ protected:
                 return static_cast<int32_t>(i);
         return -1;
     }
-
-    ScriptedPlayer m_player;
-    DemoWorld m_demo;
 };
 
 TEST_F(TilePuzzlePlayTest, TheStudysArrowLeadsToThePuzzleWhichIsSolvedByHandAndLeadsToTheGarden)
