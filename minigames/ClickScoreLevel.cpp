@@ -667,20 +667,15 @@ bool CClickScoreLevel::IsHintDisabled()
 void CClickScoreLevel::OnEnter()
 {
     CLevel::OnEnter();
-    CClickScoreView* view = ScoreView();
-    CHiddenObjectsWorld* world = World();
-    if (!view || !world)
+    const CClickScoreView* view = ScoreView();
+    if (!view)
         return;
-    auto add = [&](uint16_t sound) {
-        if (IsSound(sound))
-            world->AddAudio(sound, false);
-    };
     for (uint32_t c = 0; c < m_nCellCount; ++c)
         if (m_pCellRecords[c].m_bSpawnable)
             if (const CPopupKind* kind = KindOf(c))
-                add(kind->m_nClickSound);
-    add(view->m_nMissSound);
-    add(view->m_nSecondSound);
+                AddSound(kind->m_nClickSound);
+    AddSound(view->m_nMissSound);
+    AddSound(view->m_nSecondSound);
 }
 
 void CClickScoreLevel::OnLeaveView()

@@ -744,13 +744,10 @@ bool CSlidingBlockLevel::IsHintChargePaused()
 void CSlidingBlockLevel::OnEnter()
 {
     CLevel::OnEnter();
-    CHiddenObjectsWorld* world = World();
-    const CSlidingBlockView* view = SlidingView();
-    if (!world || !view)
-        return;
-    for (const uint16_t sound : {view->m_nMoveSound, view->m_nSolvedSound})
-        if (IsSound(sound))
-            world->AddAudio(sound, false);
+    if (const CSlidingBlockView* view = SlidingView()) {
+        AddSound(view->m_nMoveSound);
+        AddSound(view->m_nSolvedSound);
+    }
 }
 
 RESULT CSlidingBlockLevel::StartPhase(int32_t phase)

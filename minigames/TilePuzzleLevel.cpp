@@ -423,13 +423,10 @@ RESULT CTilePuzzleLevel::LoadCurrent(CStream* stream, int32_t version)
 void CTilePuzzleLevel::OnEnter()
 {
     CLevel::OnEnter();
-    CHiddenObjectsWorld* world = World();
-    const CTilePuzzleView* view = TileView();
-    if (!world || !view)
-        return;
-    for (const uint16_t sound : {view->m_nMoveSound, view->m_nSolvedSound})
-        if (IsSound(sound))
-            world->AddAudio(sound, false);
+    if (const CTilePuzzleView* view = TileView()) {
+        AddSound(view->m_nMoveSound);
+        AddSound(view->m_nSolvedSound);
+    }
 }
 
 RESULT CTilePuzzleLevel::StartPhase(int32_t phase)

@@ -726,22 +726,17 @@ bool CHiddenObjectsLevel::OnTimeOut()
 void CHiddenObjectsLevel::OnEnter()
 {
     CLevel::OnEnter();
-    CHiddenObjectsView* view = HoView();
-    CHiddenObjectsWorld* world = World();
-    if (!view || !world)
+    const CHiddenObjectsView* view = HoView();
+    if (!view)
         return;
-    auto add = [&](uint16_t sound) {
-        if (IsSound(sound))
-            world->AddAudio(sound, false);
-    };
     for (const CQuizAnswer& answer : view->m_aAnswers)
         for (const CQuizBranch& branch : answer.m_aBranch)
-            add(branch.m_nSound);
+            AddSound(branch.m_nSound);
     for (int t = 0; t < PHASE_RECORDS; ++t) {
-        add(view->m_anClickSounds[t]);
-        add(view->m_anAllFoundSounds[t]);
+        AddSound(view->m_anClickSounds[t]);
+        AddSound(view->m_anAllFoundSounds[t]);
     }
-    add(view->m_nGhostClickSound);
+    AddSound(view->m_nGhostClickSound);
 }
 
 void CHiddenObjectsLevel::OnLeaveView()

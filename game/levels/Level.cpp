@@ -491,21 +491,22 @@ void CLevel::PlaySound(uint16_t sound, bool mark)
         entry.m_pSound->Play();
 }
 
+void CLevel::AddSound(uint16_t sound, bool loop)
+{
+    if (CHiddenObjectsWorld* world = World(); world && IsSound(sound))
+        world->AddAudio(sound, loop);
+}
+
 void CLevel::OnEnter()
 {
-    CHiddenObjectsWorld* world = World();
     const CLevelView* view = CurrentView();
-    if (!world || !view)
+    if (!World() || !view)
         return;
-    const auto add = [&](uint16_t sound, bool loop) {
-        if (IsSound(sound))
-            world->AddAudio(sound, loop);
-    };
-    add(view->m_nTimeOutSound, false);
+    AddSound(view->m_nTimeOutSound);
     for (const CLevelAmbient& ambient : view->m_aAmbient)
-        add(ambient.m_nSound, ambient.m_bLoop != 0);
+        AddSound(ambient.m_nSound, ambient.m_bLoop != 0);
     for (uint32_t i = 0; view->m_pExitSounds && i < m_nExitCount; ++i)
-        add(view->m_pExitSounds[i], false);
+        AddSound(view->m_pExitSounds[i]);
 }
 
 void CLevel::RestartAmbientTimers()

@@ -271,6 +271,9 @@ protected:
     RESULT CheckAction(const CSceneAction* action, int32_t view, const char16_t* field) const;
     // Whether a sound-table index names an entry (0xffff and beyond the table: none).
     bool IsSound(uint16_t sound) const;
+    // Gives a sound-table entry its data through the world, when the index names one: each
+    // level's OnEnter does it for the sounds its view may play.
+    void AddSound(uint16_t sound, bool loop = false);
     // Plays a sound-table entry with an audio module at a sound volume not 0; mark: in use,
     // it is kept over the next screen change.
     void PlaySound(uint16_t sound, bool mark);
