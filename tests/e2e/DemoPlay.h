@@ -180,10 +180,14 @@ public:
     void PlayMiniGames()
     {
         for (int32_t level = DEMO_STUDY_LEVEL + 1; level < DEMO_GARDEN_LEVEL; ++level) {
-            ASSERT_TRUE(RunPassingTexts([&] { return m_player.Level() == level && m_player.State() == STATE_PLAY; }))
-                << "level " << level << " not in play";
-            m_player.WaitForFade();
-            m_player.Frames(30);
+            // Its tutorial pages come once play has begun: play stands when a second goes by without one.
+            const auto playing = [&] { return m_player.Level() == level && m_player.State() == STATE_PLAY; };
+            for (int settle = 0; settle < 10 && !(settle && playing()); ++settle) {
+                ASSERT_TRUE(RunPassingTexts(playing)) << "level " << level << " not in play";
+                m_player.WaitForFade();
+                m_player.Frames(30);
+            }
+            ASSERT_TRUE(playing()) << "level " << level << " keeps showing texts";
             const uint32_t kind = DEMO_LEVEL_KINDS[static_cast<size_t>(level)];
             At(kind == SCREEN_LEVEL_TILE_PUZZLE     ? "tile_puzzle"
                : kind == SCREEN_LEVEL_SLIDING_BLOCK ? "sliding_block"
