@@ -35,6 +35,12 @@ void IDirect3DSurface8::Reshape(UINT width, UINT height, D3DFORMAT format, bool 
     m_height = height;
     m_format = format;
     m_pitch = width * D3DXBytesPerTexel(format);
+    // A back buffer's CPU copy is made when it is first read: where copies stay on the device,
+    // nothing ever reads it.
+    if (IsBackBuffer()) {
+        std::vector<uint8_t>().swap(m_bits);
+        return;
+    }
     m_bits.assign(static_cast<size_t>(m_pitch) * height, 0);
 }
 
@@ -43,7 +49,7 @@ HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc) const
     if (desc == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *desc = D3DSURFACE_DESC{m_format, m_usage, m_pool, static_cast<UINT>(m_bits.size()), m_width, m_height};
+    *desc = D3DSURFACE_DESC{m_format, m_usage, m_pool, m_pitch * m_height, m_width, m_height};
     return D3D_OK;
 }
 
@@ -83,6 +89,7 @@ HRESULT IDirect3DSurface8::UnlockRect()
     if (!m_readOnlyLock) {
         Changed();
     }
+    Read();
     return D3D_OK;
 }
 
@@ -92,6 +99,7 @@ bool IDirect3DSurface8::Refresh()
         return true;
     }
     if (m_texture == nullptr) {
+        m_bits.resize(static_cast<size_t>(m_pitch) * m_height);
         return m_device->Backend().ReadBackBuffer(m_bits.data(), m_pitch);
     }
     if (m_deviceNewer && !m_device->Backend().ReadTexture(m_texture->View(), m_bits.data())) {
@@ -105,6 +113,13 @@ void IDirect3DSurface8::Changed()
 {
     if (m_texture != nullptr) {
         m_texture->Upload();
+    }
+}
+
+void IDirect3DSurface8::Read()
+{
+    if (IsBackBuffer() && !m_locked) {
+        std::vector<uint8_t>().swap(m_bits);
     }
 }
 

@@ -96,6 +96,9 @@ public:
     void CopiedOnDevice() { m_deviceNewer = true; }
     // After writing: a texture level uploads itself.
     void Changed();
+    // After reading: a back buffer's copy in memory is stale at the next draw, and every read
+    // fetches it again, so it is not kept.
+    void Read();
     // A back buffer takes the new size, format and lockability of a Reset.
     void Reshape(UINT width, UINT height, D3DFORMAT format, bool lockable);
 

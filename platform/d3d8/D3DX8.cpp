@@ -288,18 +288,40 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* target, const void* target
         return D3DERR_INVALIDCALL;
     }
 
-    std::vector<D3DCOLOR> picture(static_cast<size_t>(sw) * sh);
     const UINT sourceTexel = D3DXBytesPerTexel(source->Format());
-    for (UINT y = 0; y < sh; ++y) {
-        const uint8_t* row = source->Bits() + static_cast<size_t>(from.top + y) * source->Pitch() +
-                             static_cast<size_t>(from.left) * sourceTexel;
-        for (UINT x = 0; x < sw; ++x) {
-            D3DCOLOR c = D3DXReadTexel(source->Format(), row + static_cast<size_t>(x) * sourceTexel);
-            if (colorKey != 0 && c == colorKey) {
-                c = 0;
+    const UINT targetTexel = D3DXBytesPerTexel(target->Format());
+    const auto read = [&](UINT x, UINT y) {
+        const D3DCOLOR c =
+            D3DXReadTexel(source->Format(), source->Bits() + static_cast<size_t>(from.top + y) * source->Pitch() +
+                                                static_cast<size_t>(from.left + x) * sourceTexel);
+        return colorKey != 0 && c == colorKey ? D3DCOLOR{0} : c;
+    };
+    const auto write = [&](UINT x, UINT y, D3DCOLOR c) {
+        D3DXWriteTexel(target->Format(), c,
+                       target->Bits() + static_cast<size_t>(to.top + y) * target->Pitch() +
+                           static_cast<size_t>(to.left + x) * targetTexel);
+    };
+    // Texel for texel, without a picture of the whole in between, unless a surface is copied
+    // onto itself.
+    if (sw == tw && sh == th && source != target) {
+        for (UINT y = 0; y < th; ++y) {
+            for (UINT x = 0; x < tw; ++x) {
+                write(x, y, read(x, y));
             }
-            picture[static_cast<size_t>(y) * sw + x] = c;
         }
+        target->Changed();
+        source->Read();
+        return D3D_OK;
+    }
+
+    std::vector<D3DCOLOR> picture(static_cast<size_t>(sw) * sh);
+    for (UINT y = 0; y < sh; ++y) {
+        for (UINT x = 0; x < sw; ++x) {
+            picture[static_cast<size_t>(y) * sw + x] = read(x, y);
+        }
+    }
+    if (source != target) {
+        source->Read();
     }
 
     std::vector<D3DCOLOR> scaled;
@@ -320,13 +342,9 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* target, const void* target
         result = &scaled;
     }
 
-    const UINT targetTexel = D3DXBytesPerTexel(target->Format());
     for (UINT y = 0; y < th; ++y) {
-        uint8_t* row = target->Bits() + static_cast<size_t>(to.top + y) * target->Pitch() +
-                       static_cast<size_t>(to.left) * targetTexel;
         for (UINT x = 0; x < tw; ++x) {
-            D3DXWriteTexel(target->Format(), (*result)[static_cast<size_t>(y) * tw + x],
-                           row + static_cast<size_t>(x) * targetTexel);
+            write(x, y, (*result)[static_cast<size_t>(y) * tw + x]);
         }
     }
     target->Changed();

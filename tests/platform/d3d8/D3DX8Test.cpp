@@ -262,6 +262,57 @@ TEST_F(D3DX8SurfaceTest, PlainBackBufferCopiesStayOnTheDeviceUntilTheTextureIsRe
     backBuffer->Release();
 }
 
+// The back buffer's copy in memory lives only while a copy through memory reads it; a copy kept
+// on the device never makes it.
+TEST_F(D3DX8SurfaceTest, TheBackBufferKeepsNoCopyInMemoryBeyondARead)
+{
+    SetD3D8BackendFactory([] { return std::make_unique<CopyingBackend>(); });
+    MakeDevice();
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+    IDirect3DSurface8* backBuffer = nullptr;
+    ASSERT_EQ(m_device->GetRenderTarget(&backBuffer), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(backBuffer->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Size, 64u * 32u * 4u);
+    IDirect3DTexture8* texture = Texture(64, 32, D3DFMT_A8R8G8B8);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, backBuffer, nullptr, nullptr, 0x80004, 0), D3D_OK);
+    EXPECT_EQ(backBuffer->Bits(), nullptr) << "copied on the device";
+
+    const D3DCOLOR key = 0xFF000001u; // through memory, keying out nothing of the clear
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, nullptr, backBuffer, nullptr, nullptr, 0x80004, key), D3D_OK);
+    EXPECT_EQ(D3DXReadTexel(D3DFMT_A8R8G8B8, level->Bits() + 31 * level->Pitch() + 63 * 4), 0xFF336699u);
+    EXPECT_EQ(backBuffer->Bits(), nullptr) << "read, and not kept";
+    level->Release();
+    texture->Release();
+    backBuffer->Release();
+}
+
+// A part of a surface copied onto an overlapping part of itself moves what was there before the
+// copy, not texels the copy has already written.
+TEST_F(D3DX8SurfaceTest, ACopyOntoItselfMovesTheOriginalTexels)
+{
+    MakeDevice();
+    IDirect3DTexture8* texture = Texture(4, 1, D3DFMT_A8R8G8B8);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT x = 0; x < 4; ++x)
+        D3DXWriteTexel(D3DFMT_A8R8G8B8, 0xFF000000u + x + 1, static_cast<uint8_t*>(locked.pBits) + x * 4);
+    texture->UnlockRect(0);
+    const RECT from{0, 0, 3, 1};
+    const RECT to{1, 0, 4, 1};
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(level, nullptr, &to, level, nullptr, &from, 0x80004, 0), D3D_OK);
+    std::vector<D3DCOLOR> row;
+    for (UINT x = 0; x < 4; ++x)
+        row.push_back(D3DXReadTexel(D3DFMT_A8R8G8B8, level->Bits() + x * 4));
+    EXPECT_EQ(row, (std::vector<D3DCOLOR>{0xFF000001u, 0xFF000001u, 0xFF000002u, 0xFF000003u}));
+    level->Release();
+    texture->Release();
+}
+
 TEST_F(D3DX8SurfaceTest, EqualSizeCopyIsExactAndBadArgumentsAreRefused)
 {
     MakeDevice();
