@@ -14,6 +14,7 @@ namespace {
 struct Ratio {
     std::string label, numerator, denominator;
     BenchTime time;
+    std::string benchmark; // set for a ratio of two of its counters
 };
 
 std::vector<Ratio>& Ratios()
@@ -34,8 +35,11 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0)) {
                 Times& times = m_times[run.run_name.str()];
-                if (median || !times.median)
-                    times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median};
+                if (median || !times.median) {
+                    times = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), median, {}};
+                    for (const auto& [name, counter] : run.counters)
+                        times.counters[name] = counter.value;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -45,6 +49,10 @@ public:
     {
         std::ostream& out = GetOutputStream();
         for (const Ratio& r : Ratios()) {
+            if (!r.benchmark.empty()) {
+                PrintCounterRatio(out, r);
+                continue;
+            }
             const auto num = m_times.find(r.numerator);
             const auto den = m_times.find(r.denominator);
             if (num != m_times.end() && den != m_times.end() && den->second.Of(r.time) > 0)
@@ -58,8 +66,22 @@ private:
     struct Times {
         double real, cpu;
         bool median;
+        std::map<std::string, double> counters;
         double Of(BenchTime time) const { return time == BenchTime::Cpu ? cpu : real; }
     };
+
+    void PrintCounterRatio(std::ostream& out, const Ratio& r) const
+    {
+        const auto run = m_times.find(r.benchmark);
+        if (run == m_times.end())
+            return;
+        const auto num = run->second.counters.find(r.numerator);
+        const auto den = run->second.counters.find(r.denominator);
+        if (num != run->second.counters.end() && den != run->second.counters.end() && den->second > 0)
+            out << "ratio " << r.label << ": " << std::fixed << std::setprecision(3) << num->second / den->second
+                << '\n';
+    }
+
     std::map<std::string, Times> m_times;
 };
 
@@ -67,7 +89,13 @@ private:
 
 int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator, BenchTime time)
 {
-    Ratios().push_back({label, numerator, denominator, time});
+    Ratios().push_back({label, numerator, denominator, time, {}});
+    return static_cast<int>(Ratios().size());
+}
+
+int RegisterBenchCounterRatio(const char* label, const char* benchmark, const char* numerator, const char* denominator)
+{
+    Ratios().push_back({label, numerator, denominator, BenchTime::Real, benchmark});
     return static_cast<int>(Ratios().size());
 }
 

@@ -8,6 +8,9 @@ enum class BenchTime { Real, Cpu };
 
 int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator,
                        BenchTime time = BenchTime::Real);
+// The same line for two counters one benchmark reports (bytes against bytes, say): the
+// numerator counter over the denominator counter, of its median run or its one run.
+int RegisterBenchCounterRatio(const char* label, const char* benchmark, const char* numerator, const char* denominator);
 
 #define BENCH_RATIO_JOIN2(a, b) a##b
 #define BENCH_RATIO_JOIN(a, b) BENCH_RATIO_JOIN2(a, b)
@@ -17,3 +20,6 @@ int RegisterBenchRatio(const char* label, const char* numerator, const char* den
 #define BENCH_CPU_RATIO(label, numerator, denominator)                                                                 \
     [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                                    \
         RegisterBenchRatio(label, numerator, denominator, BenchTime::Cpu)
+#define BENCH_COUNTER_RATIO(label, benchmark, numerator, denominator)                                                  \
+    [[maybe_unused]] static const int BENCH_RATIO_JOIN(g_benchRatio, __COUNTER__) =                                    \
+        RegisterBenchCounterRatio(label, benchmark, numerator, denominator)

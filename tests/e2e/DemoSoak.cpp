@@ -1,6 +1,7 @@
-// The soak: the whole demo played again and again for a while, each time on a fresh world, its
-// resident memory sampled after every loop. Memory is flat when no sample after the first loop
-// exceeds the first by more than 5 %; after each world's Unload every resource list is empty.
+// The soak: the whole demo played again and again for a while by one world, as a player who never
+// quits plays it, its resident memory sampled after every loop. Memory is flat when no sample after
+// the first loop exceeds the first by more than 5 %; after the world's Unload every resource list
+// is empty.
 //
 //     demo_soak SECONDS [direct3d8|opengl|null]
 //
@@ -10,14 +11,15 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/DemoPlay.h"
+#include "tests/support/ProcessStatus.h"
 
 namespace {
 
@@ -29,12 +31,8 @@ ScriptedPlayer::Renderer g_renderer = ScriptedPlayer::Renderer::DIRECT3D8;
 long ResidentKilobytes()
 {
     malloc_trim(0);
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    const int64_t bytes = ProcessStatusBytes("VmRSS");
+    return bytes < 0 ? -1 : static_cast<long>(bytes / 1024);
 }
 
 TEST(DemoSoak, MemoryStaysFlatAndTheUnloadLeavesNothing)

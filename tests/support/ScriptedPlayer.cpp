@@ -166,6 +166,8 @@ RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RES
     if (world.CreateMainWindow(kWindowWidth, kWindowHeight, false, 0, &m_info) < 0)
         return ERR_FAILED;
     if (load) {
+        if (m_fnBeforeLoad)
+            m_fnBeforeLoad();
         const RESULT result = load(m_info.hWnd);
         if (result < 0)
             return result;
@@ -191,6 +193,8 @@ bool ScriptedPlayer::Frame()
     m_nCount += kCountsPerFrame;
     m_bEnded = RunLoopFrame(m_pWorld, m_info) != LoopFrame::RAN;
     ++m_nFrame;
+    if (m_fnAfterFrame)
+        m_fnAfterFrame();
     if (m_bDigests && m_nFrame % 60 == 0 && !m_bEnded)
         m_digests.push_back(Digest());
     return !m_bEnded;

@@ -170,6 +170,11 @@ public:
     // table's sounds, made at Load, do not count: the audio module's Unload destroys them.
     const std::optional<std::vector<std::string>>& ResourcesLeftAtUnload() const { return m_resourcesLeft; }
 
+    // Told just before Start's load and after every frame, for what a bench measures around the
+    // play (the resident size, say) without changing it.
+    std::function<void()> m_fnBeforeLoad;
+    std::function<void()> m_fnAfterFrame;
+
 private:
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
     void SendPointer(UINT message, int x, int y);
