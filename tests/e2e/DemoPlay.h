@@ -159,8 +159,7 @@ public:
         PassTexts();
 
         // The lamp shows where it is clicked; found, the quiz comes.
-        ASSERT_TRUE(m_player.ClickElement(STUDY_LAMP));
-        ASSERT_TRUE(RunUntil([&] { return (m_player.ElementFlags(STUDY_LAMP) & ELEMENT_FOUND) != 0; }, 60));
+        Collect({STUDY_LAMP}, 60);
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == PHASE_QUIZ; }, 300)) << "no quiz";
         PassTexts();
         HideTooltip();
@@ -193,6 +192,17 @@ public:
                : kind == SCREEN_LEVEL_SLIDING_BLOCK ? "sliding_block"
                                                     : "click_score");
             m_player.World().m_ppLevels[level]->Solve();
+            if (kind == SCREEN_LEVEL_TILE_PUZZLE) {
+                // A board solved by a move shows the finished picture until the next button.
+                CHiddenObjectsWorld& world = m_player.World();
+                world.ShowPicturePreview();
+                ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_PREVIEW; }, 60)) << "no preview";
+                m_player.WaitForFade();
+                m_player.Frames(20);
+                At("tile_puzzle_preview");
+                m_player.Click(static_cast<int>(world.m_pMenuDialog->m_vNavNext.x),
+                               static_cast<int>(world.m_pMenuDialog->m_vNavNext.y));
+            }
             ASSERT_TRUE(RunPassingTexts([&] { return m_player.Level() == level + 1; }))
                 << "level " << level << " not left";
         }
@@ -274,13 +284,13 @@ public:
 
     // As Find, but a star the level placed over an object takes the click first: then the object
     // is clicked again.
-    void Collect(std::initializer_list<uint32_t> elements)
+    void Collect(std::initializer_list<uint32_t> elements, int frames = 10)
     {
         for (const uint32_t element : elements) {
             for (int click = 0; click < 2 && !(m_player.ElementFlags(element) & ELEMENT_FOUND); ++click) {
                 const uint16_t stars = StarsFound();
                 ASSERT_TRUE(m_player.ClickElement(element)) << element;
-                if (!RunUntil([&] { return (m_player.ElementFlags(element) & ELEMENT_FOUND) != 0; }, 10)) {
+                if (!RunUntil([&] { return (m_player.ElementFlags(element) & ELEMENT_FOUND) != 0; }, frames)) {
                     ASSERT_GT(StarsFound(), stars) << "element " << element << " not found";
                 }
             }

@@ -22,12 +22,14 @@ TEST(DemoPlayThroughTest, PlayThroughFromTheLogosToTheOutroAndBackToTheMenu)
     play.PlayThrough();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(play.m_player.State(), STATE_MENU);
-    const std::vector<std::string> levels = {"quiz", "tile_puzzle", "sliding_block", "click_score", "outro"};
+    const std::vector<std::string> levels = {"quiz",          "tile_puzzle", "tile_puzzle_preview",
+                                             "sliding_block", "click_score", "outro"};
     std::vector<std::string> seen;
     for (const std::string& screen : screens)
         if (std::find(levels.begin(), levels.end(), screen) != levels.end())
             seen.push_back(screen);
-    EXPECT_EQ(seen, levels) << "the study's quiz, each mini-game and the outro, in that order";
+    EXPECT_EQ(seen, levels)
+        << "the study's quiz, each mini-game (the puzzle with its preview) and the outro, in that order";
     const ProgressRecord* story = play.m_player.World().GetProfileRecord(MODE_NORMAL, play.m_player.Slot());
     ASSERT_NE(story, nullptr);
     EXPECT_EQ(story->m_bFinished, 1);
