@@ -44,6 +44,7 @@
 #include "tools/datakit/WavWriter.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/DemoLevels.h"
+#include "tools/demodata/EngineProfile.h"
 
 namespace {
 
@@ -218,20 +219,30 @@ void AddDemoSeeds(const fs::path& root)
 {
     DemoData demo;
     std::string error;
-    const bool built = demo.Build(root / "demodata-work", error);
+    // The virgin profile in the archive is the one the game itself writes, in a folder of its own.
+    const fs::path work = root / "demodata-work";
+    const bool built = demo.Build(work, error) && WriteDemoWithEngineProfile(demo, work, error);
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
     Checked(built, error);
     if (!built)
         return;
-    const auto save = [&](const std::string& target, const std::string& entry, const std::string& name) {
+    // An entry's bytes after its header: the version, the signature's length and the signature.
+    const auto body = [&](const std::string& entry) -> std::vector<uint8_t> {
         const std::vector<uint8_t>* file = demo.Archive().Find(entry);
-        // The header: the version, the signature's length and the signature.
         const size_t header = file && file->size() >= 6 ? 6 + size_t{ReadLE32(&(*file)[2])} : 0;
         if (!header || file->size() < header + 4) {
             Checked(false, "the demo has no " + entry);
-            return;
+            return {};
         }
-        std::vector<uint8_t> seed{static_cast<uint8_t>(std::min<uint32_t>(ReadLE32(&(*file)[header]), 255))};
-        seed.insert(seed.end(), file->begin() + static_cast<std::ptrdiff_t>(header), file->end());
+        return {file->begin() + static_cast<std::ptrdiff_t>(header), file->end()};
+    };
+    const auto save = [&](const std::string& target, const std::string& entry, const std::string& name) {
+        const std::vector<uint8_t> file = body(entry);
+        if (file.empty())
+            return;
+        std::vector<uint8_t> seed{static_cast<uint8_t>(std::min<uint32_t>(ReadLE32(file.data()), 255))};
+        seed.insert(seed.end(), file.begin(), file.end());
         Save(root / target, name, seed);
     };
     for (size_t i = 0; i < DEMO_LEVEL_KINDS.size(); ++i) {
@@ -251,6 +262,9 @@ void AddDemoSeeds(const fs::path& root)
     save("tooltip", "_raw.full.Win32/_tooltip_0.raw", "demo-tooltip-0");
     for (int menu = 0; menu < 2; ++menu)
         save("menu", "_raw.full.Win32/_menu_" + std::to_string(menu) + ".raw", "demo-menu-" + std::to_string(menu));
+    // Of another construction than the profile target's, so it also tries the totals' refusals.
+    if (const std::vector<uint8_t> profile = body("_raw.full.Win32/_profile.full.raw"); !profile.empty())
+        Save(root / "profile", "demo-virgin", profile);
 }
 
 } // namespace
