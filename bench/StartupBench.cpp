@@ -378,24 +378,15 @@ public:
         }
         m_folder = pattern;
         m_data = m_folder / "demo";
-        // The demo's virgin profile is made by the game's own routines: in a child, so the bench
-        // itself never loads a world.
-        std::string answer;
-        const std::filesystem::path data = m_data;
-        if (!RunInChild(
-                [&data](int answer) {
-                    DemoData demo;
-                    std::string error;
-                    const bool built =
-                        demo.Build(data / "work", error) && WriteDemoWithEngineProfile(demo, data, error);
-                    WriteAll(answer, error);
-                    _exit(built ? 0 : 1);
-                },
-                answer)) {
-            m_error = "the demo was not built: " + answer;
+        // The virgin profile's world loads in a process of its own, so the bench never loads one.
+        DemoData demo;
+        std::string error;
+        if (!demo.Build(m_data / "work", error) || !WriteDemoWithEngineProfile(demo, m_data, error)) {
+            m_error = "the demo was not built: " + error;
             return;
         }
         // What the program looks up before its first frame.
+        std::string answer;
         if (!RunInChild(
                 [this](int answer) {
                     EnterFreshState(m_data, m_folder / "record");
