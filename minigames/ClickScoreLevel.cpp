@@ -23,10 +23,9 @@
 namespace {
 
 constexpr int32_t OBJECT_TYPE_BG = 11, OBJECT_TYPE_IO = 13;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr uint32_t COLLISION_CLICKED = 0xFFFF9600u, COLLISION_GOOD = 0xFF00FF00u, COLLISION_BAD = 0xFFFF0000u;
 constexpr uint32_t SCORE_GOOD = 0x0000FF00u, SCORE_BAD = 0x00FF0000u;
-constexpr uint32_t TEXTURE_KIND = 1, TEXTURE_FLAGS = 0x52;
+constexpr uint32_t TEXTURE_KIND = 1;
 constexpr double TWO_POW_32 = 4294967296.0;
 // Bytes of a view's click-score part without kinds and cells.
 constexpr uint64_t VIEW_PART_BYTES = 321;

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t STEP_FIRST = 21, STEP_BONUS = 22, STEP_PAGE = 23, STEP_KINDS = 24;
 // Tutorial table entries of the steps, and the one of the steps past the kinds.
 constexpr int32_t TEXT_REWARD = 28, TEXT_BONUS = 29, TEXT_PAGE = 30, TEXT_OTHER = 1;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 int32_t TutorialText(const GameData* gd, int32_t entry) { return gd->m_anTutorialTexts[entry]; }
 

@@ -31,7 +31,6 @@ constexpr uint32_t BACKDROP_RENDER_FLAGS =
 static_assert(PIECE_CREATE_FLAGS == 0x28010 && PIECE_RENDER_FLAGS == 0x20C29);
 static_assert(BACKDROP_CREATE_FLAGS == 0x8010 && BACKDROP_RENDER_FLAGS == 0xC29);
 constexpr uint32_t PICTURE_KIND = 1, PICTURE_FLAGS = 0x52;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr int32_t OBJECT_TYPE_BT = 4, OBJECT_TYPE_BG = 11;
 constexpr float EXIT_SPEED = 0.05f; // of the animation per frame unit: 20 ticks
 constexpr float REFERENCE_WIDTH = 1024.0f;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr float QUARTER_TURN = 1.5707964f;
 constexpr int32_t OBJECT_TYPE_BT = 4, OBJECT_TYPE_BG = 11, OBJECT_TYPE_FG = 12;
 // The symbol that splits the first tutorial page: a line feed with a hint reward, else its end.

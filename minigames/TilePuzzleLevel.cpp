@@ -29,7 +29,6 @@ constexpr uint32_t QUAD_RENDER_FLAGS =
 static_assert(TILE_CREATE_FLAGS == 0x28010 && TILE_RENDER_FLAGS == 0x20C29);
 static_assert(QUAD_CREATE_FLAGS == 0x8010 && QUAD_RENDER_FLAGS == 0xC29);
 constexpr uint32_t PICTURE_FLAGS = 0x52;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 // The mask ring's outer square and the texture mapping of the mask and the backdrop.
 constexpr float REFERENCE_SQUARE = 1024.0f;
 

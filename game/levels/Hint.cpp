@@ -13,6 +13,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTextContainer.h"
+#include "game/levels/LevelConstants.h"
 #include "game/levels/HudWorld.h"
 #include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
@@ -29,7 +30,6 @@ constexpr uint32_t SPRITE_RENDER_FLAGS = TIMER_RENDER_FLAGS | RENDER_OBJECT_COLO
 static_assert(TIMER_CREATE_FLAGS == 0x8010 && TIMER_RENDER_FLAGS == 0xC29);
 static_assert(SPRITE_CREATE_FLAGS == 0x28010 && SPRITE_RENDER_FLAGS == 0x20C29);
 constexpr uint32_t TEXTURE_KIND = RESOURCE_SHARED;
-constexpr uint32_t TEXTURE_FLAGS = 0x52;
 
 constexpr float TWO_PI = 6.28318530717958647692f;
 constexpr float FRAMES_PER_SECOND = 30.0f;

@@ -37,7 +37,7 @@ namespace {
 constexpr float TWO_PI = 6.28318530717958647692f;
 constexpr float TWO_POW_32 = 4294967296.0f;
 constexpr float REFERENCE_WIDTH = 1024.0f, REFERENCE_HEIGHT = 768.0f;
-constexpr uint32_t WHITE = 0xFFFFFFFFu, STAR_DEBUG_COLOR = 0xFF0000FFu;
+constexpr uint32_t STAR_DEBUG_COLOR = 0xFF0000FFu;
 // Bytes of a view's common record with no exits and every action empty.
 constexpr uint64_t VIEW_COMMON_BYTES = 356;
 constexpr uint64_t EXIT_BYTES = 8;

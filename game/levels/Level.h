@@ -14,6 +14,7 @@
 #include "core/MathHelper.h"
 #include "core/Result.h"
 #include "core/Stream.h"
+#include "game/levels/LevelConstants.h"
 #include "game/levels/SceneAction.h"
 #include "ui/screens/ScreenLayered.h"
 
@@ -30,10 +31,6 @@ inline constexpr int32_t MAX_LEVEL_VIEWS = 1024;
 // Bytes of a text record in files and profiles.
 inline constexpr uint32_t VIEW_TEXT_BYTES = 10;
 
-// The object type of the hidden objects, whose finds a leave puts back, and of the arrows that
-// lead to other levels.
-inline constexpr int32_t OBJECT_TYPE_HO = 1;
-inline constexpr int32_t OBJECT_TYPE_AO = 6;
 inline constexpr uint16_t NO_SOUND = 0xFFFF;
 inline constexpr uint16_t NO_STAR = 0xFFFF;
 // Draws of one star's place before the last one is kept.

@@ -9,6 +9,7 @@
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
+#include "game/levels/LevelConstants.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
 #include "ui/screens/StreamFields.h"
@@ -21,8 +22,6 @@ constexpr uint32_t STAR_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | O
 constexpr uint32_t STAR_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
 static_assert(STAR_CREATE_FLAGS == 0x28010 && STAR_RENDER_FLAGS == 0x20C29);
-constexpr uint32_t TEXTURE_FLAGS = 0x52;
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DTextContainer.h"
+#include "game/levels/LevelConstants.h"
 #include "game/levels/HudWorld.h"
 #include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
@@ -30,7 +31,6 @@ constexpr uint32_t QUAD_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(QUAD_CREATE_FLAGS == 0x8010 && QUAD_RENDER_FLAGS == 0xC29);
 constexpr uint32_t TEXTURE_KIND = RESOURCE_SHARED;
-constexpr uint32_t TEXTURE_FLAGS = 0x52;
 
 constexpr size_t NAME_CHARS = AUTOLOAD_NAME_CHARS;
 constexpr size_t ITEM_TEXT_CHARS = 32; // the count prefix

@@ -1,0 +1,14 @@
+// Values that the level kinds, their overlays and the heads-up modules all draw or test with.
+#pragma once
+
+#include <cstdint>
+
+// The object type of the hidden objects, whose finds a leave puts back, and of the arrows that
+// lead to other levels.
+inline constexpr int32_t OBJECT_TYPE_HO = 1;
+inline constexpr int32_t OBJECT_TYPE_AO = 6;
+
+// Opaque white: a mesh drawn in its texture's own colours.
+inline constexpr uint32_t WHITE = 0xFFFFFFFFu;
+// Mipmapped, filtered and with alpha: the flags of every level and overlay picture.
+inline constexpr uint32_t TEXTURE_FLAGS = 0x52;
