@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
 #include "game/levels/Hint.h"
@@ -25,7 +26,6 @@
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/text/VorelFont.h"
 
 namespace {

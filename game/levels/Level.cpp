@@ -9,6 +9,7 @@
 #include "core/PlatformTables.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
@@ -29,7 +30,6 @@
 #include "game/world/SaveFolder.h"
 #include "game/world/SoundEntry.h"
 #include "ui/screens/PopupText.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/text/VorelFont.h"
 
 namespace {

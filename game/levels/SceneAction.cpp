@@ -1,11 +1,11 @@
 #include "game/levels/SceneAction.h"
 
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "game/levels/Level.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "core/Format.h"
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/VorelFont.h"
 

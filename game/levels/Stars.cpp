@@ -4,6 +4,7 @@
 
 #include "core/GameData.h"
 #include "core/ParameterReader.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
 #include "engine/render/3DEngine.h"
@@ -12,7 +13,6 @@
 #include "game/levels/LevelConstants.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 
