@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
 #include "core/MemoryParameterFile.h"
+#include "core/WideString.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
 #include "tests/game/levels/HudFixture.h"
@@ -91,16 +94,26 @@ TEST_F(ToolbarTest, BandNamesAreReadFromTheEndAndNeedTwoPositiveSides)
         }
     }
 
-    // A bar picture without its size fails the load.
-    const std::string text = std::string("[TOOLBAR]\r\nTOOLBAR_TEXTURE_FILE_NAME = textures/toolbar.png\r\n") +
-                             std::string(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize);
-    CMemoryParameterFile params(text.data(), text.size());
-    CParameterReader* before = m_world.Data()->m_pGameParams;
-    m_world.Data()->m_pGameParams = &params;
-    CToolbar other(m_world.Data());
-    EXPECT_EQ(other.Load(), ERR_FAILED);
-    EXPECT_EQ(other.Unload(), 0);
-    m_world.Data()->m_pGameParams = before;
+    // A bar picture without its size, or with one not of the form, fails the load with a line
+    // naming it.
+    StrCopyW(m_world.Data()->m_szLogPath, MAX_PATH_CHARS, m_world.Folder().WindowsPath("game.log").c_str());
+    for (const std::string name : {"textures/toolbar.png", "textures.1024x45/toolbar.1024x45junk.png"}) {
+        SCOPED_TRACE(name);
+        const std::string text = "[TOOLBAR]\r\nTOOLBAR_TEXTURE_FILE_NAME = " + name + "\r\n" +
+                                 std::string(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize);
+        CMemoryParameterFile params(text.data(), text.size());
+        CParameterReader* before = m_world.Data()->m_pGameParams;
+        m_world.Data()->m_pGameParams = &params;
+        CToolbar other(m_world.Data());
+        EXPECT_EQ(other.Load(), ERR_FAILED);
+        EXPECT_EQ(other.Unload(), 0);
+        m_world.Data()->m_pGameParams = before;
+        std::ifstream file(m_world.Folder().Path() / "game.log");
+        std::stringstream log;
+        log << file.rdbuf();
+        EXPECT_NE(log.str().find("# CToolbar::Load \"" + name + "\" invalid file format"), std::string::npos)
+            << log.str();
+    }
 }
 
 TEST_F(ToolbarTest, ANameOfSeveralObjectsCountsDownAndTheItemsAfterItSlideBack)
