@@ -1,5 +1,5 @@
-// The tutorial page the kinds share: the star icon between the two parts of the page, split at
-// its '$'.
+// The tutorial pages the kinds share: the star icon between the two parts of the page, split at
+// its '$'; and the mini-games' first page, whose '$' begins the reward's line or ends the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,41 @@ TEST(LevelTutorialTest, ThePageIsSplitAtItsDollarAboveAndBelowTheIcon)
             top = std::min(top, v.position.y);
         EXPECT_NEAR(top, expectedY[k], 16.0f) << "part " << k;
         EXPECT_EQ(draw.vertices.size(), 6 * expectedChars[k]) << "part " << k;
+    }
+    hidden.m_pMainFont = nullptr;
+    font.Release();
+}
+
+TEST(LevelTutorialTest, TheFirstPageShowsTheRewardsLineOnlyWhenTheViewRewards)
+{
+    LevelTestWorld world;
+    CVorelFont font(world.Data());
+    ASSERT_EQ(MakeTestFont(font), 0);
+    GameData& gd = world.Game();
+    gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
+    for (int c = 0; c < SYMBOL_COUNT; ++c)
+        gd.m_aSymbols[c] = static_cast<char16_t>(c);
+    CHiddenObjectsWorld& hidden = world.World();
+    hidden.m_pMainFont = &font;
+    auto* popup = hidden.m_pPopupTextTuto = new CPopupText(world.Data(), &hidden);
+    StrCopyW(popup->m_wszPage, POPUP_TEXT_CHARS, u"top$bottom");
+    TestLevel level(world.Data(), 0);
+    CRecordingEngine& engine = world.Engine();
+    engine.m_bKeepVertices = true;
+    for (const bool reward : {true, false}) {
+        SCOPED_TRACE(reward);
+        engine.m_draws.clear();
+        level.RenderTutorialReward(reward);
+        size_t vertices = 0;
+        float top = 1e9f, bottom = -1e9f;
+        for (const RecordedDraw& draw : engine.m_draws)
+            for (const RecordedVertex& v : draw.vertices) {
+                ++vertices;
+                top = std::min(top, v.position.y);
+                bottom = std::max(bottom, v.position.y);
+            }
+        EXPECT_EQ(vertices, 6u * (reward ? 9 : 3)) << "the letters of the page, or of its first part";
+        EXPECT_EQ(bottom - top > 24.0f, reward) << "the reward's line below the first";
     }
     hidden.m_pMainFont = nullptr;
     font.Release();
