@@ -218,6 +218,8 @@ RESULT CSlidingBlockLevel::BuildBoard()
         return ERR_FAILED;
     CVector3 min, max;
     float uvMin[2], uvMax[2];
+    // The untransformed box: after the first frame the display mesh already carries the scene
+    // matrix, and the fit zoom is applied below.
     if (display->GetGroupBoundingBox(m_nBoardElement, &min, &max, false) < 0 ||
         display->GetGroupUVBounds(m_nBoardElement, uvMin, uvMax) < 0)
         return ERR_FAILED;

@@ -681,12 +681,7 @@ TEST_F(ClickScoreLevelTest, AGridViewEnteredLaterIsLaidOut)
 // every cell element, though its grid is the same.
 TEST_F(ClickScoreLevelTest, AViewEnteredLaterTakesItsTexture)
 {
-    PakWriter pak;
-    pak.Add("textures/gems.png", std::string_view("p"));
-    pak.Add("textures/leaves.png", std::string_view("p"));
-    m_world.UseArchive(pak);
-    m_world.Engine().m_fakePictures[u"textures/gems.png"] = {16, 16, 32};
-    m_world.Engine().m_fakePictures[u"textures/leaves.png"] = {32, 32, 32};
+    m_world.UsePictures({{"textures/gems.png", 16}, {"textures/leaves.png", 32}});
     ClickScoreLevelPart part = Part();
     part.views[0].texture = "textures/gems.png";
     part.views.push_back(part.views[0]);

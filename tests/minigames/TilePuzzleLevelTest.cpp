@@ -337,12 +337,7 @@ TEST_F(TilePuzzleLevelTest, TheFilePartIsReadAndTheBoardLaidOutAtTheFitZoom)
 // zoom 2, after frames have given the display mesh the scene's matrix.
 TEST_F(TilePuzzleLevelTest, TheNextViewLaysItsOwnBoardOutAtAnyZoom)
 {
-    PakWriter pak;
-    pak.Add("textures/three.png", std::string_view("p"));
-    pak.Add("textures/four.png", std::string_view("p"));
-    m_world.UseArchive(pak);
-    m_world.Engine().m_fakePictures[u"textures/three.png"] = {30, 30, 32};
-    m_world.Engine().m_fakePictures[u"textures/four.png"] = {40, 40, 32};
+    m_world.UsePictures({{"textures/three.png", 30}, {"textures/four.png", 40}});
     TilePuzzleViewPart three = View(3, 3, 8), four = View(4, 4, 15);
     three.picture = "textures/three.png";
     three.nextView = 1;
