@@ -281,8 +281,8 @@ protected:
     void PlaySound(uint16_t sound, bool mark);
     // The way out of a finished mini-game view, asked by Move every frame while it is finished:
     // its next view, its next level, the end of the game (the level count) or, naming neither,
-    // the exits. False while it waits for the level's or a tooltip's animation, the time-out or
-    // the finished picture; true once asked, the change then on its way.
+    // the exits. False while the level or a tooltip animates, after a time-out, or while the
+    // finished picture shows or is on its way; true once asked, the change then on its way.
     bool LeaveFinishedView(int32_t nextView, int32_t nextLevel);
     // Both ambient timers re-armed with fresh delays.
     void RestartAmbientTimers();
