@@ -82,29 +82,42 @@ void CMenuDialog::RefreshField()
     StrCatW(m_wszField, std::size(m_wszField), cursor);
 }
 
-RESULT CMenuDialog::OnTextInput(int32_t maxLength, const char16_t* allowed)
+bool CMenuDialog::TakeTypedChar(char16_t c, int32_t maxLength, const char16_t* allowed)
 {
-    const char16_t c = m_pWorldData->m_wLastChar;
-    if (!c)
-        return ERR_FAILED;
     const size_t length = StrLenW(m_wszInput);
     if (c == BACKSPACE || c == DELETE) {
         if (length == 0)
-            return ERR_FAILED;
+            return false;
         m_wszInput[length - 1] = 0;
-    } else if (c == RETURN) {
-        return 0;
-    } else {
-        const auto limit = static_cast<size_t>(std::clamp<int32_t>(maxLength, 0, DIALOG_TEXT_CHARS - 1));
-        if (length >= limit || !allowed || !Contains(allowed, c))
-            return ERR_FAILED;
-        char16_t unit[2] = {c, 0};
-        Remap(unit);
-        m_wszInput[length] = unit[0];
-        m_wszInput[length + 1] = 0;
+        return true;
     }
-    RefreshField();
-    return ERR_FAILED;
+    const auto limit = static_cast<size_t>(std::clamp<int32_t>(maxLength, 0, DIALOG_TEXT_CHARS - 1));
+    if (!c || length >= limit || !allowed || !Contains(allowed, c))
+        return false;
+    char16_t unit[2] = {c, 0};
+    Remap(unit);
+    m_wszInput[length] = unit[0];
+    m_wszInput[length + 1] = 0;
+    return true;
+}
+
+RESULT CMenuDialog::OnTextInput(int32_t maxLength, const char16_t* allowed)
+{
+    const WorldData* wd = m_pWorldData;
+    const int32_t count = std::min<int32_t>(wd->m_nTypedCount, TYPED_CHARS);
+    bool changed = false;
+    RESULT result = ERR_FAILED;
+    for (int32_t i = 0; i < count; ++i) {
+        // What follows Return belongs to no field: the commit closes this one.
+        if (wd->m_awTyped[i] == RETURN) {
+            result = 0;
+            break;
+        }
+        changed = TakeTypedChar(wd->m_awTyped[i], maxLength, allowed) || changed;
+    }
+    if (changed)
+        RefreshField();
+    return result;
 }
 
 void CMenuDialog::MakeInputPlaceholder(char16_t* out, int32_t count, const char16_t* allowed)

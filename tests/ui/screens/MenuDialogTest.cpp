@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ModuleRegistry.h"
@@ -166,13 +168,17 @@ protected:
         wd->m_abMouseReleased[0] = 0;
         return true;
     }
-    // One frame of the dialog in which the unit was typed.
-    void Type(char16_t unit)
+    // One frame of the dialog in which the units were typed.
+    void Type(std::u16string_view units)
     {
-        Data()->m_wLastChar = unit;
+        WorldData* wd = Data();
+        ASSERT_LE(units.size(), static_cast<size_t>(TYPED_CHARS));
+        std::copy(units.begin(), units.end(), wd->m_awTyped);
+        wd->m_nTypedCount = static_cast<uint8_t>(units.size());
         m_dialog.Render();
-        Data()->m_wLastChar = 0;
+        wd->m_nTypedCount = 0;
     }
+    void Type(char16_t unit) { Type(std::u16string_view(&unit, 1)); }
     int Clicks() const { return m_click.m_calls.plays; }
 
     ScreenTestWorld m_world;
@@ -715,6 +721,38 @@ TEST_F(MenuDialogTest, TypedTextGoesIntoTheFieldAndIsCommittedOnReturn)
         if (c.after == DIALOG_SENDING_ACCOUNT) {
             EXPECT_EQ(m_dialog.m_nWebState, 1);
         }
+        Game() = saved;
+    }
+}
+
+// A frame takes every character typed in it, in order; Return commits what came before it, and
+// what came after it reaches no field.
+TEST_F(MenuDialogTest, AFrameTakesEveryCharacterTypedInIt)
+{
+    struct Case {
+        const char* name;
+        int32_t dialog;
+        std::u16string frame; // typed before one frame
+        std::u16string input; // m_wszInput after it
+        int32_t after;        // the dialog then
+        std::u16string login = {};
+    };
+    const Case cases[] = {
+        {"twelve at once", DIALOG_NAME, u"abcdefghijkl", u"abcdefghijkl", DIALOG_NAME},
+        {"a backspace among them", DIALOG_NAME, u"ab\bc\x7f\bd", u"d", DIALOG_NAME},
+        {"refused ones are skipped", DIALOG_LOGIN, u"a b-c", u"abc", DIALOG_LOGIN},
+        {"nothing after Return", DIALOG_LOGIN, u"ann\rpw", u"", DIALOG_PASSWORD, u"ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData saved = Game();
+        m_dialog.ShowDialog(c.dialog);
+        Type(c.frame);
+        EXPECT_EQ(m_dialog.m_nDialog, c.after);
+        EXPECT_EQ(std::u16string(m_dialog.m_wszInput), c.input);
+        ASSERT_NE(m_dialog.m_pInputElement, nullptr);
+        EXPECT_EQ(std::u16string(m_dialog.m_pInputElement->GetText()), c.input + u"_");
+        EXPECT_EQ(std::u16string(Game().m_wszLogin), c.login);
         Game() = saved;
     }
 }
