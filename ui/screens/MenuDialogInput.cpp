@@ -20,9 +20,9 @@ namespace {
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr char16_t BACKSPACE = 8, RETURN = 13, DELETE = 127;
 
-// What each field takes. The name leaves out '9' and 'Z'.
+// What each field takes.
 constexpr const char16_t* NAME_CHARACTERS =
-    u" +-*/=<>[](){}#.,;:!$&\"'|_@¡¿012345678ABCDEFGHIJKLMNOPQRSTUVWXYabcdefghijklmnopqrstuvwxyz"
+    u" +-*/=<>[](){}#.,;:!$&\"'|_@¡¿0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
     u"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ";
 constexpr const char16_t* LOGIN_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr const char16_t* PASSWORD_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";

@@ -28,7 +28,7 @@ TEST(MenuDialogPlayTest, EveryCharacterTypedInOneFrameReachesTheNameInOrder)
     ASSERT_EQ(player.Dialog(), DIALOG_NAME);
 
     // Twelve keys at a fast typist's pace all come before the next frame.
-    const std::u16string name = u"abcdefghijkl";
+    const std::u16string name = u"Zoë9abcdefgh";
     player.Type(name);
     player.Frame();
     ASSERT_NE(world.m_pMenuDialog, nullptr);

@@ -676,7 +676,8 @@ TEST_F(MenuDialogTest, TypedTextGoesIntoTheFieldAndIsCommittedOnReturn)
     };
     const std::u16string thirtyFive(35, u'a');
     const Case cases[] = {
-        {"a name refuses 9 and Z", DIALOG_NAME, u"A9Zb", u"Ab", u"Ab_", DIALOG_NAME},
+        {"a name takes 9 and Z, not what is outside its set", DIALOG_NAME, u"A9Z%b~\u0416", u"A9Zb", u"A9Zb_",
+         DIALOG_NAME},
         {"a name stops at twelve", DIALOG_NAME, u"abcdefghijklmn", u"abcdefghijkl", u"abcdefghijkl_", DIALOG_NAME},
         {"backspace and delete", DIALOG_NAME, u"abc\b\x7f", u"a", u"a_", DIALOG_NAME},
         {"backspace on nothing", DIALOG_NAME, u"\b", u"", u"_", DIALOG_NAME},
