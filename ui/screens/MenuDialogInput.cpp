@@ -10,7 +10,6 @@
 #include "engine/audio/Sound.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "engine/render/RenderConstants.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/VorelFont.h"
@@ -207,9 +206,18 @@ float CMenuDialog::UpdateSlider(int32_t item)
     C3DContainer* row = m_pDialogContainer ? m_pDialogContainer->FindById(static_cast<uint32_t>(item)) : nullptr;
     if (!row)
         return volume;
-    float bounds[4];
-    row->GetChildrenBounds(bounds, CONTAINER_OBJECT);
-    const float left = bounds[0] - 2.0f * m_vSliderHalf.x, right = bounds[2] + 2.0f * m_vSliderHalf.x;
+    // The cells' own span, middle to middle, not the row's frame, which holds the label too: a
+    // cell then takes the eleventh of the widened span around its middle, so a press on cell k
+    // gives k.
+    float first = INFINITY, last = -INFINITY;
+    for (int32_t k = 0; k < SLIDER_CELLS; ++k)
+        if (C3DContainer* cell = row->FindById(static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k))) {
+            CVector3 at(0.0f, 0.0f, 0.0f);
+            cell->GetPosition(&at);
+            first = std::min(first, at.x);
+            last = std::max(last, at.x);
+        }
+    const float left = first - 2.0f * m_vSliderHalf.x, right = last + 2.0f * m_vSliderHalf.x;
     const float share = (wd->m_vMouse.x - left) / (right - left);
     // A row without width has no place along it.
     if (!(right > left) || !std::isfinite(share))

@@ -179,6 +179,62 @@ protected:
         wd->m_nTypedCount = 0;
     }
     void Type(char16_t unit) { Type(std::u16string_view(&unit, 1)); }
+    // Where the renderer drew the cells of a slider row, left to right: the middles of their
+    // quads on the screen.
+    std::vector<CVector2> DrawnSliderCells(uint32_t item)
+    {
+        CRecordingEngine& engine = Engine();
+        engine.m_bKeepVertices = true;
+        engine.m_draws.clear();
+        Data()->m_abMouseDown[0] = 0;
+        m_dialog.Update();
+        m_dialog.Render();
+        engine.m_bKeepVertices = false;
+        C3DContainer* row = Element(item);
+        if (!row)
+            return {};
+        CVector3 rowAt;
+        row->GetPosition(&rowAt);
+        float extents[4];
+        row->GetExtents(extents);
+        CMathHelper math;
+        std::vector<CVector2> cells;
+        for (const RecordedDraw& draw : engine.m_draws) {
+            if (draw.textures[0] != m_dialog.m_pTexSlider || draw.vertices.empty())
+                continue;
+            float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+            for (const RecordedVertex& vertex : draw.vertices) {
+                CVector3 at;
+                math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
+                box[0] = std::min(box[0], at.x);
+                box[1] = std::min(box[1], at.y);
+                box[2] = std::max(box[2], at.x);
+                box[3] = std::max(box[3], at.y);
+            }
+            const CVector2 middle((box[0] + box[2]) / 2.0f, (box[1] + box[3]) / 2.0f);
+            if (middle.y > rowAt.y - extents[1] && middle.y < rowAt.y + extents[3])
+                cells.push_back(middle);
+        }
+        std::sort(cells.begin(), cells.end(), [](const CVector2& a, const CVector2& b) { return a.x < b.x; });
+        return cells;
+    }
+    // A frame of the dialog with the left button pressed and held at the point.
+    void Press(const CVector2& at)
+    {
+        WorldData* wd = Data();
+        wd->m_abMouseDown[0] = 1;
+        wd->m_vMouseDown = wd->m_vMouse = at;
+        m_dialog.Update();
+        m_dialog.Render();
+    }
+    // Cells 1 to 10 of a slider row, '#' for the lit ones (cell 0 always is).
+    std::string LitCells(uint32_t item) const
+    {
+        std::string cells;
+        for (uint32_t k = 1; k < 11; ++k)
+            cells += Element(item * 1000 + 107 + k)->GetColor() == 0xFFFFFFFFu ? '#' : '.';
+        return cells;
+    }
     int Clicks() const { return m_click.m_calls.plays; }
 
     ScreenTestWorld m_world;
@@ -793,40 +849,50 @@ TEST_F(MenuDialogTest, ThePlaceholderIsCutToTheRoomBetweenTheButtons)
     EXPECT_EQ(std::u16string(out).size(), 60u);
 }
 
+TEST_F(MenuDialogTest, APressOnSliderCellKGivesK)
+{
+    WithAudio();
+    m_dialog.ShowDialog(DIALOG_OPTIONS);
+    for (const uint32_t item : {ITEM_MUSIC, ITEM_SOUND}) {
+        const std::vector<CVector2> cells = DrawnSliderCells(item);
+        ASSERT_EQ(cells.size(), 11u) << item;
+        for (int k = 0; k < 11; ++k) {
+            SCOPED_TRACE(testing::Message() << item << " cell " << k);
+            Game().m_fMusicVolume = Game().m_fSoundVolume = 1.0f;
+            Press(cells[static_cast<size_t>(k)]);
+            EXPECT_FLOAT_EQ(item == ITEM_MUSIC ? Game().m_fMusicVolume : Game().m_fSoundVolume, 0.1f * k);
+            EXPECT_EQ(LitCells(item), std::string(static_cast<size_t>(k), '#') + std::string(10 - k, '.'));
+        }
+    }
+    Data()->m_abMouseDown[0] = 0;
+}
+
 TEST_F(MenuDialogTest, TheSlidersFollowThePointerAndTheSoundOneClicks)
 {
     WithAudio();
     m_dialog.ShowDialog(DIALOG_OPTIONS);
-    C3DContainer* row = Element(ITEM_SOUND);
-    ASSERT_NE(row, nullptr);
-    float bounds[4];
-    row->GetChildrenBounds(bounds, CONTAINER_OBJECT);
-    // The bounds of the cells, a cell and a half wider on each side.
-    const float left = bounds[0] - 10.0f, right = bounds[2] + 10.0f;
-    const auto lit = [&] {
-        std::string cells;
-        for (int k = 1; k < 11; ++k)
-            cells += Element(static_cast<uint32_t>(40107 + k))->GetColor() == 0xFFFFFFFFu ? '#' : '.';
-        return cells;
-    };
-    EXPECT_EQ(lit(), "##########") << "at the volume of 1";
+    const std::vector<CVector2> cells = DrawnSliderCells(ITEM_SOUND);
+    ASSERT_EQ(cells.size(), 11u);
+    const float step = cells[1].x - cells[0].x;
+    EXPECT_EQ(LitCells(ITEM_SOUND), "##########") << "at the volume of 1";
     struct Case {
-        float share; // of the way from left to right
+        int cell;
+        float steps; // from its middle
         float volume;
         const char* cells;
         int plays; // of the test sound, so far
     };
     const Case cases[] = {
-        {0.5f, 0.5f, "#####.....", 1},   {0.52f, 0.5f, "#####.....", 1}, {0.6f, 0.6f, "######....", 2},
-        {0.62f, 0.6f, "######....", 2},  {0.02f, 0.0f, "..........", 2}, {-0.5f, 0.0f, "..........", 2},
-        {0.999f, 1.0f, "##########", 3}, {1.5f, 1.0f, "##########", 3},
+        {5, 0.0f, 0.5f, "#####.....", 1},    {5, 0.45f, 0.5f, "#####.....", 1}, {6, -0.45f, 0.6f, "######....", 2},
+        {6, 0.3f, 0.6f, "######....", 2},    {0, 0.0f, 0.0f, "..........", 2},  {0, -3.0f, 0.0f, "..........", 2},
+        {10, -0.45f, 1.0f, "##########", 3}, {10, 3.0f, 1.0f, "##########", 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.share);
-        Data()->m_vMouse = CVector2(left + c.share * (right - left), 0.0f);
+        SCOPED_TRACE(testing::Message() << "cell " << c.cell << " + " << c.steps);
+        Data()->m_vMouse = CVector2(cells[static_cast<size_t>(c.cell)].x + c.steps * step, cells[0].y);
         EXPECT_FLOAT_EQ(m_dialog.UpdateSlider(ITEM_SOUND), c.volume);
         EXPECT_FLOAT_EQ(Game().m_fSoundVolume, c.volume);
-        EXPECT_EQ(lit(), c.cells);
+        EXPECT_EQ(LitCells(ITEM_SOUND), c.cells);
         EXPECT_EQ(m_click.m_calls.plays, c.plays) << "played after a change of more than 0.075, never at 0";
     }
     EXPECT_FLOAT_EQ(m_click.m_fVolume, 1.0f);
@@ -834,15 +900,15 @@ TEST_F(MenuDialogTest, TheSlidersFollowThePointerAndTheSoundOneClicks)
     // Dragged in Render: the press and the pointer on the same slider's row.
     m_menu.m_log.clear();
     WorldData* wd = Data();
-    const CVector3 music = PositionOf(ITEM_MUSIC);
-    wd->m_abMouseDown[0] = 1;
-    wd->m_vMouseDown = CVector2(music.x, music.y);
-    wd->m_vMouse = CVector2(music.x - 1.0f, music.y);
+    const std::vector<CVector2> music = DrawnSliderCells(ITEM_MUSIC);
+    ASSERT_EQ(music.size(), 11u);
+    Press(music[5]);
+    wd->m_vMouse.x -= 1.0f;
     m_dialog.Render();
-    EXPECT_NEAR(Game().m_fMusicVolume, 0.5f, 0.11f);
-    EXPECT_EQ(m_menu.m_log, (std::vector<std::string>{"ApplyMusicVolume"}));
+    EXPECT_FLOAT_EQ(Game().m_fMusicVolume, 0.5f);
+    EXPECT_EQ(m_menu.m_log, (std::vector<std::string>{"ApplyMusicVolume", "ApplyMusicVolume"}));
     Game().m_fMusicVolume = 1.0f;
-    wd->m_vMouse = CVector2(music.x, PositionOf(ITEM_SOUND).y);
+    wd->m_vMouse = cells[5];
     m_dialog.Render();
     EXPECT_EQ(Game().m_fMusicVolume, 1.0f) << "the pointer went to the other slider";
     wd->m_abMouseDown[0] = 0;
