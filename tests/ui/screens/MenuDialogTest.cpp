@@ -218,14 +218,18 @@ protected:
         std::sort(cells.begin(), cells.end(), [](const CVector2& a, const CVector2& b) { return a.x < b.x; });
         return cells;
     }
-    // A frame of the dialog with the left button pressed and held at the point.
-    void Press(const CVector2& at)
+    // A frame of the dialog with the left button pressed at the point and held, or let go again
+    // within the frame.
+    void Press(const CVector2& at, bool released = false)
     {
         WorldData* wd = Data();
-        wd->m_abMouseDown[0] = 1;
+        wd->m_abMouseDown[0] = released ? 0 : 1;
+        wd->m_abMousePressed[0] = 1;
+        wd->m_abMouseReleased[0] = released ? 1 : 0;
         wd->m_vMouseDown = wd->m_vMouse = at;
         m_dialog.Update();
         m_dialog.Render();
+        wd->m_abMousePressed[0] = wd->m_abMouseReleased[0] = 0;
     }
     // Cells 1 to 10 of a slider row, '#' for the lit ones (cell 0 always is).
     std::string LitCells(uint32_t item) const
@@ -849,21 +853,23 @@ TEST_F(MenuDialogTest, ThePlaceholderIsCutToTheRoomBetweenTheButtons)
     EXPECT_EQ(std::u16string(out).size(), 60u);
 }
 
+// Held, or a click whose press and release both came within the frame.
 TEST_F(MenuDialogTest, APressOnSliderCellKGivesK)
 {
     WithAudio();
     m_dialog.ShowDialog(DIALOG_OPTIONS);
-    for (const uint32_t item : {ITEM_MUSIC, ITEM_SOUND}) {
-        const std::vector<CVector2> cells = DrawnSliderCells(item);
-        ASSERT_EQ(cells.size(), 11u) << item;
-        for (int k = 0; k < 11; ++k) {
-            SCOPED_TRACE(testing::Message() << item << " cell " << k);
-            Game().m_fMusicVolume = Game().m_fSoundVolume = 1.0f;
-            Press(cells[static_cast<size_t>(k)]);
-            EXPECT_FLOAT_EQ(item == ITEM_MUSIC ? Game().m_fMusicVolume : Game().m_fSoundVolume, 0.1f * k);
-            EXPECT_EQ(LitCells(item), std::string(static_cast<size_t>(k), '#') + std::string(10 - k, '.'));
+    for (const bool click : {false, true})
+        for (const uint32_t item : {ITEM_MUSIC, ITEM_SOUND}) {
+            const std::vector<CVector2> cells = DrawnSliderCells(item);
+            ASSERT_EQ(cells.size(), 11u) << item;
+            for (int k = 0; k < 11; ++k) {
+                SCOPED_TRACE(testing::Message() << (click ? "clicked " : "held ") << item << " cell " << k);
+                Game().m_fMusicVolume = Game().m_fSoundVolume = 1.0f;
+                Press(cells[static_cast<size_t>(k)], click);
+                EXPECT_FLOAT_EQ(item == ITEM_MUSIC ? Game().m_fMusicVolume : Game().m_fSoundVolume, 0.1f * k);
+                EXPECT_EQ(LitCells(item), std::string(static_cast<size_t>(k), '#') + std::string(10 - k, '.'));
+            }
         }
-    }
     Data()->m_abMouseDown[0] = 0;
 }
 
