@@ -15,6 +15,7 @@
 #include "game/levels/ScreenLayeredLabels.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "ui/screens/DialogItem.h"
 #include "ui/screens/MenuDialog.h"
@@ -111,13 +112,10 @@ std::u16string RowText(CHiddenObjectsWorld& world, int32_t item)
 // sign behind it, read in the new language from the first frame after the load.
 TEST(LanguageChangeTest, TheOptionsReturnedToReadInTheLanguageChosen)
 {
-    ScriptedPlayer player;
-    DemoWorld demo;
-    ASSERT_EQ(player.Start(demo.Make(), [&](HWND window) { return demo.Load(window); }), 0)
-        << Utf16ToUtf8(demo.LastError());
+    StudyPlay play;
+    ASSERT_NO_FATAL_FAILURE(play.Begin());
+    ScriptedPlayer& player = play.m_player;
     CHiddenObjectsWorld& world = player.World();
-    ASSERT_TRUE(player.RunTo(STATE_MENU));
-    player.WaitForFade();
     ASSERT_TRUE(player.ClickItem(ITEM_OPTIONS));
     player.Frame();
     ASSERT_TRUE(player.ClickItem(ITEM_LANGUAGES));

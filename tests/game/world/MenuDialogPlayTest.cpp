@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/world/HiddenObjectsWorld.h"
-#include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "ui/screens/DialogItem.h"
 #include "ui/screens/MenuDialog.h"
@@ -14,13 +14,10 @@ namespace {
 
 TEST(MenuDialogPlayTest, EveryCharacterTypedInOneFrameReachesTheNameInOrder)
 {
-    ScriptedPlayer player;
-    DemoWorld demo;
-    ASSERT_EQ(player.Start(demo.Make(), [&](HWND window) { return demo.Load(window); }), 0)
-        << Utf16ToUtf8(demo.LastError());
+    StudyPlay play;
+    ASSERT_NO_FATAL_FAILURE(play.Begin());
+    ScriptedPlayer& player = play.m_player;
     CHiddenObjectsWorld& world = player.World();
-    ASSERT_TRUE(player.RunTo(STATE_MENU));
-    player.WaitForFade();
     ASSERT_TRUE(player.ClickItem(ITEM_PROFILES));
     player.Frame();
     ASSERT_TRUE(player.ClickItem(ITEM_NAME));
