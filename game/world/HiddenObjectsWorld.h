@@ -324,11 +324,12 @@ public:
     // is chosen. ERR_FAILED for a slot above 2.
     RESULT SetProfileSlot(uint8_t slot) override;
     // A new game of mode in the current slot from the virgin profile, and a game continued from the
-    // current slot's file with its whole world state. A failed read chooses no mode.
+    // current slot's file with its whole world state. A started game of another mode is saved
+    // first (not by the developer); a failed read chooses no mode.
     RESULT NewGame(int32_t mode);
     RESULT ContinueGame(int32_t mode);
-    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped and
-    // given its best time (written at the next save point); then the outro, queued.
+    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped, given
+    // its best time and saved (not by the developer); then the outro, queued.
     void GameEnd(bool skipRecord);
     // The virgin profile's times into the record of mode and slot (its flags, best time and
     // tutorial bytes stay), with the whole world state it starts from.
@@ -597,6 +598,9 @@ private:
     void LoadSealedPassword();
     // Seals the password into its save file, or removes the file for an empty password.
     RESULT SaveSealedPassword();
+
+    // The mode becomes mode, a started game of another one saved first (not by the developer).
+    void LeaveMode(int32_t mode);
 
     // What the world's modules keep in a profile after the fixed fields, in this order: hint,
     // toolbar, timer, the tooltips and levels that save their state, then, with a current level,

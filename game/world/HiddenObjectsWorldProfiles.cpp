@@ -87,10 +87,19 @@ RESULT CHiddenObjectsWorld::SetProfileSlot(uint8_t slot)
     return 0;
 }
 
+void CHiddenObjectsWorld::LeaveMode(int32_t mode)
+{
+    GameData& gd = m_GameData;
+    // The world in memory is the old mode's game: saved with its record before the new one's is read.
+    if (gd.m_nMode != MODE_NONE && gd.m_nMode != mode && !gd.m_bDeveloper)
+        SaveStartedProfile();
+    gd.m_nMode = mode;
+}
+
 RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
 {
     GameData& gd = m_GameData;
-    gd.m_nMode = mode;
+    LeaveMode(mode);
     if (Failed(OnLoadVirginProfile(mode, gd.m_nProfile))) {
         // As for a failed continue: a world read in part is never saved over the player's game.
         gd.m_nMode = MODE_NONE;
@@ -105,7 +114,7 @@ RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
 RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
 {
     GameData& gd = m_GameData;
-    gd.m_nMode = mode;
+    LeaveMode(mode);
     if (Failed(LoadProfileFile(mode, gd.m_nProfile, true))) {
         // A world read in part is never saved over the player's file.
         gd.m_nMode = MODE_NONE;
@@ -122,6 +131,9 @@ void CHiddenObjectsWorld::GameEnd(bool skipRecord)
         record->m_bFinished = 1;
         StampProfileDate(record);
         UpdateBestTime(record);
+        // Written now: the game may never come to another save point of this record.
+        if (!m_GameData.m_bDeveloper)
+            SaveProfileFile(m_GameData.m_nMode, m_GameData.m_nProfile);
     }
     SetNextState(STATE_OUTRO_FADE, true);
 }
