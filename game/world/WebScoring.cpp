@@ -320,7 +320,7 @@ RESULT CWebScoring::SendUser()
     m_nState = WEB_STATE_ACCOUNT;
     RESULT result = ERR_FAILED;
     try {
-        RequestText request(URL_CHARS + 64);
+        RequestText request(URL_CHARS + 128); // the address, the fixed parts and the three values
         request.Literal(gd->m_wszWebScoringServerUrl);
         request.Literal(u"?action=set_user&login=");
         request.Value(gd->m_wszLogin);
