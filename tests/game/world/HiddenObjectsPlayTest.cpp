@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/LittleEndian.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
 #include "game/levels/ScreenLayeredTooltip.h"
@@ -129,6 +130,59 @@ TEST_F(HiddenObjectsPlayTest, ADamagedLevelRecordFailsContinueAndTheFileStaysWho
         ASSERT_EQ(next.Unload(), 0);
         EXPECT_EQ(ReadFileBytes(next.SavePath(name)), damaged);
     }
+}
+
+// The study's flag snapshot, taken when the game entered it, lives on through a quit from the menu
+// (the study closed) and a Continue (the study read before it opens): the continued game saves the
+// same snapshot, and the door's link puts back the coin found since the entry.
+TEST_F(HiddenObjectsPlayTest, AContinuedGameKeepsTheSnapshotOfItsLevelsEntry)
+{
+    StartStory();
+    Find({STUDY_KEY, STUDY_CUP});
+    ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; }));
+    Find({STUDY_COIN_A});
+    CHiddenObjectsWorld& world = m_player.World();
+    CLevel& study = *world.m_ppLevels[0];
+    BufferStream current;
+    ASSERT_EQ(study.SaveCurrent(&current), 0);
+    ASSERT_GE(current.m_bytes.size(), 4u);
+    const uint32_t groups = ReadLE32(current.m_bytes.data());
+    ASSERT_GT(groups, 0u);
+    ASSERT_EQ(groups, study.m_pDisplayObject->m_nGroups);
+    const Bytes snapshot(current.m_bytes.begin(), current.m_bytes.begin() + 4 + 4 * groups);
+    EXPECT_EQ(snapshot[4 + 4 * STUDY_COIN_A] & ELEMENT_FOUND, 0) << "taken at the entry";
+    const auto holdsSnapshot = [&](const Bytes& file) {
+        return std::search(file.begin(), file.end(), snapshot.begin(), snapshot.end()) != file.end();
+    };
+
+    world.BackToMenu();
+    ASSERT_TRUE(m_player.RunTo(STATE_MENU));
+    ASSERT_FALSE(study.m_bObjectsLoaded) << "the menu closes the study";
+    ASSERT_EQ(m_demo.Unload(), 0);
+    const std::string name = "profile_normal_full_" + std::to_string(m_player.Slot()) + ".sav";
+    const Bytes saved = ReadFileBytes(m_demo.SavePath(name));
+    EXPECT_TRUE(holdsSnapshot(saved)) << "saved from the menu";
+
+    StudyPlay next;
+    WriteFileBytes(next.m_demo.SavePath(name), saved);
+    WriteFileBytes(next.m_demo.SavePath("options.sav"), ReadFileBytes(m_demo.SavePath("options.sav")));
+    next.Begin();
+    ASSERT_TRUE(next.m_player.ClickItem(ITEM_PLAY));
+    next.m_player.Frames(5);
+    ASSERT_TRUE(next.m_player.ClickItem(ITEM_CONTINUE_STORY));
+    ASSERT_TRUE(next.RunUntil([&] { return next.m_player.Level() == 0; }));
+    next.PassTexts();
+    ASSERT_EQ(next.m_player.State(), STATE_PLAY);
+    ASSERT_EQ(next.m_player.Phase(), 1);
+    CHiddenObjectsWorld& continued = next.m_player.World();
+    ASSERT_EQ(continued.SaveProfileFile(MODE_NORMAL, next.m_player.Slot()), 0);
+    EXPECT_TRUE(holdsSnapshot(ReadFileBytes(next.m_demo.SavePath(name)))) << "saved after the Continue";
+
+    ASSERT_NE(next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_FOUND, 0u);
+    ASSERT_TRUE(next.m_player.ClickElement(STUDY_DOOR));
+    EXPECT_TRUE(next.RunUntil([&] { return (next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_FOUND) == 0; }, 300))
+        << "the link puts the coin back";
+    EXPECT_NE(next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_ACTIVE, 0u);
 }
 
 } // namespace
