@@ -1,5 +1,6 @@
 #include "game/levels/Toolbar.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,8 +14,8 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "game/levels/LevelConstants.h"
 #include "game/levels/HudWorld.h"
+#include "game/levels/LevelConstants.h"
 #include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
@@ -377,6 +378,11 @@ void CToolbar::Clear()
         DestroyItem(*item);
     m_listItems.clear();
     m_nItemCount = 0;
+}
+
+bool CToolbar::HasNamesToFind() const
+{
+    return std::any_of(m_listItems.begin(), m_listItems.end(), [](const auto& item) { return item->m_nCount > 0; });
 }
 
 bool CToolbar::IsItemShown(int32_t stringId) const
