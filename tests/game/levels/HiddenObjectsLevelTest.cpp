@@ -473,6 +473,16 @@ TEST_F(HiddenObjectsLevelTest, AShuffledPhaseListsAtMostItsLimitOfNamesEachWithI
     views[0].maxToolbarIds = -3;
     Make(LevelBytes(scene, Common(1), views)).AdvancePhase(true, nullptr);
     EXPECT_EQ(ToolbarItems().size(), 1u);
+
+    // A state of zeros draws 0 for ever: the names after the first struck are struck in turn,
+    // and the two left share the slots from the first.
+    views[0].maxToolbarIds = 2;
+    CHiddenObjectsLevel& level = Make(LevelBytes(scene, Common(1), views));
+    WorldData* wd = m_world.Data();
+    std::fill(std::begin(wd->m_anRandomState), std::end(wd->m_anRandomState), 0u);
+    wd->m_nRandomIndex = 0;
+    level.AdvancePhase(true, nullptr);
+    EXPECT_EQ(ToolbarItems(), (Items{{4, 1}, {5, 1}}));
 }
 
 TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerView)
@@ -876,23 +886,6 @@ TEST_F(HiddenObjectsLevelTest, TheLastClickOfAPhasePlaysTheAllFoundSoundWhetherI
         EXPECT_EQ(sounds.Plays(2), 1) << "once";
         EXPECT_EQ(m_level->m_nPhase, 1);
     }
-}
-
-TEST_F(HiddenObjectsLevelTest, AShuffleWhoseGeneratorRepeatsItselfStillStrikesItsNames)
-{
-    std::vector<HoViewPart> views(1);
-    views[0].firstPhase = 1;
-    views[0].maxToolbarIds = 2;
-    views[0].toolbarMaxVisible = 9;
-    views[0].phases[1].shuffle = 1;
-    CHiddenObjectsLevel& level = Make(LevelBytes(Scene({HO, HO, HO, HO, HO}, {1, 2, 3, 4, 5}), Common(1), views));
-    // A state of zeros draws 0 for ever: the names after the first struck are taken in turn, and
-    // the two left share the slots from the first.
-    WorldData* wd = m_world.Data();
-    std::fill(std::begin(wd->m_anRandomState), std::end(wd->m_anRandomState), 0u);
-    wd->m_nRandomIndex = 0;
-    level.AdvancePhase(true, nullptr);
-    EXPECT_EQ(ToolbarItems(), (Items{{4, 1}, {5, 1}}));
 }
 
 // A pinned arrow stands on the screen: it is drawn once, through the fit's matrix, and a click

@@ -223,8 +223,10 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
             "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 11\r\n"
             "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS = 12\r\n"
             "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_COLLECTION_OBJECTS = 23\r\n"
-            "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = 34\r\n"
+            "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = -34\r\n"
             "LEVEL_2_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 99\r\n"
+            "SECONDS_PER_EXTRA_OBJECT = 0\r\nSECONDS_PER_HIDDEN_OBJECT = 12\r\n"
+            "SECONDS_PER_COLLECTION_OBJECT = -4\r\nSECONDS_PER_BONUS_OBJECT = 1\r\n"
             "[ZOOM_RATIO]\r\nLEVEL_1_PARAM_1_EXTRA_ZOOM = 0.5\r\n"
             "LEVEL_1_PARAM_3_EXTRA_ZOOM = 0.75\r\n"
             "LEVEL_1_PARAM_4_EXTRA_ZOOM = 0.9\r\n";
@@ -233,6 +235,18 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
     CHiddenObjectsWorld& world = demo.World();
     ASSERT_EQ(demo.Game().m_bTimeAttack, 1);
+    // Under a second an object would leave its phase no time: each such setting takes its default
+    // of 10 with a line in the log.
+    const GameData& gd = demo.Game();
+    EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
+              (std::vector<int32_t>{10, 12, 10, 1}));
+    const std::string log = demo.LogText();
+    EXPECT_NE(log.find("SECONDS_PER_EXTRA_OBJECT = 0 is below 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("SECONDS_PER_COLLECTION_OBJECT = -4 is below 1"), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("is below 1"); at != std::string::npos; at = log.find("is below 1", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u);
     // 0 -> 1 -> 0 and 2 -> 2 go round; 3 leads outside the records; the arrows view has no phase.
     auto* level =
         new ViewsLevel(demo.Data(), ViewList(View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})));
@@ -257,42 +271,10 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     EXPECT_EQ(views[0].m_fExtraZoom, 0.5f);
     EXPECT_EQ(views[1].m_aPhases[2].m_nExtraSeconds, 23);
     EXPECT_EQ(views[1].m_aPhases[0].m_nExtraSeconds, 0) << "not on the walk";
-    EXPECT_EQ(views[2].m_aPhases[3].m_nExtraSeconds, 34);
+    EXPECT_EQ(views[2].m_aPhases[3].m_nExtraSeconds, -34)
+        << "a negative extra is kept: many objects may still leave time";
     EXPECT_EQ(views[2].m_fExtraZoom, 0.75f);
     EXPECT_EQ(views[3].m_fExtraZoom, 0.0f) << "a view that starts with the arrows has no phase time to zoom for";
-}
-
-// Seconds per object under one would leave the phases no time: each takes its default with a
-// line in the log. A negative extra is kept, since a phase of many objects may still have time.
-TEST(GameObjectsTest, TimeAttackSecondsBelowOneTakeTheirDefaultAndNegativeExtrasStay)
-{
-    DemoWorld demo;
-    demo.DemoArchive().Set("HiddenObjects.External.Desktop.ini", [] {
-        const std::string text =
-            "[TIME_ATTACK]\r\nENABLE_TIME_ATTACK = 1\r\n"
-            "SECONDS_PER_EXTRA_OBJECT = 0\r\nSECONDS_PER_HIDDEN_OBJECT = 12\r\n"
-            "SECONDS_PER_COLLECTION_OBJECT = -4\r\nSECONDS_PER_BONUS_OBJECT = 1\r\n"
-            "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = -30\r\n";
-        return Bytes(text.begin(), text.end());
-    }());
-    ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
-    const GameData& gd = demo.Game();
-    EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
-              (std::vector<int32_t>{10, 12, 10, 1}));
-    const std::string log = demo.LogText();
-    EXPECT_NE(log.find("SECONDS_PER_EXTRA_OBJECT = 0 is below 1"), std::string::npos) << log;
-    EXPECT_NE(log.find("SECONDS_PER_COLLECTION_OBJECT = -4 is below 1"), std::string::npos) << log;
-    size_t lines = 0;
-    for (size_t at = log.find("is below 1"); at != std::string::npos; at = log.find("is below 1", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 2u);
-
-    auto* level = new ViewsLevel(demo.Data(), ViewList(View(0, {PHASE_ARROWS})));
-    demo.ReleaseLevels();
-    demo.World().m_ppLevels = ArrayOf<CLevel>({level});
-    demo.World().m_nLevelCount = 1;
-    demo.World().ApplyTimeAttackSettings();
-    EXPECT_EQ(level->m_views[0].m_aPhases[0].m_nExtraSeconds, -30);
 }
 
 } // namespace
