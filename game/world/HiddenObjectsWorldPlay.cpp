@@ -45,11 +45,20 @@ void CHiddenObjectsWorld::GoToLevel(int32_t level)
 
 void CHiddenObjectsWorld::GoToView(int32_t view)
 {
-    // A view belongs to the current level; without one there is nothing to go to.
-    if (!LevelAt(m_nCurrentLevel))
+    // A view belongs to the current level; without one, or outside its views, there is nothing
+    // to go to.
+    if (!IsViewOfLevel(m_nCurrentLevel, view) || view == -1)
         return;
     m_nRequestedView = view;
     GoToLevel(m_nCurrentLevel);
+}
+
+bool CHiddenObjectsWorld::IsViewOfLevel(int32_t level, int32_t view) const
+{
+    if (view == -1)
+        return true;
+    const CLevel* entered = LevelAt(level);
+    return entered && view >= 0 && view < entered->m_nViewCount;
 }
 
 bool CHiddenObjectsWorld::IsLevelChangePending() const
@@ -115,6 +124,9 @@ void CHiddenObjectsWorld::EnterLevel(int32_t level)
         return;
     if (m_pMenuCurrent && m_pMenuCurrent->m_bObjectsLoaded)
         m_pMenuCurrent->Close();
+    // A view the level does not have would leave it with no view record: no phase, nothing drawn.
+    if (!IsViewOfLevel(level, m_nRequestedView))
+        m_nRequestedView = -1;
 
     const ProgressRecord* normal = GetProfileRecord(MODE_NORMAL, gd.m_nProfile);
     const ProgressRecord* timed = GetProfileRecord(MODE_TIMED, gd.m_nProfile);

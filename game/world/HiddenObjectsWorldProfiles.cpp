@@ -259,9 +259,10 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
     if (!saved.Read(*stream))
         return ERR_FAILED;
     const uint32_t strings = gd.m_nStringsCount > 0 ? static_cast<uint32_t>(gd.m_nStringsCount) : 0;
+    // A requested view is one of the saved current level's, the level a continued game enters.
     const bool sound = IsIndexOrNone(saved.currentLevel, m_nLevelCount) &&
                        IsIndexOrNone(saved.requestedLevel, m_nLevelCount) &&
-                       IsIndexOrNone(saved.requestedView, gd.m_nParamCount) && std::isfinite(saved.abuseTimer) &&
+                       IsViewOfLevel(saved.currentLevel, saved.requestedView) && std::isfinite(saved.abuseTimer) &&
                        (saved.zoom == -1.0f || (std::isfinite(saved.zoom) && saved.zoom > 0.0f)) &&
                        std::isfinite(saved.cameraX) && std::isfinite(saved.cameraY) &&
                        IsIndexOrNone(saved.waitingText, strings) && IsIndexOrNone(saved.ingameText, strings);

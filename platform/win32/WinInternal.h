@@ -91,7 +91,8 @@ void ResetDisplay();
 void ListenForClass(const std::u16string& className);
 void StopListeningForClass(const std::u16string& className);
 bool IsListeningForClass(const std::u16string& className);
-// Whether a process of this user listens for the class, and asking it to raise its window.
+// Whether a process of this user on this display listens for the class, and asking it to raise
+// its window.
 bool ProbeInstance(const std::u16string& className);
 bool SendRaiseRequest(const std::u16string& className);
 void PollInstanceRequests();

@@ -18,8 +18,9 @@
 //   ShowWindow, SetWindowPos and SetForegroundWindow activate as on Windows); the window then
 //   asks SDL for the input focus, which a display without a window manager never gives by itself;
 // - FindWindowW with a class and no title also finds a window of another process of the same
-//   user, through a socket each process listens on from RegisterClassW on; the handle it returns
-//   only accepts SetForegroundWindow and ShowWindow, which ask that process to raise its window;
+//   user on the same display ($DISPLAY, else $WAYLAND_DISPLAY), through a socket each process
+//   listens on from RegisterClassW on; the handle it returns only accepts SetForegroundWindow
+//   and ShowWindow, which ask that process to raise its window;
 // - of the creation messages only WM_CREATE is sent; DefWindowProcW acts only on WM_CLOSE
 //   (DestroyWindow) and Alt+F4 (WM_CLOSE), and answers 0 to everything else;
 // - there is no painting: UpdateWindow does nothing and WM_PAINT is never sent;
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/WinTypes.h"
 
@@ -85,6 +87,10 @@ void SetHeadlessWindows(bool headless, int desktopWidth = 1024, int desktopHeigh
 enum class ForcedFocus { None, Focused, Unfocused };
 // Focused: GetFocus answers the newest visible window; Unfocused: it answers null.
 void SetForcedFocus(ForcedFocus focus);
-// Forgets every window, class, icon, queued message, timer, listener and seam of the layer, and
-// that a signal came during a box.
+// The single-instance names of this process carry the tag, so that a test's instances neither
+// find nor are found by a game's; empty, the program's names, by default. ResetWindowingState
+// keeps it, so that a test's child process still finds the test.
+void SetInstanceTag(std::string tag);
+// Forgets every window, class, icon, queued message, timer, listener and seam of the layer but
+// the instance tag, and that a signal came during a box.
 void ResetWindowingState();
