@@ -127,6 +127,8 @@ TEST(GameObjectsTest, ATimeOutStopsAShownTimerAndReplaysAHiddenObjectViewWithIte
         CHiddenObjectsWorld world;
         WorldData* wd = world.m_pWorldData;
         auto* level = new CountingLevel(wd, 0);
+        level->m_nViewCount = 1;
+        ASSERT_EQ(level->CreateViews(), 0);
         level->m_nPhase = 2;
         if (!c.hiddenObjects)
             level->m_nType = SCREEN_LEVEL_TILE_PUZZLE;
