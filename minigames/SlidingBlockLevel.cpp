@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
@@ -14,7 +15,6 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
 #include "ui/screens/PopupText.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/StringTable.h"

@@ -256,8 +256,6 @@ protected:
         }
         return 0;
     }
-    // The file's name, for the log lines.
-    void FileName(char16_t* out, size_t capacity) const;
     // A refused field: logs "record index: field" with the file's name, sets the world's last
     // error and gives ERR_FAILED.
     RESULT Refuse(const char16_t* record, int32_t index, const char16_t* field) const;

@@ -12,3 +12,8 @@ inline constexpr int32_t OBJECT_TYPE_AO = 6;
 inline constexpr uint32_t WHITE = 0xFFFFFFFFu;
 // Mipmapped, filtered and with alpha: the flags of every level and overlay picture.
 inline constexpr uint32_t TEXTURE_FLAGS = 0x52;
+
+// Times are kept in frame units of a 30th of a second.
+inline constexpr float FRAMES_PER_SECOND = 30.0f;
+// A whole turn, for the star's and the hint sprite's angles.
+inline constexpr float TWO_PI = 6.28318530717958647692f;

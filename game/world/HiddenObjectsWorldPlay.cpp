@@ -9,6 +9,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/ScreenLayeredTimer.h"
 #include "game/levels/ScreenLayeredTooltip.h"
+#include "game/levels/Stars.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
@@ -185,6 +186,8 @@ void CHiddenObjectsWorld::EnterLevel(int32_t level)
                 m_ppTooltips[i]->OnEnter();
         if (m_pHint)
             m_pHint->LoadSound();
+        if (m_pStars)
+            m_pStars->LoadSound();
         if (m_pMenuDialog)
             m_pMenuDialog->LoadSound();
     }

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/DefaultSettingsTexts.h"
+#include "core/MemoryParameterFile.h"
 #include "core/ModuleRegistry.h"
 #include "core/WideString.h"
 #include "engine/network/NetworkEngine.h"
 #include "engine/render/3DContainer.h"
+#include "engine/render/3DObject.h"
 #include "engine/render/3DTextContainer.h"
 #include "platform/win32/WinMessage.h"
 #include "tests/support/RecordingAudioEngine.h"
@@ -78,10 +81,7 @@ protected:
     void SetUp() override
     {
         PakWriter pak;
-        for (const char* name : kDialogPictures)
-            AddPicture(pak, name, std::string(name).find("dlg_") != std::string::npos ? 16 : 64);
-        for (const char* name : kCreditsLogos)
-            AddPicture(pak, name, 128);
+        AddDialogPictures(pak);
         m_world.UseArchive(pak);
 
         GameData& gd = Game();
@@ -103,16 +103,22 @@ protected:
             strings.push_back(ItemText(i));
         m_strings = std::make_unique<TestStringTable>(gd, strings);
 
+        BufferStream body(MenuDialogWriter::BuildBody(DialogFile()));
+        ASSERT_EQ(m_dialog.LoadFromRaw(&body), 0);
+        ASSERT_EQ(m_dialog.Load(), 0);
+        m_menu.m_pClick = &m_click;
+    }
+
+    // Every item shows its own string; click sound 0.
+    static MenuDialogFile DialogFile()
+    {
         MenuDialogFile file;
         for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
             file.itemStrings[static_cast<size_t>(i)] = i;
         file.clickSound = 0;
         file.textBorder = 6.0f;
         file.buttonBorder = 5.0f;
-        BufferStream body(MenuDialogWriter::BuildBody(file));
-        ASSERT_EQ(m_dialog.LoadFromRaw(&body), 0);
-        ASSERT_EQ(m_dialog.Load(), 0);
-        m_menu.m_pClick = &m_click;
+        return file;
     }
 
     void TearDown() override
@@ -130,6 +136,14 @@ protected:
     {
         pak.Add(name, std::string_view("p"));
         Engine().m_fakePictures[Utf8ToUtf16(name)] = {side, side, 32};
+    }
+    // The frames, atlases and logos under the compiled-in names.
+    void AddDialogPictures(PakWriter& pak)
+    {
+        for (const char* name : kDialogPictures)
+            AddPicture(pak, name, std::string(name).find("dlg_") != std::string::npos ? 16 : 64);
+        for (const char* name : kCreditsLogos)
+            AddPicture(pak, name, 128);
     }
 
     CRecordingEngine& Engine() { return m_world.Engine(); }
@@ -895,6 +909,51 @@ TEST_F(MenuDialogTest, TheFileMustHoldEveryItemAndItsWholeBody)
 }
 
 // A click sound beyond the sound table is none: nothing registered, nothing played.
+// The platform logo's quad takes its size from the logo's name; a name without a size, or one
+// whose size is not of the "name.WidthxHeight.ext" form, gives a quad of no size.
+TEST_F(MenuDialogTest, ThePlatformLogoIsTheSizeItsNameGivesOrNone)
+{
+    const struct {
+        const char* name;
+        float halfWidth, halfHeight;
+    } cases[] = {
+        {"textures.Desktop/logo.windows.128x96.png", 64.0f, 48.0f},
+        {"textures.Desktop/logo.png", 0.0f, 0.0f},
+        {"textures.128x96/logo.png", 0.0f, 0.0f},
+        {"textures.Desktop/logo.128x96junk.png", 0.0f, 0.0f},
+        {"textures.Desktop/logo.99999999999x96.png", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PakWriter pak;
+        AddDialogPictures(pak);
+        AddPicture(pak, c.name, 64);
+        m_world.UseArchive(pak);
+        const SettingsText defaults = GetGameDefaultsText();
+        const std::string text = std::string("[MORE_GAMES]\r\nPLATFORM_TEXTURE_FILE_NAME_WIN32 = ") + c.name + "\r\n" +
+                                 std::string(defaults.m_pData, defaults.m_nSize);
+        CMemoryParameterFile params(text.data(), text.size());
+        CParameterReader* before = Data()->m_pGameParams;
+        Data()->m_pGameParams = &params;
+        CMenuDialog dialog(Data(), &m_menu);
+        BufferStream body(MenuDialogWriter::BuildBody(DialogFile()));
+        ASSERT_EQ(dialog.LoadFromRaw(&body), 0);
+        EXPECT_EQ(dialog.Load(), 0);
+        EXPECT_EQ(dialog.m_vPlatformHalf.x, c.halfWidth);
+        EXPECT_EQ(dialog.m_vPlatformHalf.y, c.halfHeight);
+        if (C3DObject* mesh = dialog.m_pButtonMesh) {
+            CVector3 corner;
+            mesh->Lock();
+            mesh->GetVertexPosition(&corner, 4 * 29 + 3);
+            mesh->Finalize(false);
+            EXPECT_EQ(corner.x, c.halfWidth);
+            EXPECT_EQ(corner.y, c.halfHeight);
+        }
+        EXPECT_EQ(dialog.Unload(), 0);
+        Data()->m_pGameParams = before;
+    }
+}
+
 TEST_F(MenuDialogTest, TheClickSoundIsRegisteredAndPlayedOnlyWhenItExists)
 {
     WithAudio();
