@@ -32,6 +32,7 @@
 #include "game/world/SaveFolder.h"
 #include "game/world/SoundEntry.h"
 #include "ui/screens/PopupText.h"
+#include "ui/text/SymbolTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -613,6 +614,35 @@ void CLevel::OnLeaveLevel()
     m_nCurrentStar = NO_STAR;
 }
 
+void CLevel::OnLeaveView()
+{
+    CLevelView* view = CurrentView();
+    if (m_bStopped || !view || view->m_LeaveText.m_nText == -1 || view->m_LeaveText.m_bShown)
+        return;
+    PushMessage(view->m_LeaveText.m_nText);
+    view->m_LeaveText.MarkUsed();
+}
+
+bool CLevel::LeaveFinishedView(int32_t nextView, int32_t nextLevel)
+{
+    CHiddenObjectsWorld* world = World();
+    if (!world || world->m_nLevelBusy != 0 || world->m_nTooltipBusy != 0 || m_bTimeOut ||
+        world->m_nState == STATE_PREVIEW || world->m_nNextState == STATE_PREVIEW)
+        return false;
+    // Asked every frame while the view is finished: a change already on its way is not asked again.
+    if (world->IsLevelChangePending())
+        return true;
+    if (nextLevel == -1 && nextView == -1)
+        m_nPhase = PHASE_ARROWS;
+    else if (nextLevel == -1)
+        world->GoToView(nextView);
+    else if (nextLevel >= 0 && static_cast<uint32_t>(nextLevel) == world->m_nLevelCount)
+        OnGameEnd();
+    else
+        world->GoToLevel(nextLevel);
+    return true;
+}
+
 void CLevel::StartTimer(int32_t /*extraSeconds*/)
 {
     const CHiddenObjectsWorld* world = World();
@@ -930,7 +960,7 @@ void CLevel::RenderTutorialPage()
         return;
     // The page holds its two parts split by '$': the first above the icon, the second below.
     const char16_t* page = world->m_pPopupTextTuto->m_wszPage;
-    const char16_t dollar = gd->m_aSymbols[u'$'];
+    const char16_t dollar = gd->m_aSymbols[SYMBOL_FORMAT];
     char16_t part[POPUP_TEXT_CHARS];
     const uint32_t color = (gd->m_nTextColor & 0x00FFFFFFu) | 0xFF000000u;
     const float ys[2] = {0.15f * wd->m_wRealHeight, 0.5f * wd->m_wRealHeight};
@@ -956,6 +986,32 @@ void CLevel::RenderTutorialPopup()
     const CHiddenObjectsWorld* world = World();
     if (world && world->m_pPopupTextTuto)
         world->m_pPopupTextTuto->RenderText();
+}
+
+void CLevel::RenderTutorialReward(bool reward)
+{
+    const CHiddenObjectsWorld* world = World();
+    CVorelFont* font = world ? world->m_pMainFont : nullptr;
+    if (!font || !world->m_pPopupTextTuto)
+        return;
+    const GameData* gd = m_pWorldData->m_pGameData;
+    const char16_t symbol = gd->m_aSymbols[SYMBOL_FORMAT];
+    // The reward's line shows only when the view gives hints.
+    char16_t text[POPUP_TEXT_CHARS];
+    size_t n = 0;
+    for (const char16_t* at = world->m_pPopupTextTuto->m_wszPage; *at && n + 1 < POPUP_TEXT_CHARS; ++at) {
+        if (*at != symbol)
+            text[n++] = *at;
+        else if (reward)
+            text[n++] = u'\n';
+        else
+            break;
+    }
+    text[n] = 0;
+    const CVector3 origin(0.0f, 0.0f, 0.0f);
+    CVector3 end;
+    font->DrawText(&end, text, &origin, FONT_DEFAULT_FLAGS, gd->m_nTextColor | 0xFF000000u, gd->m_vGameFontSize.x,
+                   gd->m_vGameFontSize.y, nullptr, nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,12 @@
 // lead to other levels.
 inline constexpr int32_t OBJECT_TYPE_HO = 1;
 inline constexpr int32_t OBJECT_TYPE_AO = 6;
+// The mini-games' element types: buttons, the background drawn under the board, the foreground
+// left out of it, and the objects drawn with the background.
+inline constexpr int32_t OBJECT_TYPE_BT = 4;
+inline constexpr int32_t OBJECT_TYPE_BG = 11;
+inline constexpr int32_t OBJECT_TYPE_FG = 12;
+inline constexpr int32_t OBJECT_TYPE_IO = 13;
 
 // Opaque white: a mesh drawn in its texture's own colours.
 inline constexpr uint32_t WHITE = 0xFFFFFFFFu;

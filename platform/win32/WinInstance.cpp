@@ -46,22 +46,13 @@ struct Listener {
 std::vector<Listener> g_listeners;
 std::string g_tag; // empty for the program
 
-// The display the windows open on, as SDL picks it: X when named, else Wayland.
-std::string DisplayName()
-{
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(variable); value && *value)
-            return value;
-    return {};
-}
-
 // "\0tarvimond.<uid>.<display>.<class>", with "tarvimond-<tag>" in front for a tagged process;
 // false when the name does not fit.
 bool MakeAddress(const std::u16string& className, sockaddr_un* address, socklen_t* length)
 {
     const std::string prefix = g_tag.empty() ? "tarvimond" : "tarvimond-" + g_tag;
     const std::string name =
-        prefix + "." + std::to_string(geteuid()) + "." + DisplayName() + "." + Utf16ToUtf8(className);
+        prefix + "." + std::to_string(geteuid()) + "." + winlayer::DisplayName() + "." + Utf16ToUtf8(className);
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     if (name.size() + 1 > sizeof address->sun_path)
@@ -140,6 +131,14 @@ bool ReadPending(Listener& listener)
 } // namespace
 
 namespace winlayer {
+
+std::string DisplayName()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return {};
+}
 
 void ListenForClass(const std::u16string& className)
 {

@@ -87,6 +87,10 @@ DisplaySize ScreenSize();
 void SetHeadlessDesktop(int width, int height);
 void ResetDisplay();
 
+// The display the windows open on, as SDL looks for it: $DISPLAY, else $WAYLAND_DISPLAY; empty
+// when neither names one.
+std::string DisplayName();
+
 // Single instance.
 void ListenForClass(const std::u16string& className);
 void StopListeningForClass(const std::u16string& className);

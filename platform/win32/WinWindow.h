@@ -75,6 +75,12 @@ HGDIOBJ GetStockObject(int object);
 // A window whose class names the icon shows it. False for a size outside 1..256.
 bool RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 
+// Whether windows will be seen: false when $DISPLAY and $WAYLAND_DISPLAY name no display or the
+// one named does not answer, where SDL would fall back to a driver without a screen. A driver
+// chosen with $SDL_VIDEODRIVER is taken as it is. SDL's video is up after a true answer, unless
+// that driver was chosen.
+bool ShowsOnADisplay();
+
 // Destroys the native windows of destroyed windows. Call it once nothing draws into them any
 // more: after the world's Unload, or after a renderer has moved its context to a new window.
 // When no native window is left, SDL's video is shut down too.

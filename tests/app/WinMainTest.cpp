@@ -352,7 +352,8 @@ TEST_F(WndProcTest, WorldSeesEveryMessageAndDecidesOnTheDefault)
         g_run.messageResult = c.worldAnswer;
         WorldData* wd = m_world->m_pWorldData;
         EXPECT_EQ(WndProc(m_info.hWnd, WM_CHAR, 'A', 0), c.result);
-        EXPECT_EQ(wd->m_wLastChar, u'A');
+        ASSERT_GT(wd->m_nTypedCount, 0);
+        EXPECT_EQ(wd->m_awTyped[wd->m_nTypedCount - 1], u'A');
         EXPECT_EQ(WndProc(m_info.hWnd, WM_CLOSE, 0, 0), c.result);
         EXPECT_EQ(IsWindow(m_info.hWnd) == 0, c.closes);
         if (c.closes)
