@@ -128,7 +128,7 @@ public:
     // ERR_FAILED when the popup has no text.
     RESULT ShowLevelIntroText();
     // The timed mode's countdown ran out: a shown timer fades out and a hidden-object level with
-    // items left replays its view.
+    // items left replays its view. Nothing happens while a level change waits.
     void OnTimeOut();
     // Requests a level (the current one is left for it), or a view of the current level; Move
     // starts the change once the screen is free. A level that does not exist, or a view the

@@ -9,6 +9,7 @@
 #include "core/LittleEndian.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
+#include "game/levels/ScreenLayeredTimer.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
@@ -61,6 +62,64 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
     EXPECT_EQ(tooltip.m_bCompleted, 1);
     EXPECT_NE(m_player.ElementFlags(STUDY_DECORATION) & ELEMENT_SHOWN, 0u);
     EXPECT_EQ(m_player.View(), 0);
+}
+
+// A timed game: the study's first phase gets its extra seconds and the seconds of each object to
+// find. The timer moves only in play: the tutorial's cards, shown on the first visit, hold it.
+TEST_F(HiddenObjectsPlayTest, ATimedGameStartsThePhaseTimerAndTheTutorialHoldsIt)
+{
+    ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
+    m_player.Frames(5);
+    ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_TIMED));
+    ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
+    CHiddenObjectsWorld& world = m_player.World();
+    const GameData& gd = world.m_GameData;
+    auto& level = *static_cast<CHiddenObjectsLevel*>(world.m_ppLevels[0]);
+    const int32_t phase = level.m_nPhase;
+    ASSERT_GE(phase, 0);
+    ASSERT_LT(phase, PHASE_RECORDS);
+    int32_t objects = 0;
+    for (uint32_t i = 0; i < level.m_nElements; ++i) {
+        const uint32_t flags = level.m_pElements[i].m_dwFlags;
+        objects += level.m_pElements[i].m_nType == phase && (flags & ELEMENT_ACTIVE) &&
+                           !(flags & (ELEMENT_FOUND | ELEMENT_LINK))
+                       ? 1
+                       : 0;
+    }
+    const auto* view = static_cast<const CHiddenObjectsView*>(level.GetView(level.m_nCurrentView));
+    const int32_t seconds = view->m_aPhases[phase].m_nExtraSeconds + objects * gd.m_anSecondsPerObject[phase];
+    const CScreenLayeredTimer& timer = *world.m_pTimer;
+    EXPECT_EQ(timer.m_fTimeLeft, 30.0f * static_cast<float>(seconds));
+    EXPECT_EQ(timer.m_nFadeState, FADE_IN);
+
+    // The texts before play, then the tutorial: its cards read to their end, the timer standing
+    // still all the while.
+    const CMenuDialog& dialog = *world.m_pMenuDialog;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const int32_t state = m_player.State();
+            if ((state == STATE_LEVEL_INTRO || state == STATE_MESSAGE) && m_player.FrameNumber() % 20 == 0)
+                m_player.Click(static_cast<int>(dialog.m_vNavNext.x), static_cast<int>(dialog.m_vNavNext.y));
+            return state == STATE_TUTORIAL;
+        },
+        1200));
+    const float held = timer.m_fTimeLeft;
+    EXPECT_GT(held, 0.0f);
+    int cards = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            EXPECT_EQ(timer.m_fTimeLeft, held) << "card " << cards;
+            if (m_player.State() != STATE_TUTORIAL)
+                return true;
+            if (m_player.FrameNumber() % 20 == 0) {
+                ++cards;
+                m_player.Click(static_cast<int>(dialog.m_vNavNextEx.x), static_cast<int>(dialog.m_vNavNextEx.y));
+            }
+            return false;
+        },
+        3000));
+    EXPECT_GT(gd.m_nTutorialStep, 10) << "every step shown";
+    EXPECT_TRUE(RunUntil([&] { return timer.m_fTimeLeft < held; }, 60)) << "play moves it again";
 }
 
 // A game saved in the study, its level records or its requested view then damaged in the file:
