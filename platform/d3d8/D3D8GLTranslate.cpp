@@ -351,6 +351,19 @@ D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return out;
 }
 
+D3DMATRIX D3D8GLModelview(const D3DMATRIX& world, const D3DMATRIX& view)
+{
+    D3DMATRIX out;
+    for (int column = 0; column < 4; ++column) {
+        const float v0 = view.m[0][column], v1 = view.m[1][column], v2 = view.m[2][column], v3 = view.m[3][column];
+        for (int row = 0; row < 4; ++row) {
+            out.m[row][column] = v0 * world.m[row][0] + v1 * world.m[row][1] + v2 * world.m[row][2] +
+                                 v3 * world.m[row][3];
+        }
+    }
+    return out;
+}
+
 D3DMATRIX D3D8GLTextureMatrix(const D3DMATRIX& transform, DWORD flags)
 {
     D3DMATRIX m{};
