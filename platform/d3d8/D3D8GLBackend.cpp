@@ -66,6 +66,11 @@ uint64_t FloatBits(float value)
 
 bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
+constexpr D3DMATRIX kIdentity = {{{1.0f, 0.0f, 0.0f, 0.0f},
+                                  {0.0f, 1.0f, 0.0f, 0.0f},
+                                  {0.0f, 0.0f, 1.0f, 0.0f},
+                                  {0.0f, 0.0f, 0.0f, 1.0f}}};
+
 // The render states without the texture factor, which text and tinted sprites change at every draw.
 constexpr DWORD kTextureFactorChanged = 1u << 31;
 // The families a draw can follow with its matrix and texture factor alone.
@@ -739,6 +744,7 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
             glUseProgram(program.name);
             m_cache.program = program.name;
             program.tfactorLocation = glGetUniformLocation(program.name, "u_tfactor");
+            program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key);
             BindStageSamplers(program.name);
         }
         found = m_programs.emplace(key, program).first;
@@ -1039,6 +1045,24 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
 void D3D8GLBackend::ApplyTextureFactor(DWORD factor)
 {
     Program* program = m_drawn.program;
+    if (program != nullptr && program->factorFromCoordinates) {
+        constexpr uint32_t unit = kD3D8GLFactorUnit;
+        if (!m_cache.textureMatrixKnown[unit] || !SameBytes(&m_cache.textureMatrix[unit], &kIdentity, sizeof kIdentity)) {
+            SetActiveUnit(unit);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            m_cache.textureMatrix[unit] = kIdentity;
+            m_cache.textureMatrixKnown[unit] = true;
+        }
+        // Tagged apart from the (0, 0, 0, 1) of a stage without coordinates.
+        if (Differs(m_cache.currentTexCoord[unit], (1ull << 32) | factor)) {
+            float c[4];
+            ToFloats(factor, c);
+            glMultiTexCoord4f(GL_TEXTURE0 + unit, c[0], c[1], c[2], c[3]);
+        }
+        return;
+    }
     if (program != nullptr && program->tfactorLocation >= 0 && program->tfactor != factor) {
         float c[4];
         ToFloats(factor, c);
@@ -1119,13 +1143,19 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
     if (Differs(m_cache.pointSprite, sprite)) {
         if (sprite) {
             glEnable(GL_POINT_SPRITE);
-            for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+            for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
                 SetActiveUnit(unit);
                 glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
             }
         } else {
             glDisable(GL_POINT_SPRITE);
         }
+    }
+    // The last unit takes sprite coordinates only as a stage's; it may carry the texture factor.
+    const bool replace = m_drawn.program == nullptr || !m_drawn.program->factorFromCoordinates;
+    if (sprite && Differs(m_cache.factorUnitCoordReplace, replace)) {
+        SetActiveUnit(kD3D8GLFactorUnit);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, replace ? GL_TRUE : GL_FALSE);
     }
 }
 

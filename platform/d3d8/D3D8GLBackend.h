@@ -93,6 +93,7 @@ private:
         uint32_t name = 0;
         int32_t tfactorLocation = -1;
         uint64_t tfactor = ~0ull;
+        bool factorFromCoordinates = false;
     };
     struct PixelProgram {
         uint32_t name = 0; // 0: GL did not build it
@@ -124,7 +125,7 @@ private:
         uint64_t colorMaterial = ~0ull;
         uint64_t fogStart = ~0ull, fogEnd = ~0ull, fogColor = ~0ull, fogCoordSource = ~0ull;
         uint64_t depthClamp = ~0ull;
-        uint64_t pointSize = ~0ull, pointSprite = ~0ull;
+        uint64_t pointSize = ~0ull, pointSprite = ~0ull, factorUnitCoordReplace = ~0ull;
         uint64_t normalArray = ~0ull, colorArray = ~0ull, secondaryArray = ~0ull, fogCoordArray = ~0ull;
         uint64_t texCoordArray[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
         uint64_t boundTexture[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};

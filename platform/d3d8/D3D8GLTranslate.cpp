@@ -25,7 +25,7 @@ std::string ArgSource(uint8_t arg, int stage)
         base = "t" + std::to_string(stage);
         break;
     case D3DTA_TFACTOR:
-        base = "u_tfactor";
+        base = "tfactor";
         break;
     case D3DTA_SPECULAR:
         base = "specular";
@@ -76,7 +76,7 @@ std::string OpSource(uint8_t op, const std::string a[3], const std::string& sw, 
     case 13: // BLENDTEXTUREALPHA
         return "mix(" + a2 + ", " + a1 + ", " + t + ".a)";
     case 14: // BLENDFACTORALPHA
-        return "mix(" + a2 + ", " + a1 + ", u_tfactor.a)";
+        return "mix(" + a2 + ", " + a1 + ", tfactor.a)";
     case 15: // BLENDTEXTUREALPHAPM
         return a1 + " + " + a2 + " * (1.0 - " + t + ".a)";
     case 16: // BLENDCURRENTALPHA
@@ -494,6 +494,11 @@ std::string D3D8GLFogStatements(D3D8GLFogSource source)
            "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
 }
 
+bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key)
+{
+    return (D3D8GLSampledStages(key) & (1u << kD3D8GLFactorUnit)) == 0;
+}
+
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
@@ -509,6 +514,8 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
         "    vec4 specular = gl_SecondaryColor;\n"
         "    vec4 current = diffuse;\n"
         "    vec4 temp = vec4(0.0);\n";
+    src += D3D8GLFactorFromCoordinates(key) ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
+                                            : std::string("    vec4 tfactor = u_tfactor;\n");
     for (uint32_t i = 0; i < key.bytes[0]; ++i) {
         const uint8_t* s = &key.bytes[2 + i * 8];
         const int stage = static_cast<int>(i);

@@ -1352,6 +1352,33 @@ TEST_F(D3D8GLBackendTest, EachDrawGetsWhatChangedSinceTheDrawBefore)
     }
 }
 
+// A point sprite's coordinates replace those of the sampling stages only: the texture factor,
+// which the combiner takes through the coordinates of an unused unit, stays the factor.
+TEST_F(D3D8GLBackendTest, PointSpritesKeepTheTextureFactor)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    ClearAll(0xFF000000);
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+    m_device->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(8.0f));
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    m_device->SetVertexShader(kXYZColor);
+    const D3DCOLOR factors[] = {0xFF00FF00, 0xFF0000FF};
+    for (size_t i = 0; i < std::size(factors); ++i) {
+        const XYZVertex point{20.0f + 20.0f * static_cast<float>(i), 20.0f, 0.0f, 0xFFFFFFFF};
+        m_device->SetRenderState(D3DRS_TEXTUREFACTOR, factors[i]);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+    }
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 0);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x00FF00, "the first factor");
+    ExpectColor(At(pixels, 40, 20), 0x0000FF, "the second factor");
+    ExpectColor(At(pixels, 30, 20), 0x000000, "between the points");
+}
+
 // A stage that samples a texture from a vertex without coordinates reads the current ones,
 // (0, 0, 0, 1): its top-left texel. They are sent again once anything else has set them: the
 // gamma pass of Present draws with coordinates of its own.
