@@ -1,6 +1,6 @@
-// What the frame benchmarks share: a shown window of the program's size on the X display, a
-// renderer module loaded on it for a world, and each frame drawn through the module, presented
-// and waited for with glFinish. Without a display no window opens and nothing is ready.
+// What the frame benchmarks share: a shown window on the X display, a renderer module loaded on
+// it for a world, and each frame drawn through the module, presented and waited for with
+// glFinish. Without a display no window opens and nothing is ready.
 #pragma once
 
 #include <GL/glew.h>
