@@ -12,6 +12,7 @@
 
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
+#include "game/levels/Toolbar.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
@@ -26,13 +27,11 @@ inline constexpr uint32_t STUDY_ARROW = 11;
 inline constexpr uint32_t GARDEN_FEATHER = 1;
 inline constexpr uint32_t GARDEN_BELL = 2;
 inline constexpr uint32_t GARDEN_ARROW = 3;
-// The menubar's tutorial button, where the game settings put it.
-inline constexpr POINT TUTORIAL_BUTTON{30, 645};
-
 class DemoPlay : public StudyPlay {
 public:
     DemoPlay() = default;
     explicit DemoPlay(ScriptedPlayer::Renderer renderer) : StudyPlay(renderer) {}
+    explicit DemoPlay(ScriptedPlayer::Screen screen) : StudyPlay(screen) {}
 
     // Told of each screen as it stands, fades over.
     std::function<void(const std::string& screen)> m_fnAt;
@@ -118,7 +117,9 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; }));
 
         // A tutorial page from the menubar, closed again.
-        m_player.Click(TUTORIAL_BUTTON.x, TUTORIAL_BUTTON.y);
+        const std::optional<POINT> tutorial = m_player.MenubarButtonPoint(MENUBAR_BUTTON_TUTORIAL);
+        ASSERT_TRUE(tutorial.has_value()) << "no tutorial button";
+        m_player.Click(tutorial->x, tutorial->y);
         ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_TUTORIAL; }, 60)) << "no tutorial";
         m_player.WaitForFade();
         m_player.Frames(20);
