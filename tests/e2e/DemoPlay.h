@@ -159,7 +159,7 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 3; }));
         PassTexts();
 
-        // The lamp shows where it is clicked; found, the quiz comes.
+        // The lamp on its shelf; found, the quiz comes.
         Collect({STUDY_LAMP}, 60);
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == PHASE_QUIZ; }, 300)) << "no quiz";
         PassTexts();

@@ -8,5 +8,9 @@
 
 #include "tools/datakit/PakWriter.h"
 
+// The bands' sizes, which the names the settings give their pictures carry: levels fit their
+// scenes beside them.
+inline constexpr uint32_t DEMO_MENUBAR_WIDTH = 60, DEMO_TOOLBAR_HEIGHT = 45;
+
 // hintSound: the sound-table entry the hint and the stars play.
 bool AddHud(PakWriter& pak, const char* face, int16_t hintSound, std::string& error);

@@ -107,7 +107,8 @@ Picture Hills()
 
 // A wooden board with rounded corners, the title and a subtitle; the French one carries a
 // ribbon in the French colours along its foot.
-bool Sign(const char* face, const std::u32string& subtitle, bool french, Picture& sign, std::string& error)
+bool Sign(const char* face, const std::u32string& title, const std::u32string& subtitle, bool french, Picture& sign,
+          std::string& error)
 {
     constexpr float W = 512, H = 256, R = 28, BORDER = 10;
     sign = Picture::Make(512, 256, 4, [&](uint32_t x, uint32_t y, uint32_t c) -> uint8_t {
@@ -120,11 +121,12 @@ bool Sign(const char* face, const std::u32string& subtitle, bool french, Picture
         const Rgb color = border ? Rgb{170, 120, 60} : Mix({96, 56, 26}, {126, 76, 36}, grain);
         return c == 3 ? static_cast<uint8_t>(std::lround(alpha * 255)) : color[c];
     });
-    TextBand title, line;
-    if (!SetText(face, U"TARVIMOND", 64, title, error) || !SetText(face, subtitle, 30, line, error))
+    TextBand name, line;
+    if (!SetText(face, title, 64, name, error) || !SetText(face, subtitle, 30, line, error))
         return false;
-    Stamp(sign, title, 256, 100, {250, 232, 190});
-    Stamp(sign, line, 256, 170, {240, 210, 150});
+    // One ink for both: its blends with the wood never take the golden rim of the dialog's rows.
+    Stamp(sign, name, 256, 100, {250, 232, 190});
+    Stamp(sign, line, 256, 170, {250, 232, 190});
     if (french) {
         const Rgb stripes[3] = {{0, 85, 164}, {255, 255, 255}, {239, 65, 53}};
         for (uint32_t y = 204; y < 222; ++y)
@@ -150,8 +152,9 @@ struct Layer {
 constexpr Layer kLayers[] = {
     {"textures/menu_sky.png", 0, 0, SCREEN_WIDTH + 24, SCREEN_HEIGHT + 24, 0.0f, 10, 5, 0, TYPE_BG},
     {"textures/menu_hills.png", 0, 207, 1265, 483, 0.15f, 30, 15, 0, TYPE_BG},
-    // The title makes way for the menu dialog.
-    {"textures/menu_sign.png", 0, -221, 520, 260, 0.3f, 50, 25, 1, TYPE_FG},
+    // The title makes way for the menu dialog, and stays clear of its first row when the pointer
+    // at the top of the screen draws it down.
+    {"textures/menu_sign.png", 0, -264, 420, 210, 0.3f, 50, 15, 1, TYPE_FG},
 };
 
 static_assert(DEMO_MENU_ELEMENTS == 2 * std::size(kLayers), "one element per layer of each menu");
@@ -202,9 +205,10 @@ bool AddScreens(PakWriter& pak, const char* face, std::string& error)
                  {230, 120, 30}, {255, 255, 255}, error))
         return false;
 
-    Picture english, french;
-    if (!Sign(face, U"The Lost Keepsakes", false, english, error) ||
-        !Sign(face, U"Les Souvenirs perdus", true, french, error))
+    Picture english, french, russian;
+    if (!Sign(face, U"TARVIMOND", U"The Lost Keepsakes", false, english, error) ||
+        !Sign(face, U"TARVIMOND", U"Les Souvenirs perdus", true, french, error) ||
+        !Sign(face, U"ТАРВИМОНД", U"Потерянные сокровища", false, russian, error))
         return false;
     const std::pair<const char*, Picture> pictures[] = {
         {"textures/background.png", VerticalGradient(256, 256, {236, 222, 190}, {200, 176, 130})},
@@ -220,6 +224,7 @@ bool AddScreens(PakWriter& pak, const char* face, std::string& error)
         {"textures/menu_hills.png", Hills()},
         {"textures/menu_sign.png", english},
         {"textures/menu_sign.fr.png", french},
+        {"textures/menu_sign.ru.png", russian},
     };
     for (const auto& [name, picture] : pictures)
         if (!AddPng(pak, name, picture, error))

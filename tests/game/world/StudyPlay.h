@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "game/levels/Level.h"
@@ -27,6 +28,7 @@ inline constexpr PlayScreen PLAY_SCREENS[] = {{"Window1024x768", {1024, 768, fal
                                               {"FullScreen1280x1024", {1280, 1024, true}},
                                               {"FullScreen1920x1080", {1920, 1080, true}}};
 inline std::string PlayScreenName(const ::testing::TestParamInfo<PlayScreen>& info) { return info.param.name; }
+inline void PrintTo(const PlayScreen& screen, std::ostream* out) { *out << screen.name; }
 
 // The demo played by a scripted player, from its start to the menu.
 class StudyPlay {
