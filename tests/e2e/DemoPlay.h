@@ -75,10 +75,11 @@ public:
         m_player.Frames(30);
     }
 
-    // From the menu: a new story game through both levels to the outro, and back to the menu.
-    void PlayThrough()
+    // From the menu: a new game of the mode (the story unless told) through both levels to the
+    // outro, and back to the menu.
+    void PlayThrough(int32_t mode = MODE_NORMAL)
     {
-        StartNewStory();
+        StartNewGame(mode);
         if (::testing::Test::HasFatalFailure())
             return;
         PlayStudy();
@@ -93,17 +94,20 @@ public:
         LeaveOutro();
     }
 
-    // A new story game from the menu, a started or finished one given up when the menu asks,
-    // played to level 0's first phase with its texts passed.
-    void StartNewStory()
+    // A new game of the mode from the menu, a started or finished one given up when the menu
+    // asks, played to level 0's first phase with its texts passed.
+    void StartNewGame(int32_t mode = MODE_NORMAL)
     {
+        const bool story = mode == MODE_NORMAL;
         BackToMainDialog();
         ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
         m_player.Frames(5);
-        // Once the story is finished its row offers it again.
-        ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_STORY) || m_player.ClickItem(ITEM_REPLAY_STORY));
+        // Once a game is finished its row offers it again.
+        ASSERT_TRUE(m_player.ClickItem(story ? ITEM_NEW_STORY : ITEM_NEW_TIMED) ||
+                    m_player.ClickItem(story ? ITEM_REPLAY_STORY : ITEM_REPLAY_TIMED));
         m_player.Frames(5);
-        if (m_player.Dialog() == DIALOG_RESTART_STORY || m_player.Dialog() == DIALOG_REPLAY_STORY) {
+        if (m_player.Dialog() == DIALOG_RESTART_STORY || m_player.Dialog() == DIALOG_REPLAY_STORY ||
+            m_player.Dialog() == DIALOG_RESTART_TIMED || m_player.Dialog() == DIALOG_REPLAY_TIMED) {
             ASSERT_TRUE(m_player.ClickItem(ITEM_YES)) << "dialog " << m_player.Dialog();
         }
         ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));

@@ -146,9 +146,10 @@ constexpr Translation TEXTS[T_COUNT] = {
      "pièce recommence.",
      "\\L=1\\В игре на время часы вверху справа идут назад. Найдите всё, пока они не остановились, иначе "
      "комната начнётся заново."},
-    {"\\L=1\\Clicking all over the picture at random turns the screen red and stops the game for a moment.",
-     "\\L=1\\Cliquer partout au hasard rougit l'écran et arrête le jeu un moment.",
-     "\\L=1\\Если щёлкать по картинке наугад, экран краснеет и игра ненадолго останавливается."},
+    // Drawn over the red screen, which hides any panel.
+    {"Clicking all over the picture at random turns the screen red and stops the game for a moment.",
+     "Cliquer partout au hasard rougit l'écran et arrête le jeu un moment.",
+     "Если щёлкать по картинке наугад, экран краснеет и игра ненадолго останавливается."},
     {"\\L=1\\The hint at the bottom left fills up with time, as the three above show.",
      "\\L=1\\L'indice en bas à gauche se remplit avec le temps, comme le montrent les trois du haut.",
      "\\L=1\\Подсказка внизу слева заполняется со временем, как показывают три вверху."},
@@ -156,9 +157,9 @@ constexpr Translation TEXTS[T_COUNT] = {
      "\\L=1\\Le nombre sur l'indice compte vos indices. Cliquez l'indice pour voir où se cache un objet.",
      "\\L=1\\Число на подсказке показывает, сколько их у вас. Щёлкните подсказку, чтобы увидеть, где прячется "
      "предмет."},
-    {"Stars hide in the rooms.$Click one for a hint, or for more time in a timed game.",
-     "Des étoiles se cachent dans les pièces.$Cliquez-en une pour un indice, ou du temps en partie chronométrée.",
-     "В комнатах прячутся звёзды.$Щёлкните звезду, чтобы получить подсказку или время в игре на время."},
+    {"Stars hide in the rooms.|$Click one for a hint, or for more time in a timed game.",
+     "Des étoiles se cachent dans les pièces.|$Cliquez-en une pour un indice, ou du temps en partie chronométrée.",
+     "В комнатах прячутся звёзды.|$Щёлкните звезду, чтобы получить подсказку или время в игре на время."},
     {"\\L=1\\That is all. Good luck in your search!", "\\L=1\\C'est tout. Bonne chance dans vos recherches !",
      "\\L=1\\Вот и всё. Удачи в поисках!"},
 };
