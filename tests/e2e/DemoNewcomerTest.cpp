@@ -192,11 +192,33 @@ struct TutorialPage {
     std::u16string page;
 };
 
+// The screen rectangles of the glyphs the draws of a font's mesh put down, six vertices each.
+std::vector<Rect> Glyphs(const std::vector<RecordedDraw>& draws, const C3DObject* font)
+{
+    CMathHelper math;
+    std::vector<Rect> glyphs;
+    for (const RecordedDraw& draw : draws) {
+        if (draw.object != font)
+            continue;
+        for (size_t v = 0; v + 6 <= draw.vertices.size(); v += 6) {
+            Rect glyph;
+            for (size_t k = v; k < v + 6; ++k) {
+                CVector3 at;
+                math.Vec3TransformCoord(&at, &draw.vertices[k].position, &draw.matrix);
+                glyph.Add(at);
+            }
+            glyphs.push_back(glyph);
+        }
+    }
+    return glyphs;
+}
+
 // Every page of every kind's tutorial in each language, walked as the tutorial state walks them,
 // each drawn in its level with its backdrop: a page that asks for a label has its panel centred
 // on its text with the text inside; no wrapped line holds the parts of a page before and after
-// its format symbol; the hidden-object kind's ten steps have ten texts, and step 3's four rows
-// stand beside their buttons, inside the screen.
+// its format symbol; no letter stands over a piece of the level that a step shows; the
+// hidden-object kind's ten steps have ten texts, and step 3's four rows stand beside their
+// buttons, inside the screen.
 TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
 {
     DemoWorld demo;
@@ -218,7 +240,8 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
             CLevel& level = *world.m_ppLevels[index];
             world.m_nCurrentLevel = index;
             world.m_nState = STATE_TUTORIAL;
-            world.UpdateView();
+            ASSERT_EQ(level.Open(), 0);
+            world.ResetCamera();
             level.StartTutorial();
             for (int steps = 0; steps < 64; ++steps) {
                 for (int more = 0; more < 8; ++more) {
@@ -245,6 +268,16 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
                                     text.y1 <= panel.y1 - 16)
                             << text << " on " << panel;
                     }
+                    engine.m_draws.clear();
+                    level.RenderTutorial();
+                    const std::vector<Rect> glyphs = Glyphs(engine.m_draws, gd.m_pFont->m_pObject);
+                    for (const RecordedDraw& draw : engine.m_draws) {
+                        if (draw.object != level.m_pDisplayObject)
+                            continue;
+                        const Rect piece = DrawnRect({draw}, level.m_pDisplayObject);
+                        for (const Rect& glyph : glyphs)
+                            EXPECT_FALSE(glyph.Overlaps(piece)) << "a letter " << glyph << " over " << piece;
+                    }
                     if (!popup.m_pNextPage)
                         break;
                     popup.OnTextNext();
@@ -253,6 +286,7 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
                 if (level.NextTutorialStep() < 0)
                     break;
             }
+            level.Close();
         }
 
         // The hidden-object steps, 1 to 10 with the tooltip's and the timer's: one text each.

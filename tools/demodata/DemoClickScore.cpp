@@ -34,9 +34,10 @@ constexpr Translation TEXTS[T_COUNT] = {
     {"The gem meadow|Click the green gems before they fade, leave the red thorns.",
      "Le pré aux gemmes|Cliquez les gemmes vertes avant qu'elles s'effacent, laissez les épines rouges.",
      "Луг самоцветов|Щёлкайте зелёные камни, пока они не исчезли, не трогайте красные шипы."},
-    {"A green gem gives %d points.|$Let it fade and you lose %d.",
-     "Une gemme verte rapporte %d points.|$Si elle s'efface, vous en perdez %d.",
-     "Зелёный камень даёт %d очков.|$Если он исчезнет, вы теряете %d."},
+    // Both lines above the gem: a second part would stand over it.
+    {"A green gem gives %d points.|Let it fade and you lose %d.",
+     "Une gemme verte rapporte %d points.|Si elle s'efface, vous en perdez %d.",
+     "Зелёный камень даёт %d очков.|Если он исчезнет, вы теряете %d."},
     {"A red thorn costs %d points when clicked.", "Une épine rouge coûte %d points si on la clique.",
      "Красный шип отнимает %d очков, если по нему щёлкнуть."},
     {"Too many points lost: the round starts again.", "Trop de points perdus : la manche recommence.",
