@@ -66,6 +66,17 @@ Rect DrawnRect(const std::vector<RecordedDraw>& draws, const C3DObject* mesh, in
     return rect;
 }
 
+// The hidden-object level being played while it is in a phase of objects to find, else null.
+CLevel* SearchedLevel(CHiddenObjectsWorld& world)
+{
+    const int32_t current = world.m_nCurrentLevel;
+    CLevel* level =
+        current >= 0 && static_cast<uint32_t>(current) < world.m_nLevelCount ? world.m_ppLevels[current] : nullptr;
+    const bool searching = level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS && level->m_nPhase >= 0 &&
+                           level->m_nPhase <= 3;
+    return searching ? level : nullptr;
+}
+
 // Each object the toolbar lists, at the first frame of play after its phase has started: drawn in
 // that frame with an alpha above 0, wholly inside the part of the screen that the menubar and the
 // toolbar leave to the scene.
@@ -78,11 +89,8 @@ public:
         CRecordingEngine& engine = m_play.m_demo.Engine();
         engine.m_bKeepVertices = true;
         CHiddenObjectsWorld& world = m_play.m_player.World();
-        const int32_t current = world.m_nCurrentLevel;
-        CLevel* level = current >= 0 && static_cast<uint32_t>(current) < world.m_nLevelCount
-                            ? world.m_ppLevels[current]
-                            : nullptr;
-        if (level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS && level->m_nPhase >= 0 && level->m_nPhase <= 3) {
+        CLevel* level = SearchedLevel(world);
+        if (level) {
             const Phase phase{world.m_nCurrentLevel, level->m_nCurrentView, level->m_nPhase};
             if (phase != m_last) {
                 m_last = phase;
@@ -502,10 +510,7 @@ TEST(DemoTimedTest, EachPhaseGivesAMinuteAndTheTimersCloseButtonShowsWhole)
     play.m_player.m_fnAfterFrame = [&] {
         engine.m_bKeepVertices = true;
         const int32_t current = world.m_nCurrentLevel;
-        CLevel* level = current >= 0 && static_cast<uint32_t>(current) < world.m_nLevelCount
-                            ? world.m_ppLevels[current]
-                            : nullptr;
-        if (level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS && level->m_nPhase >= 0 && level->m_nPhase <= 3) {
+        if (CLevel* level = SearchedLevel(world)) {
             const std::tuple<int32_t, int32_t, int32_t> phase{current, level->m_nCurrentView, level->m_nPhase};
             if (phase != last) {
                 last = phase;
