@@ -1,14 +1,21 @@
 // The process entry: hands the arguments to wWinMain as one UTF-16 command line, as Windows
-// would.
+// would, once there is a display to show the game on.
+#include <cstdio>
 #include <string>
 
 #include "app/AppResources.h"
 #include "app/WinMain.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinWindow.h"
 
 int main(int argc, char** argv)
 {
+    // Windows always has a desktop. Without a display, SDL would run the game where nobody sees it.
+    if (!ShowsOnADisplay()) {
+        std::fputs("tarvimond: no display to open; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+        return -1;
+    }
     RegisterAppResources();
     std::u16string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -24,8 +24,8 @@ bool IsShorter(const PlayTime& a, const PlayTime& b)
 bool ReadPlayTime(CStream& stream, PlayTime& time)
 {
     PlayTime read{};
-    if (!ReadF32(stream, read.m_fTicks) || !ReadU8(stream, read.m_nMinutes) || !ReadU8(stream, read.m_nHours) ||
-        !IsPlayTimeValid(read))
+    if (!ReadField(&stream, read.m_fTicks) || !ReadField(&stream, read.m_nMinutes) ||
+        !ReadField(&stream, read.m_nHours) || !IsPlayTimeValid(read))
         return false;
     time = read;
     return true;
@@ -33,7 +33,8 @@ bool ReadPlayTime(CStream& stream, PlayTime& time)
 
 bool WritePlayTime(CStream& stream, const PlayTime& time)
 {
-    return WriteF32(stream, time.m_fTicks) && WriteU8(stream, time.m_nMinutes) && WriteU8(stream, time.m_nHours);
+    return WriteField(&stream, time.m_fTicks) && WriteField(&stream, time.m_nMinutes) &&
+           WriteField(&stream, time.m_nHours);
 }
 
 } // namespace
@@ -127,14 +128,15 @@ void ResetProgressRecord(ProgressRecord* record, uint32_t levelCount)
 
 bool ReadProgressRecord(CStream& stream, ProgressRecord& record, PlayTime* levelTimes, uint32_t levelCount)
 {
-    if (!ReadU8(stream, record.m_bStarted) || !ReadU8(stream, record.m_bFinished) ||
-        !ReadU8(stream, record.m_bScoreSent) || !ReadPlayTime(stream, record.m_Total) ||
-        !ReadPlayTime(stream, record.m_Best) || !ReadU8(stream, record.m_nHour) || !ReadU8(stream, record.m_nMinute) ||
-        !ReadU8(stream, record.m_nSecond) || !ReadU16(stream, record.m_nYear) || !ReadU8(stream, record.m_nMonth) ||
-        !ReadU8(stream, record.m_nDay) || !ReadU8(stream, record.m_bDateValid))
+    if (!ReadField(&stream, record.m_bStarted) || !ReadField(&stream, record.m_bFinished) ||
+        !ReadField(&stream, record.m_bScoreSent) || !ReadPlayTime(stream, record.m_Total) ||
+        !ReadPlayTime(stream, record.m_Best) || !ReadField(&stream, record.m_nHour) ||
+        !ReadField(&stream, record.m_nMinute) || !ReadField(&stream, record.m_nSecond) ||
+        !ReadField(&stream, record.m_nYear) || !ReadField(&stream, record.m_nMonth) ||
+        !ReadField(&stream, record.m_nDay) || !ReadField(&stream, record.m_bDateValid))
         return false;
     for (uint8_t& seen : record.m_abTutorialSeen)
-        if (!ReadU8(stream, seen))
+        if (!ReadField(&stream, seen))
             return false;
     for (uint32_t i = 0; i < levelCount; ++i)
         if (!ReadPlayTime(stream, levelTimes[i]))
@@ -144,14 +146,15 @@ bool ReadProgressRecord(CStream& stream, ProgressRecord& record, PlayTime* level
 
 bool WriteProgressRecord(CStream& stream, const ProgressRecord& record, const PlayTime* levelTimes, uint32_t levelCount)
 {
-    if (!WriteU8(stream, record.m_bStarted) || !WriteU8(stream, record.m_bFinished) ||
-        !WriteU8(stream, record.m_bScoreSent) || !WritePlayTime(stream, record.m_Total) ||
-        !WritePlayTime(stream, record.m_Best) || !WriteU8(stream, record.m_nHour) ||
-        !WriteU8(stream, record.m_nMinute) || !WriteU8(stream, record.m_nSecond) || !WriteU16(stream, record.m_nYear) ||
-        !WriteU8(stream, record.m_nMonth) || !WriteU8(stream, record.m_nDay) || !WriteU8(stream, record.m_bDateValid))
+    if (!WriteField(&stream, record.m_bStarted) || !WriteField(&stream, record.m_bFinished) ||
+        !WriteField(&stream, record.m_bScoreSent) || !WritePlayTime(stream, record.m_Total) ||
+        !WritePlayTime(stream, record.m_Best) || !WriteField(&stream, record.m_nHour) ||
+        !WriteField(&stream, record.m_nMinute) || !WriteField(&stream, record.m_nSecond) ||
+        !WriteField(&stream, record.m_nYear) || !WriteField(&stream, record.m_nMonth) ||
+        !WriteField(&stream, record.m_nDay) || !WriteField(&stream, record.m_bDateValid))
         return false;
     for (const uint8_t seen : record.m_abTutorialSeen)
-        if (!WriteU8(stream, seen))
+        if (!WriteField(&stream, seen))
             return false;
     for (uint32_t i = 0; i < levelCount; ++i)
         if (!WritePlayTime(stream, levelTimes[i]))

@@ -37,7 +37,8 @@ public:
     virtual bool Seek(int64_t nOffset, int nOrigin);
     virtual int64_t Tell();
     // Bytes that Read can still deliver, so that a count from the data can be checked before it
-    // is allocated; 0 for a kind that cannot tell.
+    // is allocated or read: 0 is nothing left. Every kind that reads tells; the base, which reads
+    // nothing, has nothing left.
     virtual uint64_t Remaining();
     // Swaps 2- or 4-byte elements in place when STREAM_SWAP_ON_READ is set; false otherwise.
     virtual bool SwapElements(void* pBuffer, size_t dwSize, size_t dwCount);

@@ -498,7 +498,8 @@ RESULT CWorld::OnMessage(const WorldMessage& message)
         }
         break;
     case WM_CHAR:
-        wd->m_wLastChar = static_cast<char16_t>(message.wParam & 0xFFFF);
+        if (wd->m_nTypedCount < TYPED_CHARS)
+            wd->m_awTyped[wd->m_nTypedCount++] = static_cast<char16_t>(message.wParam & 0xFFFF);
         break;
     case WM_MOUSEMOVE:
         wd->m_vMouse = position();
@@ -594,7 +595,9 @@ RESULT CWorld::FrameStep()
     wd->m_nKeyUpCount = 0;
     std::memset(wd->m_abKeyPressed, 0, sizeof(wd->m_abKeyPressed));
     wd->m_nKeyDownCount = 0;
-    wd->m_wLastChar = 0;
+    // Wiped, not only emptied: what was typed (a password too) is not kept past its frame.
+    std::memset(wd->m_awTyped, 0, sizeof(wd->m_awTyped));
+    wd->m_nTypedCount = 0;
     std::memset(wd->m_abMouseReleased, 0, sizeof(wd->m_abMouseReleased));
     std::memset(wd->m_abMousePressed, 0, sizeof(wd->m_abMousePressed));
     return 0;

@@ -17,6 +17,8 @@ class CWorld;
 struct GameData;
 
 inline constexpr int KEY_COUNT = 101;
+// Characters a frame keeps; a frame rarely sees more than a few, even at a fast typist's pace.
+inline constexpr int TYPED_CHARS = 64;
 inline constexpr int RANDOM_STATE_WORDS = 624;
 
 struct AddressEntry {
@@ -85,7 +87,9 @@ struct WorldData {
     uint8_t m_nKeyUpCount;
     uint8_t m_abKeyPressed[KEY_COUNT];
     uint8_t m_nKeyDownCount;
-    char16_t m_wLastChar;
+    // WM_CHAR characters of this frame, in order; past TYPED_CHARS, later ones are dropped.
+    char16_t m_awTyped[TYPED_CHARS];
+    uint8_t m_nTypedCount;
 
     // mouse: left, middle, right
     uint8_t m_abMouseDown[3];

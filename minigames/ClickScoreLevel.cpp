@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/GameData.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
@@ -15,14 +16,12 @@
 #include "engine/render/3DTexture.h"
 #include "game/levels/Hint.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
 
-constexpr int32_t OBJECT_TYPE_BG = 11, OBJECT_TYPE_IO = 13;
 constexpr uint32_t COLLISION_CLICKED = 0xFFFF9600u, COLLISION_GOOD = 0xFF00FF00u, COLLISION_BAD = 0xFFFF0000u;
 constexpr uint32_t SCORE_GOOD = 0x0000FF00u, SCORE_BAD = 0x00FF0000u;
 constexpr uint32_t TEXTURE_KIND = 1;
@@ -81,13 +80,6 @@ CClickScoreLevel::~CClickScoreLevel() = default;
 
 RESULT CClickScoreLevel::CreateViews() { return CreateViewsOf<CClickScoreView>(); }
 
-CLevelView* CClickScoreLevel::GetView(int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_pViews.size())
-        return nullptr;
-    return m_pViews[static_cast<size_t>(index)].get();
-}
-
 // ---- resources ----
 
 RESULT CClickScoreLevel::Load()
@@ -129,6 +121,7 @@ RESULT CClickScoreLevel::Close()
     const RESULT result = CLevel::Close();
     if (m_pTexture)
         m_pTexture->Release();
+    m_nGridView = -1;
     m_listScoreItems.clear();
     return result;
 }
@@ -161,6 +154,7 @@ RESULT CClickScoreLevel::BuildGrid()
             for (uint32_t c = 0; c < m_nCellCount; ++c)
                 m_pDisplayObject->SetGroupTexture(m_pTexture, m_pCellRecords[c].m_nElement, 0);
     }
+    m_nGridView = m_nCurrentView;
     return 0;
 }
 
@@ -342,9 +336,9 @@ RESULT CClickScoreLevel::StartPhase(int32_t phase)
     if (world && world->m_pHint)
         world->m_pHint->ResetCharge();
     m_bStopped = 0;
-    // A view entered without the level opening again (a view change) lays its grid out here.
-    const CClickScoreView* view = ScoreView();
-    if (view && view->m_bGrid && view->m_pGridPositions.size() != SlotCount())
+    // A view entered without the level opening again (a view change) lays its grid out and
+    // takes its texture here.
+    if (m_nGridView != m_nCurrentView)
         BuildGrid();
     ResetRound();
     return 0;
@@ -598,22 +592,6 @@ void CClickScoreLevel::MoveScoreItems(float tick)
     }
 }
 
-void CClickScoreLevel::LeaveView(const CClickScoreView& view)
-{
-    CHiddenObjectsWorld* world = World();
-    // Move asks every frame while the round is won; once a change is under way it waits.
-    if (!world || world->IsLevelChangePending())
-        return;
-    if (view.m_nNextLevel == -1 && view.m_nNextView == -1)
-        m_nPhase = PHASE_ARROWS;
-    else if (view.m_nNextLevel == -1)
-        world->GoToView(view.m_nNextView);
-    else if (view.m_nNextLevel >= 0 && static_cast<uint32_t>(view.m_nNextLevel) == world->m_nLevelCount)
-        OnGameEnd();
-    else
-        world->GoToLevel(view.m_nNextLevel);
-}
-
 RESULT CClickScoreLevel::Move()
 {
     CClickScoreView* view = ScoreView();
@@ -621,12 +599,8 @@ RESULT CClickScoreLevel::Move()
         return 0;
     const auto tick = static_cast<float>(m_pWorldData->m_dTimeFactor);
     if (m_nPhase != PHASE_ARROWS) {
-        const CHiddenObjectsWorld* world = World();
-        const bool idle = world && world->m_nLevelBusy == 0 && world->m_nTooltipBusy == 0;
-        if (idle && m_bWon && !m_bTimeOut) {
-            LeaveView(*view);
+        if (m_bWon && LeaveFinishedView(view->m_nNextView, view->m_nNextLevel))
             return 0;
-        }
         m_fSpawnCountdown -= tick;
         if (m_fSpawnCountdown < 0.0f)
             SpawnPopups();
@@ -693,15 +667,6 @@ void CClickScoreLevel::OnEnter()
                 AddSound(kind->m_nClickSound);
     AddSound(view->m_nMissSound);
     AddSound(view->m_nSecondSound);
-}
-
-void CClickScoreLevel::OnLeaveView()
-{
-    CClickScoreView* view = ScoreView();
-    if (!view || m_bStopped || view->m_LeaveText.m_nText == -1 || view->m_LeaveText.m_bShown)
-        return;
-    PushMessage(view->m_LeaveText.m_nText);
-    view->m_LeaveText.MarkUsed();
 }
 
 // ---- drawing ----

@@ -130,11 +130,8 @@ public:
     RESULT StartPhase(int32_t phase) override;
     bool IsTutorialRepeated() override { return true; }
     bool IsArrowsPhase() override { return false; }
-    bool IsMiniGame() override { return true; }
     RESULT CreateViews() override;
-    CLevelView* GetView(int32_t index) override;
     RESULT Move() override;
-    void OnLeaveView() override;
     void UseHint() override { AddBonusScore(); }
     void StartTutorial() override;
     RESULT NextTutorialStep() override;
@@ -164,6 +161,8 @@ public:
     float m_fSpawnCountdown = 0.0f;
     std::vector<CScoreItem> m_listScoreItems;
     int32_t m_nTutorialKind = -1;
+    // The view whose grid and texture BuildGrid last laid out; -1 none.
+    int32_t m_nGridView = -1;
 
 protected:
     CClickScoreView* ScoreView() { return static_cast<CClickScoreView*>(GetView(m_nCurrentView)); }
@@ -179,8 +178,6 @@ protected:
     CMatrix4 SlotMatrix(const CClickScoreView& view, uint32_t slot, uint32_t cell) const;
     // Where slot i's pop-up shows on the screen: its cell's centre through that matrix.
     CVector3 SlotPosition(const CClickScoreView& view, uint32_t slot, uint32_t cell) const;
-    // The view is done: what follows it, once no level change is on its way.
-    void LeaveView(const CClickScoreView& view);
     // Spawn placement: a cell that may show a pop-up, a free slot, and whether the cell is clear
     // of every pop-up out; -1 when the draws gave none.
     int32_t DrawCell(const CClickScoreView& view);

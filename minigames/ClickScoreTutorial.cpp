@@ -11,6 +11,7 @@
 #include "minigames/ClickScoreLevel.h"
 #include "ui/screens/PopupText.h"
 #include "ui/text/StringTable.h"
+#include "ui/text/SymbolTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -98,25 +99,8 @@ void CClickScoreLevel::RenderTutorial()
     if (!world || !view)
         return;
     const int32_t step = gd->m_nTutorialStep;
-    CVorelFont* font = world->m_pMainFont;
-    CPopupText* popup = world->m_pPopupTextTuto;
     if (step == STEP_FIRST) {
-        if (!font || !popup)
-            return;
-        // The reward line shows only when a won round gives hints.
-        char16_t text[POPUP_TEXT_CHARS];
-        const char16_t symbol = gd->m_aSymbols[u'$'];
-        const size_t n = CopyUntil(popup->m_wszPage, 0, text, POPUP_TEXT_CHARS);
-        for (size_t i = 0; i < n; ++i)
-            if (text[i] == symbol) {
-                text[i] = view->m_nHintReward != 0 ? u'\n' : 0;
-                if (!text[i])
-                    break;
-            }
-        const CVector3 origin(0.0f, 0.0f, 0.0f);
-        CVector3 end;
-        font->DrawText(&end, text, &origin, FONT_DEFAULT_FLAGS, gd->m_nTextColor | 0xFF000000u, gd->m_vGameFontSize.x,
-                       gd->m_vGameFontSize.y, nullptr, nullptr, 0);
+        RenderTutorialReward(view->m_nHintReward != 0);
         return;
     }
     if (step == STEP_BONUS) {
@@ -157,7 +141,7 @@ void CClickScoreLevel::RenderTutorialKind(const CClickScoreView& view)
     const CPopupText* popup = world ? world->m_pPopupTextTuto : nullptr;
     if (!font || !popup)
         return;
-    const char16_t symbol = gd->m_aSymbols[u'$'];
+    const char16_t symbol = gd->m_aSymbols[SYMBOL_FORMAT];
     const uint32_t colour = gd->m_nTextColor | 0xFF000000u;
     char16_t part[POPUP_TEXT_CHARS];
     const char16_t* text = popup->m_wszPage;

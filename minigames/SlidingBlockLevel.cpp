@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
@@ -12,13 +16,8 @@
 #include "engine/render/3DTexture.h"
 #include "game/levels/Hint.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "game/world/ScreenState.h"
-#include "ui/screens/PopupText.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
-#include "ui/text/StringTable.h"
-#include "ui/text/VorelFont.h"
 
 namespace {
 
@@ -31,14 +30,8 @@ constexpr uint32_t BACKDROP_RENDER_FLAGS =
 static_assert(PIECE_CREATE_FLAGS == 0x28010 && PIECE_RENDER_FLAGS == 0x20C29);
 static_assert(BACKDROP_CREATE_FLAGS == 0x8010 && BACKDROP_RENDER_FLAGS == 0xC29);
 constexpr uint32_t PICTURE_KIND = 1, PICTURE_FLAGS = 0x52;
-constexpr int32_t OBJECT_TYPE_BT = 4, OBJECT_TYPE_BG = 11;
 constexpr float EXIT_SPEED = 0.05f; // of the animation per frame unit: 20 ticks
 constexpr float REFERENCE_WIDTH = 1024.0f;
-constexpr int32_t FORMAT_SYMBOL = 36;
-
-// Tutorial steps and their texts.
-constexpr int32_t TUTORIAL_FIRST_STEP = 28, TUTORIAL_LAST_STEP = 32;
-constexpr int32_t TUTORIAL_TEXT_FIRST = 35;
 
 // Level-wide part: background, board, nine buttons and their centres.
 constexpr uint64_t LEVEL_PART_BYTES = 4 + 4 + 4 * SLIDING_BUTTON_ELEMENTS + 12 * SLIDING_BUTTON_ELEMENTS;
@@ -59,8 +52,6 @@ bool WriteCell(CStream* stream, const CBlockCell& cell)
 
 bool IsSide(uint16_t side) { return side >= 1 && side <= SLIDING_MAX_SIDE; }
 
-bool IsEmpty(const CBlockCell& cell) { return cell.m_nPiece == NO_PIECE; }
-
 } // namespace
 
 bool CSlidingBlockView::IsCellValid(const CBlockCell& cell) const
@@ -68,6 +59,52 @@ bool CSlidingBlockView::IsCellValid(const CBlockCell& cell) const
     if (cell.m_nPiece == NO_PIECE)
         return cell.m_nShape == NO_PIECE || cell.m_nShape < m_nShapeCount;
     return cell.m_nPiece < uint32_t{m_nPictureColumns} * m_nPictureRows && cell.m_nShape < m_nShapeCount;
+}
+
+bool CSlidingBlockView::IsBoardValid(const CBlockCell* cells) const
+{
+    const uint32_t n = CellCount();
+    // By block id: its first cell, which the others must agree with, and how many cells it has.
+    std::unordered_map<int16_t, std::pair<uint32_t, uint32_t>> blocks;
+    for (uint32_t i = 0; i < n; ++i) {
+        const CBlockCell& cell = cells[i];
+        if (!IsCellValid(cell))
+            return false;
+        if (cell.IsEmpty())
+            continue;
+        const auto [at, added] = blocks.try_emplace(cell.m_nBlock, i, 0u);
+        const CBlockCell& first = cells[at->second.first];
+        if (!added && (cell.m_nAnchorX != first.m_nAnchorX || cell.m_nAnchorY != first.m_nAnchorY ||
+                       cell.m_nShape != first.m_nShape))
+            return false;
+        ++at->second.second;
+    }
+    // A move carries every cell of the id and the fit test reads the anchor and the shape: both
+    // must name the same cells, or a move writes over another block.
+    const int32_t bc = m_nBoardColumns, br = m_nBoardRows;
+    // A cell is reached only from the block it names, so one mark per cell counts each block's.
+    std::vector<uint8_t> reached(n);
+    for (const auto& [block, count] : blocks) {
+        const CBlockCell& first = cells[count.first];
+        const CBlockShape& shape = m_pShapes[first.m_nShape];
+        uint32_t covered = 0;
+        for (int32_t k = -1; k < shape.m_nOffsetCount; ++k) {
+            const int32_t x = first.m_nAnchorX + (k < 0 ? 0 : static_cast<int16_t>(shape.m_pOffsets[k].dx));
+            const int32_t y = first.m_nAnchorY + (k < 0 ? 0 : static_cast<int16_t>(shape.m_pOffsets[k].dy));
+            if (x < 0 || x >= bc || y < 0 || y >= br)
+                return false;
+            const auto i = static_cast<uint32_t>(x + y * bc);
+            if (cells[i].IsEmpty() || cells[i].m_nBlock != block)
+                return false;
+            if (!reached[i]) {
+                reached[i] = 1;
+                ++covered;
+            }
+        }
+        if (covered != count.second)
+            return false;
+    }
+    return true;
 }
 
 CSlidingBlockLevel::CSlidingBlockLevel(WorldData* worldData, int32_t index) : CLevel(worldData, index)
@@ -181,6 +218,8 @@ RESULT CSlidingBlockLevel::BuildBoard()
         return ERR_FAILED;
     CVector3 min, max;
     float uvMin[2], uvMax[2];
+    // The untransformed box: after the first frame the display mesh already carries the scene
+    // matrix, and the fit zoom is applied below.
     if (display->GetGroupBoundingBox(m_nBoardElement, &min, &max, false) < 0 ||
         display->GetGroupUVBounds(m_nBoardElement, uvMin, uvMax) < 0)
         return ERR_FAILED;
@@ -323,6 +362,8 @@ RESULT CSlidingBlockLevel::LoadFromRaw(CStream* stream)
                 if (!view->IsCellValid(cell))
                     return Refuse(u"view", v, u"layout cell piece or shape");
             }
+            if (!view->IsBoardValid(layout->get()))
+                return Refuse(u"view", v, u"layout block cells");
             if (!ReadField(stream, layout == &view->m_pStartCells ? view->m_nStartExit : view->m_nAlternativeExit))
                 return ERR_FAILED;
         }
@@ -363,13 +404,6 @@ RESULT CSlidingBlockLevel::CheckReferences()
 
 // ---- profile records ----
 
-RESULT CSlidingBlockLevel::SaveState(CStream* stream) { return CLevel::SaveState(stream) < 0 ? ERR_FAILED : 0; }
-
-RESULT CSlidingBlockLevel::LoadState(CStream* stream, int32_t version)
-{
-    return CLevel::LoadState(stream, version) < 0 ? ERR_FAILED : 0;
-}
-
 RESULT CSlidingBlockLevel::SaveCurrent(CStream* stream)
 {
     if (CLevel::SaveCurrent(stream) < 0)
@@ -381,8 +415,10 @@ RESULT CSlidingBlockLevel::SaveCurrent(CStream* stream)
     for (uint32_t i = 0; board && i < cells; ++i)
         if (!WriteCell(stream, board[i]))
             return ERR_FAILED;
-    // A view finished by the solve button is stored as not finished.
-    const uint8_t finished = m_bFinished && m_bSolving ? 1 : 0;
+    // The player's solve is stored finished from its first frame, while the key block still
+    // leaves, so that it resumes leaving and is not solved (and rewarded) again; a view finished
+    // by the solve button is stored as not finished.
+    const uint8_t finished = m_bSolving;
     if (!WriteField(stream, m_bAlternative) || !WriteField(stream, finished))
         return ERR_FAILED;
     for (const uint8_t shown : m_abButtonShown)
@@ -405,8 +441,10 @@ RESULT CSlidingBlockLevel::LoadCurrent(CStream* stream, int32_t version)
     if (!board)
         return ERR_FAILED;
     for (uint32_t i = 0; i < cells; ++i)
-        if (!ReadCell(stream, board[i]) || !view->IsCellValid(board[i]))
+        if (!ReadCell(stream, board[i]))
             return ERR_FAILED;
+    if (!view->IsBoardValid(board.get()))
+        return ERR_FAILED;
     uint8_t alternative = 0, finished = 0;
     uint8_t shown[SLIDING_BUTTON_ELEMENTS];
     if (!ReadField(stream, alternative) || !ReadField(stream, finished))
@@ -417,8 +455,10 @@ RESULT CSlidingBlockLevel::LoadCurrent(CStream* stream, int32_t version)
     m_pCells = std::move(board);
     m_nCells = cells;
     m_bAlternative = alternative ? 1 : 0;
+    // A stored finish is the player's (the solve button's is stored as not finished): it resumes
+    // as the key block's exit ends, so that it is stored finished again.
     m_bFinished = finished ? 1 : 0;
-    m_bSolving = 0;
+    m_bSolving = m_bFinished;
     std::copy(std::begin(shown), std::end(shown), m_abButtonShown);
     return 0;
 }
@@ -515,7 +555,7 @@ RESULT CSlidingBlockLevel::CanMove(int32_t cell, int32_t dx, int32_t dy) const
         if (x < 0 || x >= bc || y < 0 || y >= br)
             return ERR_FAILED;
         const CBlockCell& there = m_pCells[x + y * bc];
-        if (!IsEmpty(there) && there.m_nBlock != c.m_nBlock)
+        if (!there.IsEmpty() && there.m_nBlock != c.m_nBlock)
             return ERR_FAILED;
     }
     return 0;
@@ -563,7 +603,7 @@ bool CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
     const int16_t block = m_pCells[cell].m_nBlock;
     // Every cell of the block must land on the board, whatever its shape says.
     for (uint32_t i = 0; i < m_nCells; ++i) {
-        if (IsEmpty(m_pCells[i]) || m_pCells[i].m_nBlock != block)
+        if (m_pCells[i].IsEmpty() || m_pCells[i].m_nBlock != block)
             continue;
         const int32_t x = static_cast<int32_t>(i) % bc + dx, y = static_cast<int32_t>(i) / bc + dy;
         if (x < 0 || x >= bc || y < 0 || y >= br)
@@ -574,10 +614,10 @@ bool CSlidingBlockLevel::MoveBlock(int32_t cell, int32_t dx, int32_t dy)
         return false;
     std::copy(m_pCells.get(), m_pCells.get() + m_nCells, before.get());
     for (uint32_t i = 0; i < m_nCells; ++i)
-        if (!IsEmpty(before[i]) && before[i].m_nBlock == block)
+        if (!before[i].IsEmpty() && before[i].m_nBlock == block)
             m_pCells[i] = EMPTY_BLOCK_CELL;
     for (uint32_t i = 0; i < m_nCells; ++i) {
-        if (IsEmpty(before[i]) || before[i].m_nBlock != block)
+        if (before[i].IsEmpty() || before[i].m_nBlock != block)
             continue;
         CBlockCell moved = before[i];
         moved.m_nAnchorX = static_cast<int16_t>(moved.m_nAnchorX + dx);
@@ -599,7 +639,7 @@ RESULT CSlidingBlockLevel::OnMouseDown(float x, float y)
     int32_t column = 0, row = 0;
     if (view && m_pCells && CellAt(x, y, &column, &row)) {
         const int32_t cell = column + row * view->m_nBoardColumns;
-        if (static_cast<uint32_t>(cell) < m_nCells && !IsEmpty(m_pCells[cell])) {
+        if (static_cast<uint32_t>(cell) < m_nCells && !m_pCells[cell].IsEmpty()) {
             ComputeDragRange(column, row, m_vRangeMin, m_vRangeMax);
             if (m_vRangeMin[0] != 0.0f || m_vRangeMax[0] != 0.0f)
                 m_nDragCellH = cell;
@@ -759,38 +799,12 @@ RESULT CSlidingBlockLevel::StartPhase(int32_t phase)
     return 0;
 }
 
-bool CSlidingBlockLevel::OnTimeOut()
-{
-    m_bStopped = 1;
-    m_bTimeOut = 1;
-    return true;
-}
-
-void CSlidingBlockLevel::LeaveView()
-{
-    CHiddenObjectsWorld* world = World();
-    const CSlidingBlockView* view = SlidingView();
-    // Move asks every frame while the view is finished; once a change is under way it waits.
-    if (!world || !view || world->IsLevelChangePending())
-        return;
-    if (view->m_nNextLevel == -1 && view->m_nNextView == -1)
-        m_nPhase = PHASE_ARROWS;
-    else if (view->m_nNextLevel == -1)
-        world->GoToView(view->m_nNextView);
-    else if (static_cast<uint32_t>(view->m_nNextLevel) == world->m_nLevelCount)
-        OnGameEnd();
-    else
-        world->GoToLevel(view->m_nNextLevel);
-}
-
 RESULT CSlidingBlockLevel::Move()
 {
-    CHiddenObjectsWorld* world = World();
-    const bool idle = world && world->m_nLevelBusy == 0 && world->m_nTooltipBusy == 0;
-    const bool preview = world && (world->m_nState == STATE_PREVIEW || world->m_nNextState == STATE_PREVIEW);
-    if (idle && m_bFinished && !m_bTimeOut && !preview) {
-        LeaveView();
-    } else if (m_bSolving && !m_bFinished) {
+    if (m_bFinished) {
+        if (const CSlidingBlockView* view = SlidingView())
+            LeaveFinishedView(view->m_nNextView, view->m_nNextLevel);
+    } else if (m_bSolving) {
         m_fAnimation += EXIT_SPEED * static_cast<float>(m_pWorldData->m_dTimeFactor);
         if (m_fAnimation > 1.0f) {
             m_bFinished = 1;
@@ -798,212 +812,4 @@ RESULT CSlidingBlockLevel::Move()
         }
     }
     return 0;
-}
-
-void CSlidingBlockLevel::OnLeaveView()
-{
-    CLevelView* view = CurrentView();
-    if (m_bStopped || !view || view->m_LeaveText.m_nText == -1 || view->m_LeaveText.m_bShown)
-        return;
-    PushMessage(view->m_LeaveText.m_nText);
-    view->m_LeaveText.MarkUsed();
-}
-
-// ---- drawing ----
-
-void CSlidingBlockLevel::RenderPieces()
-{
-    const CSlidingBlockView* view = SlidingView();
-    C3DObject* pieces = m_pPieceObject;
-    if (!view || !pieces || !m_pCells)
-        return;
-    const GameData* gd = m_pWorldData->m_pGameData;
-    const float ox = gd->m_mtxScene.m[12], oy = gd->m_mtxScene.m[13];
-    const int32_t dragCell = m_nDragCellH != -1 ? m_nDragCellH : m_nDragCellV;
-    const bool dragging = dragCell >= 0 && static_cast<uint32_t>(dragCell) < m_nCells;
-    const int16_t dragBlock = dragging ? m_pCells[dragCell].m_nBlock : int16_t{0};
-    const float t = m_fAnimation;
-    const int32_t exit = LayoutExit();
-    const CVector3 away(exit == BLOCK_EXIT_LEFT    ? -t * m_fCellWidth
-                        : exit == BLOCK_EXIT_RIGHT ? t * m_fCellWidth
-                                                   : 0.0f,
-                        exit == BLOCK_EXIT_UP     ? -t * m_fCellHeight
-                        : exit == BLOCK_EXIT_DOWN ? t * m_fCellHeight
-                                                  : 0.0f,
-                        0.0f);
-    const int32_t bc = view->m_nBoardColumns;
-    for (uint32_t i = 0; i < m_nCells; ++i) {
-        const CBlockCell& cell = m_pCells[i];
-        const bool key = (cell.m_wCellFlags & CELL_KEY) != 0;
-        if (IsEmpty(cell) || cell.m_nPiece >= pieces->m_nGroups || (key && m_bFinished))
-            continue;
-        const float col = static_cast<float>(static_cast<int32_t>(i) % bc);
-        const float row = static_cast<float>(static_cast<int32_t>(i) / bc);
-        CVector3 at(col * m_fCellWidth + m_fBoardLeft + m_fCellWidth / 2.0f + ox,
-                    row * m_fCellHeight + m_fBoardTop + m_fCellHeight / 2.0f + oy, 0.0f);
-        if (dragging && cell.m_nBlock == dragBlock) {
-            at.x += m_vDrag.x;
-            at.y += m_vDrag.y;
-        }
-        pieces->ResetMatrixPointer();
-        pieces->Identity();
-        pieces->SetColor(WHITE);
-        if (m_bSolving && key) {
-            at.x += away.x;
-            at.y += away.y;
-            pieces->SetAlpha(static_cast<int32_t>(std::clamp(1.0f - t, 0.0f, 1.0f) * 255.0f));
-        }
-        pieces->SetPosition(&at);
-        pieces->RenderGroup(cell.m_nPiece);
-    }
-}
-
-void CSlidingBlockLevel::RenderButton(int b)
-{
-    C3DObject* mesh = m_pDisplayObject;
-    if (!mesh || !HasButton(b) || static_cast<uint32_t>(m_anButtonElements[b]) >= mesh->m_nGroups)
-        return;
-    mesh->SetColor(WHITE);
-    mesh->RenderGroup(m_anButtonElements[b]);
-}
-
-void CSlidingBlockLevel::RenderButtons()
-{
-    C3DObject* mesh = m_pDisplayObject;
-    if (!mesh)
-        return;
-    mesh->SetMatrix(&m_pWorldData->m_pGameData->m_mtxScene);
-    for (int b = 0; b < SLIDING_BUTTON_ELEMENTS; ++b)
-        if (m_abButtonShown[b])
-            RenderButton(b);
-}
-
-void CSlidingBlockLevel::Render()
-{
-    GameData* gd = m_pWorldData->m_pGameData;
-    C3DObject* mesh = m_pDisplayObject;
-    if (!mesh || !gd)
-        return;
-    mesh->SetMatrix(&gd->m_mtxScene);
-    mesh->SetColor(WHITE);
-    const uint32_t groups = std::min(m_nElements, mesh->m_nGroups);
-    for (uint32_t i = 0; i < groups; ++i)
-        if (m_pElements[i].m_nType == OBJECT_TYPE_BG)
-            mesh->RenderGroup(static_cast<int32_t>(i));
-    RenderPieces();
-    if (m_nPhase == PHASE_ARROWS)
-        RenderArrows();
-    else
-        RenderButtons();
-    if (gd->m_bShowCollisions)
-        RenderStarDebug();
-}
-
-void CSlidingBlockLevel::RenderSolution()
-{
-    const GameData* gd = m_pWorldData->m_pGameData;
-    if (m_pDisplayObject) {
-        m_pDisplayObject->SetMatrix(&gd->m_mtxScene);
-        m_pDisplayObject->SetColor(WHITE);
-    }
-    if (!m_pBackdropObject)
-        return;
-    m_pBackdropObject->ResetMatrixPointer();
-    m_pBackdropObject->SetMatrix(&gd->m_mtxScene);
-    m_pBackdropObject->RenderGroup(0);
-}
-
-// ---- the tutorial ----
-
-void CSlidingBlockLevel::StartTutorial()
-{
-    GameData* gd = m_pWorldData->m_pGameData;
-    CHiddenObjectsWorld* world = World();
-    const CSlidingBlockView* view = SlidingView();
-    if (!gd)
-        return;
-    gd->m_nTutorialStep = TUTORIAL_FIRST_STEP;
-    if (CPopupText* popup = world ? world->m_pPopupTextTuto : nullptr) {
-        const int32_t reward = view ? view->m_nHintReward : 0;
-        const int32_t most = world->m_pHint ? world->m_pHint->m_nHintMax : 0;
-        popup->SetTextFormat(gd->m_anTutorialTexts[TUTORIAL_TEXT_FIRST], STRING_TABLE_MAIN, reward, most);
-        popup->OnTextNext();
-    }
-}
-
-RESULT CSlidingBlockLevel::NextTutorialStep()
-{
-    GameData* gd = m_pWorldData->m_pGameData;
-    if (!gd)
-        return ERR_FAILED;
-    int32_t& step = gd->m_nTutorialStep;
-    if (step == 31 && !HasButton(3))
-        step = 32;
-    if (step == 32 && !HasButton(6))
-        step = 33;
-    if (step <= TUTORIAL_FIRST_STEP || step > TUTORIAL_LAST_STEP)
-        return ERR_FAILED;
-    CHiddenObjectsWorld* world = World();
-    CPopupText* popup = world ? world->m_pPopupTextTuto : nullptr;
-    if (!popup)
-        return 0;
-    const int32_t text = gd->m_anTutorialTexts[TUTORIAL_TEXT_FIRST + step - TUTORIAL_FIRST_STEP];
-    if (step == 31)
-        popup->SetTextFormat(text, STRING_TABLE_MAIN, 1);
-    else if (step == 32)
-        popup->SetTextFormat(text, STRING_TABLE_MAIN, 2);
-    else
-        popup->SetText(text, STRING_TABLE_MAIN);
-    popup->OnTextNext();
-    return 0;
-}
-
-void CSlidingBlockLevel::RenderTutorial()
-{
-    WorldData* wd = m_pWorldData;
-    GameData* gd = wd->m_pGameData;
-    CHiddenObjectsWorld* world = World();
-    if (!gd || !world)
-        return;
-    const int32_t step = gd->m_nTutorialStep;
-    if (step == TUTORIAL_FIRST_STEP) {
-        CVorelFont* font = world->m_pMainFont;
-        const CSlidingBlockView* view = SlidingView();
-        if (!font || !world->m_pPopupTextTuto)
-            return;
-        char16_t text[POPUP_TEXT_CHARS];
-        const char16_t* page = world->m_pPopupTextTuto->m_wszPage;
-        const char16_t symbol = gd->m_aSymbols[FORMAT_SYMBOL];
-        const char16_t with = view && view->m_nHintReward ? u'\n' : u'\0';
-        size_t n = 0;
-        for (; page[n] && n + 1 < POPUP_TEXT_CHARS; ++n)
-            text[n] = page[n] == symbol ? with : page[n];
-        text[n] = 0;
-        const CVector3 at(0.0f, 0.0f, 0.0f);
-        CVector3 end;
-        const uint32_t color = (gd->m_nTextColor & 0x00FFFFFFu) | 0xFF000000u;
-        font->DrawText(&end, text, &at, FONT_DEFAULT_FLAGS, color, gd->m_vGameFontSize.x, gd->m_vGameFontSize.y,
-                       nullptr, nullptr, 0);
-        return;
-    }
-    if (step == TUTORIAL_FIRST_STEP + 1) {
-        RenderTutorialPage();
-        return;
-    }
-    if (step < 30 || step > TUTORIAL_LAST_STEP)
-        return;
-    const int b = 3 * (step - 30);
-    C3DObject* mesh = m_pDisplayObject;
-    if (mesh && HasButton(b)) {
-        const float s = world->GetFitZoom(m_fRefWidth, m_fRefHeight, IsToolbarHidden(), IsMenubarHidden());
-        const CVector3 c = m_pElements[m_anButtonElements[b]].m_vCenter;
-        CMatrix4 placed{};
-        placed.m[0] = placed.m[5] = s;
-        placed.m[10] = placed.m[15] = 1.0f;
-        placed.m[12] = 0.5f * wd->m_wRealWidth - s * c.x;
-        placed.m[13] = 0.15f * wd->m_wRealHeight - s * c.y;
-        mesh->SetMatrix(&placed);
-        RenderButton(b);
-    }
-    RenderTutorialPopup();
 }

@@ -40,6 +40,8 @@ struct CBlockCell {
     uint16_t m_nShape;
     int16_t m_nBlock; // all cells of one id move together
     uint16_t m_wCellFlags;
+
+    bool IsEmpty() const { return m_nPiece == NO_PIECE; }
 };
 
 // What a cell becomes when its block leaves it: no block, no key, no target.
@@ -81,6 +83,10 @@ struct CSlidingBlockView : CLevelView {
     // A cell a layout or a saved board may hold: an empty one, or a piece of the picture with one
     // of the view's shapes.
     bool IsCellValid(const CBlockCell& cell) const;
+    // A layout or saved board of the view's size whose cells are all valid and whose every block
+    // is exactly its anchor plus its shape's offsets, each of those cells on the board and naming
+    // the same block, anchor and shape.
+    bool IsBoardValid(const CBlockCell* cells) const;
 };
 
 class CSlidingBlockLevel : public CLevel {
@@ -99,13 +105,14 @@ public:
     RESULT OnClick(float x, float y) override;
     RESULT Open() override;
     RESULT Close() override;
-    RESULT SaveState(CStream* stream) override;
-    RESULT LoadState(CStream* stream, int32_t version) override;
-    // Record 2 of the base, the working board, the layout in use, finished and the buttons.
+    // Record 2 of the base, the working board, the layout in use, finished and the buttons. A
+    // player's solve is stored finished, the solve button's not; a board whose blocks are not
+    // their anchor plus their shape fails and leaves the board as it was.
     RESULT SaveCurrent(CStream* stream) override;
     RESULT LoadCurrent(CStream* stream, int32_t version) override;
     // The common part, the level-wide part, then one sliding part per view. Sides of 0 or above
-    // SLIDING_MAX_SIDE, or a layout cell naming a piece or shape the view lacks, are refused.
+    // SLIDING_MAX_SIDE, a layout cell naming a piece or shape the view lacks, or a block whose
+    // cells are not its anchor plus its shape, are refused.
     RESULT LoadFromRaw(CStream* stream) override;
     RESULT CheckReferences() override;
     int32_t GetZoomMode() override { return 1; }
@@ -117,13 +124,9 @@ public:
     bool IsHintDisabled() override { return m_bSolving != 0; }
     void OnEnter() override;
     RESULT StartPhase(int32_t phase) override;
-    bool OnTimeOut() override;
     bool IsArrowsPhase() override { return false; }
-    bool IsTutorialRepeated() override { return false; }
-    bool IsMiniGame() override { return true; }
     RESULT CreateViews() override { return CreateViewsOf<CSlidingBlockView>(); }
     RESULT Move() override;
-    void OnLeaveView() override;
     void UseHint() override;
     void StartTutorial() override;
     RESULT NextTutorialStep() override;
@@ -185,8 +188,6 @@ private:
     void ShowButton(int b, bool shown);
     // Moves the block of the drag cell by (dx, dy) cells when it fits: whether it moved.
     bool MoveBlock(int32_t cell, int32_t dx, int32_t dy);
-    // The leave of a finished view: its next view or level, the end of the game, or the arrows.
-    void LeaveView();
     void RenderPieces();
     void RenderButtons();
     void RenderButton(int b);

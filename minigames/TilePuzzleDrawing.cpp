@@ -11,14 +11,10 @@
 #include "minigames/TilePuzzleLevel.h"
 #include "ui/screens/PopupText.h"
 #include "ui/text/StringTable.h"
-#include "ui/text/VorelFont.h"
 
 namespace {
 
 constexpr float QUARTER_TURN = 1.5707964f;
-constexpr int32_t OBJECT_TYPE_BT = 4, OBJECT_TYPE_BG = 11, OBJECT_TYPE_FG = 12;
-// The symbol that splits the first tutorial page: a line feed with a hint reward, else its end.
-constexpr size_t FORMAT_SYMBOL = 36;
 
 // Tutorial steps and the texts of the table they show.
 constexpr int32_t TUTORIAL_FIRST_STEP = 11, TUTORIAL_LAST_STEP = 20;
@@ -236,28 +232,8 @@ void CTilePuzzleLevel::RenderTutorial()
         return;
     const int32_t step = gd->m_nTutorialStep;
     if (step == TUTORIAL_FIRST_STEP) {
-        CPopupText* popup = world->m_pPopupTextTuto;
-        CVorelFont* font = world->m_pMainFont;
-        if (!popup || !font)
-            return;
         const CTilePuzzleView* view = TileView();
-        const bool reward = view && view->m_nHintReward != 0;
-        char16_t text[POPUP_TEXT_CHARS];
-        size_t n = 0;
-        for (const char16_t* at = popup->m_wszPage; *at && n + 1 < POPUP_TEXT_CHARS; ++at) {
-            if (*at == gd->m_aSymbols[FORMAT_SYMBOL]) {
-                if (!reward)
-                    break;
-                text[n++] = u'\n';
-            } else {
-                text[n++] = *at;
-            }
-        }
-        text[n] = 0;
-        const CVector3 origin(0.0f, 0.0f, 0.0f);
-        CVector3 end;
-        font->DrawText(&end, text, &origin, FONT_DEFAULT_FLAGS, gd->m_nTextColor | 0xFF000000u, gd->m_vGameFontSize.x,
-                       gd->m_vGameFontSize.y, nullptr, nullptr, 0);
+        RenderTutorialReward(view && view->m_nHintReward != 0);
         return;
     }
     if (step == 12) {

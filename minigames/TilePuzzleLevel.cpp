@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/GameData.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
@@ -13,8 +15,6 @@
 #include "engine/render/3DTexture.h"
 #include "game/levels/Hint.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "game/world/ScreenState.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 
@@ -32,7 +32,6 @@ constexpr uint32_t PICTURE_FLAGS = 0x52;
 // The mask ring's outer square and the texture mapping of the mask and the backdrop.
 constexpr float REFERENCE_SQUARE = 1024.0f;
 
-constexpr int32_t OBJECT_TYPE_BT = 4;
 // The tool buttons' modes, by button.
 constexpr uint16_t TOOL_MODES[4] = {TILE_MODE_SLIDE, TILE_MODE_SWAP, TILE_MODE_ROTATE, TILE_MODE_FLIP};
 // Buttons: the selectable state of each tool, the shuffle, preview and solve states.
@@ -166,6 +165,7 @@ RESULT CTilePuzzleLevel::Unload()
     }
     m_pTiles.reset();
     m_nTileCount = 0;
+    m_nBoardView = -1;
     return CLevel::Unload() < 0 ? ERR_FAILED : 0;
 }
 
@@ -179,15 +179,21 @@ RESULT CTilePuzzleLevel::Open()
 RESULT CTilePuzzleLevel::Close()
 {
     const RESULT result = CLevel::Close();
+    ReleaseBoardMeshes();
+    for (C3DTexture* texture : {m_pPicture, m_pFlipPicture})
+        if (texture)
+            texture->Release();
+    return result;
+}
+
+void CTilePuzzleLevel::ReleaseBoardMeshes()
+{
     for (C3DObject* mesh : {m_pTileObject, m_pMaskObject, m_pBackdropObject})
         if (mesh) {
             mesh->SetTexture(nullptr, 0);
             mesh->Release();
         }
-    for (C3DTexture* texture : {m_pPicture, m_pFlipPicture})
-        if (texture)
-            texture->Release();
-    return result;
+    m_nBoardView = -1;
 }
 
 RESULT CTilePuzzleLevel::BuildTiles()
@@ -202,9 +208,13 @@ RESULT CTilePuzzleLevel::BuildTiles()
     const uint32_t columns = view->m_nColumns, rows = view->m_nRows, n = columns * rows;
     CVector3 low, high;
     float uvLow[2] = {0.0f, 0.0f}, uvHigh[2] = {1.0f, 1.0f};
-    if (display->GetGroupBoundingBox(m_nBoardElement, &low, &high, true) < 0 ||
+    // The untransformed box: after the first frame the display mesh already carries the scene
+    // matrix, and the fit zoom is applied below.
+    if (display->GetGroupBoundingBox(m_nBoardElement, &low, &high, false) < 0 ||
         display->GetGroupUVBounds(m_nBoardElement, uvLow, uvHigh) < 0)
         return ERR_FAILED;
+    // A board built for another view is dropped whole, with the textures its meshes carry.
+    ReleaseBoardMeshes();
     const float s = world->GetFitZoom(m_fRefWidth, m_fRefHeight, IsToolbarHidden(), IsMenubarHidden());
     m_fTileWidth = s * (high.x - low.x) / static_cast<float>(columns);
     m_fTileHeight = s * (high.y - low.y) / static_cast<float>(rows);
@@ -278,6 +288,7 @@ RESULT CTilePuzzleLevel::BuildTiles()
             : nullptr;
     mask->SetTexture(background, 0);
     backdrop->SetTexture(background, 0);
+    m_nBoardView = m_nCurrentView;
     return 0;
 }
 
@@ -392,9 +403,18 @@ RESULT CTilePuzzleLevel::LoadCurrent(CStream* stream, int32_t version)
     if (!tiles)
         return ERR_FAILED;
     // Homes index the tile mesh's groups and the selection is swapped with: both inside the board.
-    for (uint32_t i = 0; i < n; ++i)
-        if (!ReadTile(stream, tiles[i]) || tiles[i].m_nHome >= n)
+    // Play only moves, turns and flips tiles, with the view's tools: each home once, a quarter
+    // turn below 4 and a side of 0 or 1, neither where no tool of the view undoes it.
+    const uint16_t modes = view->m_wModes;
+    std::vector<uint8_t> placed(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const CPuzzleTile& tile = tiles[i];
+        if (!ReadTile(stream, tiles[i]) || tile.m_nHome >= n || placed[tile.m_nHome] || tile.m_nRotation > 3 ||
+            tile.m_bFlipped > 1 || (tile.m_nRotation && !(modes & TILE_MODE_ROTATE)) ||
+            (tile.m_bFlipped && !(modes & TILE_MODE_FLIP)))
             return ERR_FAILED;
+        placed[tile.m_nHome] = 1;
+    }
     uint8_t solved = 0;
     uint16_t selected = TILE_NO_CELL;
     uint8_t shown[TILE_BUTTON_STATES] = {};
@@ -432,37 +452,18 @@ RESULT CTilePuzzleLevel::StartPhase(int32_t phase)
 {
     CLevel::StartPhase(phase);
     m_bStopped = 0;
+    // A view entered without the level opening again (a view change) lays its own board out.
+    if (m_nBoardView != m_nCurrentView)
+        BuildTiles();
     ShuffleTiles(true);
     return 0;
 }
 
-void CTilePuzzleLevel::OnLeaveView()
-{
-    CTilePuzzleView* view = TileView();
-    if (!view || m_bStopped || view->m_LeaveText.m_nText == -1 || view->m_LeaveText.m_bShown)
-        return;
-    PushMessage(view->m_LeaveText.m_nText);
-    view->m_LeaveText.MarkUsed();
-}
-
 RESULT CTilePuzzleLevel::Move()
 {
-    CHiddenObjectsWorld* world = World();
     const CTilePuzzleView* view = TileView();
-    if (!world || !view || world->m_nLevelBusy != 0 || world->m_nTooltipBusy != 0 || !m_bSolved || m_bTimeOut ||
-        world->m_nState == STATE_PREVIEW || world->m_nNextState == STATE_PREVIEW)
-        return 0;
-    // The way out is asked once: a change already on its way is not asked again.
-    if (world->IsLevelChangePending())
-        return 0;
-    if (view->m_nNextLevel == -1 && view->m_nNextView == -1)
-        m_nPhase = PHASE_ARROWS;
-    else if (view->m_nNextLevel == -1)
-        world->GoToView(view->m_nNextView);
-    else if (view->m_nNextLevel >= 0 && static_cast<uint32_t>(view->m_nNextLevel) == world->m_nLevelCount)
-        OnGameEnd();
-    else
-        world->GoToLevel(view->m_nNextLevel);
+    if (view && m_bSolved)
+        LeaveFinishedView(view->m_nNextView, view->m_nNextLevel);
     return 0;
 }
 

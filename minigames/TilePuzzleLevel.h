@@ -96,7 +96,8 @@ public:
     RESULT Close() override;
     // The base's record 2, then the board, the solved flag, the selection and the buttons shown.
     RESULT SaveCurrent(CStream* stream) override;
-    // A tile out of the board or a selection outside it fails and leaves the board as it was.
+    // A tile out of the board, a home held twice, a turn or side no play gives (or none of the
+    // view's tools undoes), or a selection outside the board fails and leaves the board as it was.
     RESULT LoadCurrent(CStream* stream, int32_t version) override;
     // The common part, the level-wide buttons, then one tile part per view. Columns or rows of
     // 0, a blank outside the board, a missing board element, or a background or button element
@@ -116,7 +117,6 @@ public:
     bool IsArrowsPhase() override { return false; }
     RESULT CreateViews() override;
     RESULT Move() override;
-    void OnLeaveView() override;
     void UseHint() override;
     void StartTutorial() override;
     RESULT NextTutorialStep() override;
@@ -125,7 +125,8 @@ public:
     void Solve() override;
 
     // The current view's board: meshes at the fit zoom and the pictures; ERR_FAILED when the
-    // board element has no group or a picture cannot be loaded.
+    // board element has no group or a picture cannot be loaded. Open builds it, and a phase
+    // start builds it again for a view it was not built for.
     RESULT BuildTiles();
     // Every tile home, then random moves until the board is no longer solved (bounded).
     void ShuffleTiles(bool reset);
@@ -169,6 +170,8 @@ public:
 
 private:
     uint32_t m_nTileCount = 0;
+    // The view the board's meshes were last built for; -1 none.
+    int32_t m_nBoardView = -1;
 
     uint16_t Modes() const;
     uint16_t BlankTile() const;
@@ -186,6 +189,8 @@ private:
     bool SlideMarked(uint8_t direction);
     void ResetDrag();
     void AfterMove();
+    // The tile, mask and backdrop meshes released with the textures they carry.
+    void ReleaseBoardMeshes();
     // Whether a button state's element exists and is a button.
     bool IsButtonElement(int32_t state) const;
     void RenderTile(const CPuzzleTile& tile, float x, float y, bool selected);

@@ -7,9 +7,11 @@
 #include "core/Format.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
 #include "game/levels/Hint.h"
+#include "game/levels/HudDrawing.h"
 #include "game/levels/SceneActionCloseTooltip.h"
 #include "game/levels/SceneActionDisable.h"
 #include "game/levels/SceneActionEnable.h"
@@ -25,7 +27,6 @@
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -42,21 +43,9 @@ constexpr uint32_t COLLISION_FADING = 0xFFFF9600u;
 constexpr uint32_t COLLISION_LISTED = 0xFF00FF00u;
 constexpr uint32_t COLLISION_ACTIVE = 0xFF0000FFu;
 
-template <class Kind> bool ReadAction(WorldData* worldData, CStream* stream, std::unique_ptr<CSceneAction>& action)
-{
-    action = LoadSceneAction<Kind>(worldData, stream);
-    return action != nullptr;
-}
-
 bool IsPhaseValue(int32_t phase)
 {
     return (phase >= 0 && phase < PHASE_RECORDS) || phase == PHASE_ARROWS || phase == PHASE_QUIZ;
-}
-
-uint32_t WithAlpha(float alpha)
-{
-    const auto a = static_cast<uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
-    return (a << 24) | 0x00FFFFFFu;
 }
 
 // The nine text records a view keeps in a profile beyond the base's: link, then start and done of
@@ -236,8 +225,7 @@ RESULT CHiddenObjectsLevel::LoadState(CStream* stream, int32_t version)
     // The link element indexes the elements in Move; only this level's views can be read.
     if ((link != -1 && (link < 0 || static_cast<uint32_t>(link) >= m_nElements)) || views != m_nViewCount)
         return ERR_FAILED;
-    if (stream->Remaining() != 0 &&
-        stream->Remaining() < static_cast<uint64_t>(views) * PROFILE_TEXTS_PER_VIEW * VIEW_TEXT_BYTES)
+    if (stream->Remaining() < static_cast<uint64_t>(views) * PROFILE_TEXTS_PER_VIEW * VIEW_TEXT_BYTES)
         return ERR_FAILED;
     for (int32_t v = 0; v < views; ++v) {
         auto* view = static_cast<CHiddenObjectsView*>(GetView(v));
@@ -780,14 +768,14 @@ void CHiddenObjectsLevel::RenderObjects()
             if (((e.m_dwFlags & ELEMENT_SCREEN) != 0) != screen || e.m_nType == OBJECT_TYPE_AO ||
                 (!screen && e.m_nType == OBJECT_TYPE_FX))
                 continue;
-            const bool fading = ((e.m_dwFlags & ELEMENT_FADE_OUT) && e.m_fAlpha > 0.0f) ||
-                                ((e.m_dwFlags & ELEMENT_FADE_IN) && e.m_fAlpha < 1.0f);
-            if (fading)
-                m_pDisplayObject->SetColor(WithAlpha(e.m_fAlpha));
-            else if (e.m_dwFlags & ELEMENT_SHOWN)
-                m_pDisplayObject->SetColor(0xFFFFFFFFu);
-            else
+            if (IsFading(e.m_dwFlags, e.m_fAlpha)) {
+                m_pDisplayObject->SetColor(WHITE);
+                m_pDisplayObject->SetAlpha(AlphaByte(e.m_fAlpha));
+            } else if (e.m_dwFlags & ELEMENT_SHOWN) {
+                m_pDisplayObject->SetColor(WHITE);
+            } else {
                 continue;
+            }
             m_pDisplayObject->RenderGroup(static_cast<int32_t>(i));
         }
     };

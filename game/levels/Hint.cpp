@@ -1,21 +1,21 @@
 #include "game/levels/Hint.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "core/Format.h"
 #include "core/GameData.h"
 #include "core/PackedParameterFile.h"
 #include "core/ParameterReader.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTextContainer.h"
-#include "game/levels/LevelConstants.h"
+#include "game/levels/HudDrawing.h"
 #include "game/levels/HudWorld.h"
-#include "ui/screens/StreamFields.h"
+#include "game/levels/LevelConstants.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/VorelFont.h"
@@ -31,8 +31,6 @@ static_assert(TIMER_CREATE_FLAGS == 0x8010 && TIMER_RENDER_FLAGS == 0xC29);
 static_assert(SPRITE_CREATE_FLAGS == 0x28010 && SPRITE_RENDER_FLAGS == 0x20C29);
 constexpr uint32_t TEXTURE_KIND = RESOURCE_SHARED;
 
-constexpr float TWO_PI = 6.28318530717958647692f;
-constexpr float FRAMES_PER_SECOND = 30.0f;
 constexpr size_t COUNTER_CHARS = 16;
 
 // A count of the settings as the 16 bits it is kept in.
@@ -40,24 +38,6 @@ uint16_t CountSetting(const CParameterReader* params, const char16_t* key)
 {
     const int32_t value = params ? params->GetInt(u"HINT", key, 9) : 9;
     return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, 0xFFFF));
-}
-
-// Group g of obj: a square of half side h from vertex 4g, showing the cell (u0, v0)-(u1, v1).
-void SetSquare(C3DObject* obj, int32_t group, float h, float u0, float v0, float u1, float v1)
-{
-    const std::array<std::array<float, 4>, 4> corners = {
-        {{-h, -h, u0, v0}, {h, -h, u1, v0}, {-h, h, u0, v1}, {h, h, u1, v1}}};
-    for (uint32_t c = 0; c < 4; ++c)
-        obj->SetVertex(static_cast<uint32_t>(4 * group) + c, corners[c][0], corners[c][1], 0.0f, 0xFFFFFFFFu,
-                       corners[c][2], corners[c][3], 0, 0, 0, 0);
-    obj->SetGroup(group, 4 * group, 4, 4 * group, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, group);
-    obj->SetIndexRange(static_cast<uint32_t>(4 * group), 4);
-}
-
-int32_t AlphaByte(float value)
-{
-    const float a = value * 255.0f;
-    return !(a > 0.0f) ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
 }
 
 } // namespace
@@ -87,7 +67,7 @@ RESULT CHint::Load()
     // A 4 x 4 atlas, one cell a segment.
     for (int32_t g = 0; g < HINT_TIMER_GROUPS; ++g) {
         const float u0 = static_cast<float>(g % 4) / 4.0f, v0 = static_cast<float>(g / 4) / 4.0f;
-        SetSquare(m_pTimerObject, g, m_fTimerHalfWidth, u0, v0, u0 + 0.25f, v0 + 0.25f);
+        SetQuad(m_pTimerObject, g, SquareCorners(m_fTimerHalfWidth, u0, v0, u0 + 0.25f, v0 + 0.25f));
     }
     m_pTimerObject->Finalize(true);
     m_pTimerObject->ResetMatrixPointer();
@@ -105,7 +85,7 @@ RESULT CHint::Load()
     const float s = getFloat(u"HINT_WIDTH", 256.0f) / 2.0f;
     m_pHintObject->Create(1, 4, 4);
     m_pHintObject->Lock();
-    SetSquare(m_pHintObject, 0, s, 0.0f, 0.0f, 1.0f, 1.0f);
+    SetQuad(m_pHintObject, 0, SquareCorners(s, 0.0f, 0.0f, 1.0f, 1.0f));
     m_pHintObject->ResetIndices();
     m_pHintObject->Finalize(true);
     m_pHintObject->ResetMatrixPointer();

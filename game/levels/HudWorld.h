@@ -1,6 +1,6 @@
-// What the toolbar and the hint ask of the game world, which stands above them: the menubar's
-// actions and the sound table. The world implements it and hands itself to each when it makes
-// them.
+// What the toolbar, the hint and the stars ask of the game world, which stands above them: the
+// menubar's actions and the sound table. The world implements it and hands itself to each when
+// it makes them.
 #pragma once
 
 #include <cstdint>

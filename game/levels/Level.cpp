@@ -9,11 +9,14 @@
 #include "core/PlatformTables.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
 #include "engine/render/3DObject.h"
 #include "game/levels/Hint.h"
+#include "game/levels/HudDrawing.h"
+#include "game/levels/ReferenceCheck.h"
 #include "game/levels/SceneActionCloseTooltip.h"
 #include "game/levels/SceneActionDisable.h"
 #include "game/levels/SceneActionEnable.h"
@@ -29,12 +32,11 @@
 #include "game/world/SaveFolder.h"
 #include "game/world/SoundEntry.h"
 #include "ui/screens/PopupText.h"
-#include "ui/screens/StreamFields.h"
+#include "ui/text/SymbolTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
 
-constexpr float TWO_PI = 6.28318530717958647692f;
 constexpr float TWO_POW_32 = 4294967296.0f;
 constexpr float REFERENCE_WIDTH = 1024.0f, REFERENCE_HEIGHT = 768.0f;
 constexpr uint32_t STAR_DEBUG_COLOR = 0xFF0000FFu;
@@ -50,29 +52,11 @@ float DrawBetween(WorldData* wd, float low, float high)
     return static_cast<float>(low + r * (static_cast<double>(high) - low) / 4294967296.0);
 }
 
-template <class Kind> bool ReadAction(WorldData* wd, CStream* stream, std::unique_ptr<CSceneAction>& action)
+// Where the star is drawn and clicked: its scene point through the scene matrix at the zoom.
+CVector3 StarPoint(const GameData& gd, float zoom, const CLevelStar& star)
 {
-    action = LoadSceneAction<Kind>(wd, stream);
-    return action != nullptr;
-}
-
-// The alpha byte of a fade; a stored alpha outside 0 to 1 (or not a number) is held inside.
-int32_t AlphaByte(float alpha)
-{
-    const float held = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
-    return static_cast<int32_t>(held * 255.0f);
-}
-
-bool IsFading(const CScreenElement& e)
-{
-    return ((e.m_dwFlags & ELEMENT_FADE_OUT) && e.m_fAlpha > 0.0f) ||
-           ((e.m_dwFlags & ELEMENT_FADE_IN) && e.m_fAlpha < 1.0f);
-}
-
-bool IsStarFading(const CLevelStar& s)
-{
-    return ((s.m_dwFlags & ELEMENT_FADE_OUT) && s.m_fAlpha > 0.0f) ||
-           ((s.m_dwFlags & ELEMENT_FADE_IN) && s.m_fAlpha < 1.0f);
+    const CMatrix4& scene = gd.m_mtxScene;
+    return CVector3(scene.m[12] + star.m_fX * zoom, scene.m[13] + star.m_fY * zoom, scene.m[14] + star.m_fZ * zoom);
 }
 
 } // namespace
@@ -227,21 +211,9 @@ RESULT CLevel::LoadFromRaw(CStream* stream)
     return 0;
 }
 
-void CLevel::FileName(char16_t* out, size_t capacity) const
-{
-    const GameData* gd = m_pWorldData->m_pGameData;
-    if (!FormatPath(out, capacity, u"%s_level_%d.raw", gd->m_wszRawFolder, m_nIndex) && capacity)
-        out[0] = 0;
-}
-
 RESULT CLevel::Refuse(const char16_t* record, int32_t index, const char16_t* field) const
 {
-    WorldData* wd = m_pWorldData;
-    char16_t name[MAX_PATH_CHARS];
-    FileName(name, MAX_PATH_CHARS);
-    Log(wd->m_szLogPath, true, u"# \"%s\" refused: %s %d, %s\n", name, record, index, field);
-    StrCopyW(wd->m_szLastError, MAX_PATH_CHARS, RAW_ERROR_MISSING);
-    return ERR_FAILED;
+    return RefuseReference(m_pWorldData, u"%s_level_%d.raw", m_nIndex, record, index, field);
 }
 
 bool CLevel::IsLevelTarget(int32_t level) const
@@ -642,6 +614,35 @@ void CLevel::OnLeaveLevel()
     m_nCurrentStar = NO_STAR;
 }
 
+void CLevel::OnLeaveView()
+{
+    CLevelView* view = CurrentView();
+    if (m_bStopped || !view || view->m_LeaveText.m_nText == -1 || view->m_LeaveText.m_bShown)
+        return;
+    PushMessage(view->m_LeaveText.m_nText);
+    view->m_LeaveText.MarkUsed();
+}
+
+bool CLevel::LeaveFinishedView(int32_t nextView, int32_t nextLevel)
+{
+    CHiddenObjectsWorld* world = World();
+    if (!world || world->m_nLevelBusy != 0 || world->m_nTooltipBusy != 0 || m_bTimeOut ||
+        world->m_nState == STATE_PREVIEW || world->m_nNextState == STATE_PREVIEW)
+        return false;
+    // Asked every frame while the view is finished: a change already on its way is not asked again.
+    if (world->IsLevelChangePending())
+        return true;
+    if (nextLevel == -1 && nextView == -1)
+        m_nPhase = PHASE_ARROWS;
+    else if (nextLevel == -1)
+        world->GoToView(nextView);
+    else if (nextLevel >= 0 && static_cast<uint32_t>(nextLevel) == world->m_nLevelCount)
+        OnGameEnd();
+    else
+        world->GoToLevel(nextLevel);
+    return true;
+}
+
 void CLevel::StartTimer(int32_t /*extraSeconds*/)
 {
     const CHiddenObjectsWorld* world = World();
@@ -690,9 +691,7 @@ RESULT CLevel::OnClick(float x, float y)
     if (!IsArrowsPhase() && stars && m_nCurrentStar < m_nStarCount) {
         CLevelStar& star = m_pStarList[m_nCurrentStar];
         if ((star.m_dwFlags & ELEMENT_ACTIVE) && !(star.m_dwFlags & ELEMENT_FOUND)) {
-            const float zoom = world->m_fZoom;
-            const CVector3 point(gd->m_mtxScene.m[12] + star.m_fX * zoom, gd->m_mtxScene.m[13] + star.m_fY * zoom,
-                                 gd->m_mtxScene.m[14] + star.m_fZ * zoom);
+            const CVector3 point = StarPoint(*gd, world->m_fZoom, star);
             const CVector3 offset(x - point.x, y - point.y, -point.z);
             CVector3 d = offset;
             if (m_pWorldData->m_pMathHelper->Vec3Length(&d) < stars->m_fPickRadius) {
@@ -844,14 +843,12 @@ void CLevel::RenderStar()
         return;
     const GameData* gd = m_pWorldData->m_pGameData;
     const CLevelStar& star = m_pStarList[m_nCurrentStar];
-    const float zoom = world->m_fZoom;
     quad->ResetMatrixPointer();
     quad->SetMatrix(&gd->m_mtxScene);
-    const CVector3 point(gd->m_mtxScene.m[12] + star.m_fX * zoom, gd->m_mtxScene.m[13] + star.m_fY * zoom,
-                         gd->m_mtxScene.m[14] + star.m_fZ * zoom);
+    const CVector3 point = StarPoint(*gd, world->m_fZoom, star);
     quad->SetPosition(&point);
     quad->RotateZ(m_fStarAngle);
-    if (IsStarFading(star)) {
+    if (IsFading(star.m_dwFlags, star.m_fAlpha)) {
         quad->SetColor(WHITE);
         quad->SetAlpha(AlphaByte(star.m_fAlpha));
         quad->RenderGroup(0);
@@ -869,11 +866,9 @@ void CLevel::RenderStarDebug()
         return;
     const GameData* gd = m_pWorldData->m_pGameData;
     const CLevelStar& star = m_pStarList[m_nCurrentStar];
-    const float zoom = world->m_fZoom;
     quad->ResetMatrixPointer();
     quad->SetMatrix(&gd->m_mtxScene);
-    const CVector3 point(gd->m_mtxScene.m[12] + star.m_fX * zoom, gd->m_mtxScene.m[13] + star.m_fY * zoom,
-                         gd->m_mtxScene.m[14] + star.m_fZ * zoom);
+    const CVector3 point = StarPoint(*gd, world->m_fZoom, star);
     quad->SetPosition(&point);
     quad->RotateZ(m_fStarAngle);
     const uint32_t flags = quad->m_dwRenderFlags;
@@ -922,7 +917,7 @@ void CLevel::RenderArrows()
         const CScreenElement& e = m_pElements[i];
         if (e.m_nType != OBJECT_TYPE_AO)
             continue;
-        if (IsFading(e)) {
+        if (IsFading(e.m_dwFlags, e.m_fAlpha)) {
             mesh->SetColor(WHITE);
             mesh->SetAlpha(AlphaByte(e.m_fAlpha));
             mesh->RenderGroup(static_cast<int32_t>(i));
@@ -962,7 +957,7 @@ void CLevel::RenderTutorialPage()
         return;
     // The page holds its two parts split by '$': the first above the icon, the second below.
     const char16_t* page = world->m_pPopupTextTuto->m_wszPage;
-    const char16_t dollar = gd->m_aSymbols[u'$'];
+    const char16_t dollar = gd->m_aSymbols[SYMBOL_FORMAT];
     char16_t part[POPUP_TEXT_CHARS];
     const uint32_t color = (gd->m_nTextColor & 0x00FFFFFFu) | 0xFF000000u;
     const float ys[2] = {0.15f * wd->m_wRealHeight, 0.5f * wd->m_wRealHeight};
@@ -988,6 +983,32 @@ void CLevel::RenderTutorialPopup()
     const CHiddenObjectsWorld* world = World();
     if (world && world->m_pPopupTextTuto)
         world->m_pPopupTextTuto->RenderText();
+}
+
+void CLevel::RenderTutorialReward(bool reward)
+{
+    const CHiddenObjectsWorld* world = World();
+    CVorelFont* font = world ? world->m_pMainFont : nullptr;
+    if (!font || !world->m_pPopupTextTuto)
+        return;
+    const GameData* gd = m_pWorldData->m_pGameData;
+    const char16_t symbol = gd->m_aSymbols[SYMBOL_FORMAT];
+    // The reward's line shows only when the view gives hints.
+    char16_t text[POPUP_TEXT_CHARS];
+    size_t n = 0;
+    for (const char16_t* at = world->m_pPopupTextTuto->m_wszPage; *at && n + 1 < POPUP_TEXT_CHARS; ++at) {
+        if (*at != symbol)
+            text[n++] = *at;
+        else if (reward)
+            text[n++] = u'\n';
+        else
+            break;
+    }
+    text[n] = 0;
+    const CVector3 origin(0.0f, 0.0f, 0.0f);
+    CVector3 end;
+    font->DrawText(&end, text, &origin, FONT_DEFAULT_FLAGS, gd->m_nTextColor | 0xFF000000u, gd->m_vGameFontSize.x,
+                   gd->m_vGameFontSize.y, nullptr, nullptr, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -169,7 +169,9 @@ public:
     void OnEnter() override;
     RESULT StartPhase(int32_t phase) override;
     void OnLeaveLevel() override;
-    virtual void OnLeaveView() {}
+    // A view is left for another view or level: its leave text is queued, once unless it
+    // repeats, unless the level was stopped.
+    virtual void OnLeaveView();
     // Whether the kind's first-time tutorial is shown at every entry.
     virtual bool IsTutorialRepeated() { return false; }
     // True while stars are out of play (the base and the arrows phase).
@@ -218,6 +220,9 @@ public:
     void RenderTutorialPage();
     void RenderTutorialIcon(float y);
     void RenderTutorialPopup();
+    // A mini-game's first tutorial page: the popup's page, its format symbol a line feed when
+    // the view rewards hints, else the end of the text.
+    void RenderTutorialReward(bool reward);
 
     int32_t m_nViewCount = 0;
     std::vector<std::unique_ptr<CLevelView>> m_pViews; // made by CreateViews, m_nViewCount of them
@@ -255,8 +260,6 @@ protected:
         }
         return 0;
     }
-    // The file's name, for the log lines.
-    void FileName(char16_t* out, size_t capacity) const;
     // A refused field: logs "record index: field" with the file's name, sets the world's last
     // error and gives ERR_FAILED.
     RESULT Refuse(const char16_t* record, int32_t index, const char16_t* field) const;
@@ -274,6 +277,11 @@ protected:
     // Plays a sound-table entry with an audio module at a sound volume not 0; mark: in use,
     // it is kept over the next screen change.
     void PlaySound(uint16_t sound, bool mark);
+    // The way out of a finished mini-game view, asked by Move every frame while it is finished:
+    // its next view, its next level, the end of the game (the level count) or, naming neither,
+    // the exits. False while the level or a tooltip animates, after a time-out, or while the
+    // finished picture shows or is on its way; true once asked, the change then on its way.
+    bool LeaveFinishedView(int32_t nextView, int32_t nextLevel);
     // Both ambient timers re-armed with fresh delays.
     void RestartAmbientTimers();
     // Runs an action, skipping a missing one.

@@ -7,8 +7,19 @@
 // lead to other levels.
 inline constexpr int32_t OBJECT_TYPE_HO = 1;
 inline constexpr int32_t OBJECT_TYPE_AO = 6;
+// The mini-games' element types: buttons, the background drawn under the board, the foreground
+// left out of it, and the objects drawn with the background.
+inline constexpr int32_t OBJECT_TYPE_BT = 4;
+inline constexpr int32_t OBJECT_TYPE_BG = 11;
+inline constexpr int32_t OBJECT_TYPE_FG = 12;
+inline constexpr int32_t OBJECT_TYPE_IO = 13;
 
 // Opaque white: a mesh drawn in its texture's own colours.
 inline constexpr uint32_t WHITE = 0xFFFFFFFFu;
 // Mipmapped, filtered and with alpha: the flags of every level and overlay picture.
 inline constexpr uint32_t TEXTURE_FLAGS = 0x52;
+
+// Times are kept in frame units of a 30th of a second.
+inline constexpr float FRAMES_PER_SECOND = 30.0f;
+// A whole turn, for the star's and the hint sprite's angles.
+inline constexpr float TWO_PI = 6.28318530717958647692f;

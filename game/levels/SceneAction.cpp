@@ -1,11 +1,11 @@
 #include "game/levels/SceneAction.h"
 
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "game/levels/Level.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ RESULT CSceneAction::SaveEntries(CStream* stream, bool wide) const
     return 0;
 }
 
-int32_t CSceneActionPairs::FindBadReference(const CHiddenObjectsWorld& world) const
+int32_t CSceneActionElements::FindBadReference(const CHiddenObjectsWorld& world) const
 {
     for (uint32_t i = 0; i < m_nCount; ++i)
         if (!IsElementReference(world, m_pEntries[i]))

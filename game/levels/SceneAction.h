@@ -69,13 +69,25 @@ protected:
 };
 
 // The eight kinds stored with two bytes per entry.
-class CSceneActionPairs : public CSceneAction {
+class CSceneActionWide : public CSceneAction {
 public:
     using CSceneAction::CSceneAction;
     RESULT Save(CStream* stream) override { return SaveEntries(stream, true); }
     RESULT Load(CStream* stream) override { return LoadEntries(stream, true); }
-    // Element references (Show, Hide, Disable, Enable).
-    int32_t FindBadReference(const CHiddenObjectsWorld& world) const override;
+};
+
+// Show, Hide, Disable and Enable: element references, each naming an existing element.
+class CSceneActionElements : public CSceneActionWide {
+public:
+    using CSceneActionWide::CSceneActionWide;
+    int32_t FindBadReference(const CHiddenObjectsWorld& world) const final;
+};
+
+// SetView, TriggerTooltip, Pin and Link: {value, screen} pairs, whose value means something else
+// in each kind, so that each kind checks its own.
+class CSceneActionPairs : public CSceneActionWide {
+public:
+    using CSceneActionWide::CSceneActionWide;
 };
 
 // OpenTooltip and CloseTooltip: one tooltip index per entry.
@@ -94,4 +106,11 @@ template <class Kind> std::unique_ptr<CSceneAction> LoadSceneAction(WorldData* w
     if (!action || action->Load(stream) < 0)
         return nullptr;
     return action;
+}
+
+// The same into its owner's place: false when it could not be read.
+template <class Kind> bool ReadAction(WorldData* worldData, CStream* stream, std::unique_ptr<CSceneAction>& action)
+{
+    action = LoadSceneAction<Kind>(worldData, stream);
+    return action != nullptr;
 }

@@ -4,8 +4,8 @@
 
 #include "game/levels/SceneAction.h"
 
-class CSceneActionDisable : public CSceneActionPairs {
+class CSceneActionDisable : public CSceneActionElements {
 public:
-    using CSceneActionPairs::CSceneActionPairs;
+    using CSceneActionElements::CSceneActionElements;
     RESULT Execute(int32_t param) override;
 };

@@ -4,8 +4,8 @@
 
 #include "game/levels/SceneAction.h"
 
-class CSceneActionEnable : public CSceneActionPairs {
+class CSceneActionEnable : public CSceneActionElements {
 public:
-    using CSceneActionPairs::CSceneActionPairs;
+    using CSceneActionElements::CSceneActionElements;
     RESULT Execute(int32_t param) override;
 };

@@ -3,8 +3,8 @@
 
 #include "game/levels/SceneAction.h"
 
-class CSceneActionHide : public CSceneActionPairs {
+class CSceneActionHide : public CSceneActionElements {
 public:
-    using CSceneActionPairs::CSceneActionPairs;
+    using CSceneActionElements::CSceneActionElements;
     RESULT Execute(int32_t param) override;
 };

@@ -4,10 +4,10 @@
 
 #include "core/Format.h"
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
 #include "game/levels/ReferenceCheck.h"
-#include "ui/screens/StreamFields.h"
 
 namespace {
 

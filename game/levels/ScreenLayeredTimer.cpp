@@ -5,16 +5,17 @@
 
 #include "core/Format.h"
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
+#include "game/levels/HudDrawing.h"
+#include "game/levels/LevelConstants.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
 
-constexpr float FRAMES_PER_SECOND = 30.0f;
 constexpr double FADE_IN_STEP = 0.01;
 constexpr double FADE_OUT_STEP = 0.1;
 constexpr size_t TIMER_TEXT_CHARS = 16;
@@ -22,8 +23,6 @@ constexpr size_t TIMER_TEXT_CHARS = 16;
 // A fade's progress between 0 and 1, and a time that is not negative; what is not a number is 0.
 float Progress(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
 float TimeLeft(float value) { return value > 0.0f ? value : 0.0f; }
-
-uint8_t AlphaByte(float alpha) { return static_cast<uint8_t>(Progress(alpha) * 255.0f); }
 
 // Whole seconds of a time in frame units, at most what 32 bits hold.
 uint32_t WholeSeconds(float frames)

@@ -6,6 +6,7 @@
 
 #include "core/Format.h"
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
 #include "engine/render/3DObject.h"
@@ -18,7 +19,6 @@
 #include "game/levels/SceneActionShow.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "ui/screens/StreamFields.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 
 #include "core/GameData.h"
 #include "core/ParameterReader.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/audio/Sound.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
+#include "game/levels/HudDrawing.h"
+#include "game/levels/HudWorld.h"
 #include "game/levels/LevelConstants.h"
-#include "game/world/HiddenObjectsWorld.h"
-#include "game/world/SoundEntry.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 
@@ -46,12 +46,7 @@ RESULT CStars::Load()
     quad->Create(1, 4, 4);
     quad->Lock();
     // The lower-left quarter of the picture.
-    quad->SetVertex(0, -h, -h, 0, WHITE, 0.0f, 0.5f, 0, 0, 0, 0);
-    quad->SetVertex(1, h, -h, 0, WHITE, 0.5f, 0.5f, 0, 0, 0, 0);
-    quad->SetVertex(2, -h, h, 0, WHITE, 0.0f, 1.0f, 0, 0, 0, 0);
-    quad->SetVertex(3, h, h, 0, WHITE, 0.5f, 1.0f, 0, 0, 0, 0);
-    quad->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, 0);
-    quad->SetIndexRange(0, 4);
+    SetQuad(quad, 0, SquareCorners(h, 0.0f, 0.5f, 0.5f, 1.0f));
     quad->Finalize(true);
     if (AutoLoad3DObjectOneTextureFromParam(eLoadTextureFromPacker, quad, RESOURCE_SHARED, TEXTURE_FLAGS, 0, 0, params,
                                             u"STARS", u"STARS_TEXTURE_FILE_NAME", u"stars.png", wd) < 0)
@@ -78,13 +73,17 @@ RESULT CStars::LoadFromRaw(CStream* stream)
     return 0;
 }
 
+void CStars::LoadSound()
+{
+    if (m_nSound != 0xFFFF && m_pWorld)
+        m_pWorld->AddAudio(m_nSound, false);
+}
+
 void CStars::PlaySound()
 {
     const GameData* gd = m_pWorldData->m_pGameData;
-    const CHiddenObjectsWorld* world = gd ? gd->m_pGameWorld : nullptr;
-    if (!world || !world->m_pAudioEngine || m_nSound == 0xFFFF || !gd->m_pSounds || m_nSound >= gd->m_nSoundCount ||
-        gd->m_fSoundVolume == 0.0f)
+    if (m_nSound == 0xFFFF || !m_pWorld || !gd || gd->m_fSoundVolume == 0.0f)
         return;
-    if (CSound* sound = gd->m_pSounds[m_nSound].m_pSound)
+    if (CSound* sound = m_pWorld->GetTableSound(m_nSound))
         sound->Play();
 }

@@ -10,10 +10,11 @@
 #include "core/WorldModule.h"
 
 class C3DObject;
+class IHudWorld;
 
 class CStars : public CWorldModule {
 public:
-    explicit CStars(WorldData* worldData) : CWorldModule(worldData) {}
+    explicit CStars(WorldData* worldData, IHudWorld* world = nullptr) : CWorldModule(worldData), m_pWorld(world) {}
     ~CStars() override;
     CStars(const CStars&) = delete;
     CStars& operator=(const CStars&) = delete;
@@ -24,12 +25,17 @@ public:
     RESULT Unload() override;
     // The body of the stars' file: one 32-bit word whose low 16 bits are the sound.
     RESULT LoadFromRaw(CStream* stream);
-    // With an audio module, a sound and a sound volume: the sound-table entry plays (it sounds
-    // only when another user registered it at the level's entry).
+    // Registers the sound; at every level entry, beside the hint's, so that a star sound no other
+    // user shares is loaded too.
+    void LoadSound();
+    // With an audio module, a sound and a sound volume: the sound-table entry plays.
     void PlaySound();
 
     C3DObject* m_pStarObject = nullptr;
     float m_fHalfWidth = 0.0f;
     float m_fPickRadius = 0.0f;
     uint16_t m_nSound = 0xFFFF;
+
+private:
+    IHudWorld* m_pWorld;
 };

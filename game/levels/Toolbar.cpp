@@ -1,21 +1,21 @@
 #include "game/levels/Toolbar.h"
 
-#include <array>
 #include <cstdint>
 
 #include "core/Format.h"
 #include "core/GameData.h"
 #include "core/Log.h"
 #include "core/ParameterReader.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "game/levels/LevelConstants.h"
+#include "game/levels/HudDrawing.h"
 #include "game/levels/HudWorld.h"
-#include "ui/screens/StreamFields.h"
+#include "game/levels/LevelConstants.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/StringTable.h"
@@ -35,21 +35,6 @@ constexpr uint32_t TEXTURE_KIND = RESOURCE_SHARED;
 constexpr size_t NAME_CHARS = AUTOLOAD_NAME_CHARS;
 constexpr size_t ITEM_TEXT_CHARS = 32; // the count prefix
 
-struct Corner {
-    float x, y, u, v;
-};
-
-// Group g of obj is the quad of four corners from vertex 4g, drawn as a strip.
-void SetQuad(C3DObject* obj, int32_t group, const std::array<Corner, 4>& corners)
-{
-    for (uint32_t c = 0; c < 4; ++c) {
-        const Corner& k = corners[c];
-        obj->SetVertex(static_cast<uint32_t>(4 * group) + c, k.x, k.y, 0.0f, 0xFFFFFFFFu, k.u, k.v, 0, 0, 0, 0);
-    }
-    obj->SetGroup(group, 4 * group, 4, 4 * group, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, group);
-    obj->SetIndexRange(static_cast<uint32_t>(4 * group), 4);
-}
-
 void PlaceText(C3DTextContainer* text, float x, float y, float scale)
 {
     text->ResetMatrixPointer();
@@ -59,13 +44,6 @@ void PlaceText(C3DTextContainer* text, float x, float y, float scale)
     const CVector3 at(x, y, 0.0f);
     text->SetPosition(&at);
     text->Update();
-}
-
-int32_t AlphaByte(float value)
-{
-    // A value read from a profile may be anything, not a number included.
-    const float a = value * 255.0f;
-    return !(a > 0.0f) ? 0 : a >= 255.0f ? 255 : static_cast<int32_t>(a);
 }
 
 } // namespace
@@ -136,7 +114,7 @@ RESULT CToolbar::LoadButtons(float half)
     for (int32_t g = 0; g < MENUBAR_BUTTONS; ++g) {
         const float u0 = 0.5f * static_cast<float>(g % 2), v0 = 0.5f * static_cast<float>(g / 2);
         const float u1 = u0 + 0.5f, v1 = v0 + 0.5f;
-        SetQuad(m_pButtonsObject, g, {{{-h, -h, u0, v0}, {h, -h, u1, v0}, {-h, h, u0, v1}, {h, h, u1, v1}}});
+        SetQuad(m_pButtonsObject, g, SquareCorners(h, u0, v0, u1, v1));
     }
     m_pButtonsObject->Finalize(true);
     m_pButtonsObject->ResetMatrixPointer();
@@ -458,6 +436,9 @@ void CToolbar::Update()
                 continue;
             }
             // The items after it close the gap as it goes, reaching its whole place at the end.
+            // This departs from the plain (1 - value) x width + separator: that one moves them by
+            // a whole separator on the first frame of the fade, a jump the player sees; scaling the
+            // separator with the value starts the slide from where they stand.
             shift += (1.0f - item.m_fValue) * (itemWidth + separator);
             break;
         case TOOLBAR_ITEM_HIGHLIGHT:

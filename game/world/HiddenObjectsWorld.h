@@ -130,9 +130,12 @@ public:
     // items left replays its view.
     void OnTimeOut();
     // Requests a level (the current one is left for it), or a view of the current level; Move
-    // starts the change once the screen is free. A level that does not exist is not requested.
+    // starts the change once the screen is free. A level that does not exist, or a view the
+    // current level does not have, is not requested.
     void GoToLevel(int32_t level);
     void GoToView(int32_t view);
+    // Whether view is -1 (none) or one of the level's views.
+    bool IsViewOfLevel(int32_t level, int32_t view) const;
     // A level or the outro is on its way: a level does not advance again meanwhile.
     bool IsLevelChangePending() const;
     // Enters a level after its change: resumed as it was when it is the game's current one, else

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/LittleEndian.h"
 #include "core/PakEntryStream.h"
 #include "core/ParameterReader.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/RawHeader.h"
@@ -83,18 +83,14 @@ CPakEntryStream* CHiddenObjectsWorld::OpenRaw(const char16_t* name, bool check, 
         return stream.release();
 
     RawHeader header{};
-    uint8_t version[2];
-    if (!ReadBytes(*stream, version, sizeof version))
+    if (!ReadField(stream.get(), header.m_nVersion))
         return nullptr;
-    header.m_nVersion = ReadLE16(version);
     if (header.m_nVersion != RAW_FILE_VERSION) {
         StrCopyW(wd->m_szLastError, MAX_PATH_CHARS, RAW_ERROR_VERSION);
         return nullptr;
     }
-    uint8_t length[4];
-    if (!ReadBytes(*stream, length, sizeof length))
+    if (!ReadField(stream.get(), header.m_nLength))
         return nullptr;
-    header.m_nLength = ReadLE32(length);
     const bool same = header.m_nLength <= RAW_SIGNATURE_CHARS &&
                       ReadBytes(*stream, header.m_szSignature, header.m_nLength) &&
                       std::memchr(header.m_szSignature, 0, header.m_nLength) &&

@@ -262,7 +262,7 @@ RESULT CHiddenObjectsWorld::LoadHudModules()
     else if (Failed(m_pHint->LoadFromRaw(stream.get())))
         return fail(u"# CHiddenObjectsWorld::Load failed! m_pHint error\n");
 
-    m_pStars = new (std::nothrow) CStars(wd);
+    m_pStars = new (std::nothrow) CStars(wd, this);
     if (!m_pStars || Failed(m_pStars->Load()))
         return fail(u"# CHiddenObjectsWorld::Load failed! CStars error\n");
     if (RawStream stream = OpenChecked(*this, LOAD_MISSING, u"%s_menu_stars.raw"); !stream)

@@ -130,6 +130,9 @@ void CHiddenObjectsWorld::LoadRequestedLanguage()
         m_nLanguageRequest = gd.m_nLanguage;
     }
     std::swap(m_nLanguageRequest, gd.m_nLanguage);
+    // The dialog the player returns to was built in the language before: build it anew.
+    if (m_pMenuDialog)
+        m_pMenuDialog->ShowDialog(m_pMenuDialog->m_nDialog);
 }
 
 void CHiddenObjectsWorld::ChangeLanguage(int32_t language)

@@ -72,41 +72,42 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
     GameData& gd = m_GameData;
     uint16_t version = 0;
     uint8_t byte = 0;
-    if (!ReadU16(stream, version) || version != OPTIONS_VERSION || !ReadU8(stream, byte) || byte != OPTIONS_MARKER)
+    if (!ReadField(&stream, version) || version != OPTIONS_VERSION || !ReadField(&stream, byte) ||
+        byte != OPTIONS_MARKER)
         return ERR_FAILED;
 
     // Each field is taken, clamped, as soon as it is read: a cut file keeps what came before the cut.
     int32_t language = 0;
     float volume = 0.0f;
-    if (!ReadU8(stream, byte))
+    if (!ReadField(&stream, byte))
         return ERR_FAILED;
     m_pWorldData->m_bFullscreen = byte != 0;
-    if (!ReadI32(stream, language))
+    if (!ReadField(&stream, language))
         return ERR_FAILED;
     gd.m_nLanguage = std::clamp(language, 0, LANGUAGE_SLOTS - 1);
-    if (!ReadU8(stream, byte))
+    if (!ReadField(&stream, byte))
         return ERR_FAILED;
     gd.m_nProfile = std::min(byte, NO_PROFILE_SLOT);
-    if (!ReadF32(stream, volume))
+    if (!ReadField(&stream, volume))
         return ERR_FAILED;
     gd.m_fMusicVolume = ClampVolume(volume);
-    if (!ReadF32(stream, volume))
+    if (!ReadField(&stream, volume))
         return ERR_FAILED;
     gd.m_fSoundVolume = ClampVolume(volume);
-    if (!ReadU8(stream, byte))
+    if (!ReadField(&stream, byte))
         return ERR_FAILED;
     gd.m_nBrightness = byte;
     for (char16_t* name : gd.m_aProfileNames)
         if (Failed(ReadProfileName(name, &stream)))
             return ERR_FAILED;
-    if (!ReadU8(stream, byte))
+    if (!ReadField(&stream, byte))
         return ERR_FAILED;
     gd.m_bAccountRegistered = byte;
     if (!ReadInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS))
         return ERR_FAILED;
 
     char16_t password[LOGIN_UNITS + 1] = {};
-    if (!ReadUnits(stream, password, LOGIN_UNITS))
+    if (!ReadUnits(&stream, password, LOGIN_UNITS))
         return ERR_FAILED;
     if (std::any_of(password, password + LOGIN_UNITS, [](char16_t unit) { return unit != 0; })) {
         // The older form; the next save seals it and writes zeros here.
@@ -207,14 +208,15 @@ bool CHiddenObjectsWorld::WriteOptions(CStream& stream)
 {
     const GameData& gd = m_GameData;
     const char16_t noPassword[LOGIN_UNITS] = {};
-    bool ok = WriteU16(stream, OPTIONS_VERSION) && WriteU8(stream, OPTIONS_MARKER) &&
-              WriteU8(stream, m_pWorldData->m_bFullscreen) && WriteI32(stream, gd.m_nLanguage) &&
-              WriteU8(stream, gd.m_nProfile) && WriteF32(stream, gd.m_fMusicVolume) &&
-              WriteF32(stream, gd.m_fSoundVolume) && WriteU8(stream, OPTIONS_BRIGHTNESS);
+    bool ok = WriteField(&stream, OPTIONS_VERSION) && WriteField(&stream, OPTIONS_MARKER) &&
+              WriteField(&stream, m_pWorldData->m_bFullscreen) && WriteField(&stream, gd.m_nLanguage) &&
+              WriteField(&stream, gd.m_nProfile) && WriteField(&stream, gd.m_fMusicVolume) &&
+              WriteField(&stream, gd.m_fSoundVolume) && WriteField(&stream, OPTIONS_BRIGHTNESS);
     for (const char16_t* name : gd.m_aProfileNames)
         ok = ok && Succeeded(WriteProfileName(name, &stream));
-    return ok && WriteU8(stream, gd.m_bAccountRegistered) && WriteInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS) &&
-           WriteUnits(stream, noPassword, LOGIN_UNITS) && WriteInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS);
+    return ok && WriteField(&stream, gd.m_bAccountRegistered) &&
+           WriteInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS) && WriteUnits(&stream, noPassword, LOGIN_UNITS) &&
+           WriteInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS);
 }
 
 RESULT CHiddenObjectsWorld::LoadPrefetchParams()
@@ -230,7 +232,7 @@ RESULT CHiddenObjectsWorld::LoadPrefetchParams()
             result = 0;
             uint8_t version = 0;
             uint8_t switches[5];
-            if (ReadU8(stream, version) && version == SWITCH_FILE_VERSION && stream.Read(switches, 1, 5)) {
+            if (ReadField(&stream, version) && version == SWITCH_FILE_VERSION && stream.Read(switches, 1, 5)) {
                 gd.m_bDeveloper = switches[0];
                 gd.m_bWebScoring = switches[1];
                 gd.m_bWebLinks = switches[2];

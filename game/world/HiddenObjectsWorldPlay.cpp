@@ -9,6 +9,7 @@
 #include "game/levels/Level.h"
 #include "game/levels/ScreenLayeredTimer.h"
 #include "game/levels/ScreenLayeredTooltip.h"
+#include "game/levels/Stars.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
@@ -45,11 +46,20 @@ void CHiddenObjectsWorld::GoToLevel(int32_t level)
 
 void CHiddenObjectsWorld::GoToView(int32_t view)
 {
-    // A view belongs to the current level; without one there is nothing to go to.
-    if (!LevelAt(m_nCurrentLevel))
+    // A view belongs to the current level; without one, or outside its views, there is nothing
+    // to go to.
+    if (!IsViewOfLevel(m_nCurrentLevel, view) || view == -1)
         return;
     m_nRequestedView = view;
     GoToLevel(m_nCurrentLevel);
+}
+
+bool CHiddenObjectsWorld::IsViewOfLevel(int32_t level, int32_t view) const
+{
+    if (view == -1)
+        return true;
+    const CLevel* entered = LevelAt(level);
+    return entered && view >= 0 && view < entered->m_nViewCount;
 }
 
 bool CHiddenObjectsWorld::IsLevelChangePending() const
@@ -115,6 +125,9 @@ void CHiddenObjectsWorld::EnterLevel(int32_t level)
         return;
     if (m_pMenuCurrent && m_pMenuCurrent->m_bObjectsLoaded)
         m_pMenuCurrent->Close();
+    // A view the level does not have would leave it with no view record: no phase, nothing drawn.
+    if (!IsViewOfLevel(level, m_nRequestedView))
+        m_nRequestedView = -1;
 
     const ProgressRecord* normal = GetProfileRecord(MODE_NORMAL, gd.m_nProfile);
     const ProgressRecord* timed = GetProfileRecord(MODE_TIMED, gd.m_nProfile);
@@ -173,6 +186,8 @@ void CHiddenObjectsWorld::EnterLevel(int32_t level)
                 m_ppTooltips[i]->OnEnter();
         if (m_pHint)
             m_pHint->LoadSound();
+        if (m_pStars)
+            m_pStars->LoadSound();
         if (m_pMenuDialog)
             m_pMenuDialog->LoadSound();
     }

@@ -50,10 +50,10 @@ struct SavedWorldFields {
 
     bool Read(CStream& stream)
     {
-        return ReadI32(stream, currentLevel) && ReadI32(stream, requestedLevel) && ReadI32(stream, requestedView) &&
-               ReadF32(stream, abuseTimer) && ReadU8(stream, abuseClicks) && ReadF32(stream, zoom) &&
-               ReadF32(stream, cameraX) && ReadF32(stream, cameraY) && ReadI32(stream, waitingText) &&
-               ReadI32(stream, ingameText);
+        return ReadField(&stream, currentLevel) && ReadField(&stream, requestedLevel) &&
+               ReadField(&stream, requestedView) && ReadField(&stream, abuseTimer) && ReadField(&stream, abuseClicks) &&
+               ReadField(&stream, zoom) && ReadField(&stream, cameraX) && ReadField(&stream, cameraY) &&
+               ReadField(&stream, waitingText) && ReadField(&stream, ingameText);
     }
 };
 
@@ -216,7 +216,7 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
         return ERR_FAILED;
 
     uint16_t version = 0;
-    if (!ReadU16(*stream, version))
+    if (!ReadField(stream, version))
         return ERR_FAILED;
     if (version != PROFILE_VERSION) {
         Log(logPath, LOG_PROFILES,
@@ -235,7 +235,7 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
     };
     for (const auto& total : totals) {
         uint32_t count = 0;
-        if (!ReadU32(*stream, count) || count != total.expected) {
+        if (!ReadField(stream, count) || count != total.expected) {
             Log(logPath, LOG_PROFILES, total.line);
             return ERR_FAILED;
         }
@@ -259,9 +259,10 @@ RESULT CHiddenObjectsWorld::LoadProfile(CStream* stream, ProgressRecord* record,
     if (!saved.Read(*stream))
         return ERR_FAILED;
     const uint32_t strings = gd.m_nStringsCount > 0 ? static_cast<uint32_t>(gd.m_nStringsCount) : 0;
+    // A requested view is one of the saved current level's, the level a continued game enters.
     const bool sound = IsIndexOrNone(saved.currentLevel, m_nLevelCount) &&
                        IsIndexOrNone(saved.requestedLevel, m_nLevelCount) &&
-                       IsIndexOrNone(saved.requestedView, gd.m_nParamCount) && std::isfinite(saved.abuseTimer) &&
+                       IsViewOfLevel(saved.currentLevel, saved.requestedView) && std::isfinite(saved.abuseTimer) &&
                        (saved.zoom == -1.0f || (std::isfinite(saved.zoom) && saved.zoom > 0.0f)) &&
                        std::isfinite(saved.cameraX) && std::isfinite(saved.cameraY) &&
                        IsIndexOrNone(saved.waitingText, strings) && IsIndexOrNone(saved.ingameText, strings);
@@ -290,12 +291,12 @@ RESULT CHiddenObjectsWorld::SaveProfile(CStream* stream, const ProgressRecord* r
     GetPopupTexts(waitingText, ingameText);
     CStream& out = *stream;
     const bool written =
-        WriteU16(out, PROFILE_VERSION) && WriteU32(out, m_nLevelCount) && WriteU32(out, m_nTooltipCount) &&
-        WriteU32(out, gd.m_nElementCount) && WriteU32(out, gd.m_nParamCount) &&
-        WriteProgressRecord(out, *record, record->m_pLevelTimes, m_nLevelCount) && WriteI32(out, m_nCurrentLevel) &&
-        WriteI32(out, m_nRequestedLevel) && WriteI32(out, m_nRequestedView) && WriteF32(out, m_fAbuseTimer) &&
-        WriteU8(out, m_nAbuseClicks) && WriteF32(out, m_fZoom) && WriteF32(out, m_vCameraPos.x) &&
-        WriteF32(out, m_vCameraPos.y) && WriteI32(out, waitingText) && WriteI32(out, ingameText);
+        WriteField(&out, PROFILE_VERSION) && WriteField(&out, m_nLevelCount) && WriteField(&out, m_nTooltipCount) &&
+        WriteField(&out, gd.m_nElementCount) && WriteField(&out, gd.m_nParamCount) &&
+        WriteProgressRecord(out, *record, record->m_pLevelTimes, m_nLevelCount) && WriteField(&out, m_nCurrentLevel) &&
+        WriteField(&out, m_nRequestedLevel) && WriteField(&out, m_nRequestedView) && WriteField(&out, m_fAbuseTimer) &&
+        WriteField(&out, m_nAbuseClicks) && WriteField(&out, m_fZoom) && WriteField(&out, m_vCameraPos.x) &&
+        WriteField(&out, m_vCameraPos.y) && WriteField(&out, waitingText) && WriteField(&out, ingameText);
     if (!written)
         return ERR_FAILED;
     return Failed(SaveWorldParts(stream)) ? ERR_FAILED : 0;

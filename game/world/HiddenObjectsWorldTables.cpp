@@ -37,18 +37,18 @@ RESULT CHiddenObjectsWorld::ReadConstruction(CStream& stream, uint64_t size, std
 {
     uint32_t number = 0;
     uint32_t levels = 0;
-    if (!ReadU32(stream, number) || !ReadU32(stream, levels) || levels > MAX_LEVELS ||
+    if (!ReadField(&stream, number) || !ReadField(&stream, levels) || levels > MAX_LEVELS ||
         CONSTRUCTION_HEAD_BYTES + 4 * uint64_t{levels} + CONSTRUCTION_TAIL_BYTES > size)
         return ERR_FAILED;
     std::vector<uint32_t> kinds(levels);
     for (uint32_t& kind : kinds)
-        if (!ReadU32(stream, kind))
+        if (!ReadField(&stream, kind))
             return ERR_FAILED;
     uint32_t tooltips = 0;
     uint8_t tooltipTutorial = 0;
     float tooltipOffset = 0.0f;
-    if (!ReadU32(stream, tooltips) || tooltips > MAX_TOOLTIPS || !ReadU8(stream, tooltipTutorial) ||
-        !ReadF32(stream, tooltipOffset))
+    if (!ReadField(&stream, tooltips) || tooltips > MAX_TOOLTIPS || !ReadField(&stream, tooltipTutorial) ||
+        !ReadField(&stream, tooltipOffset))
         return ERR_FAILED;
 
     GameData& gd = m_GameData;
@@ -65,7 +65,7 @@ RESULT CHiddenObjectsWorld::ReadTutorialTable(CStream& stream)
 {
     int32_t texts[TUTORIAL_TEXTS];
     for (int32_t& text : texts)
-        if (!ReadI32(stream, text))
+        if (!ReadField(&stream, text))
             return ERR_FAILED;
     for (int i = 0; i < TUTORIAL_TEXTS; ++i)
         m_GameData.m_anTutorialTexts[i] = texts[i];

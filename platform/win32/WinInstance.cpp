@@ -1,5 +1,7 @@
-// The cross-process half of FindWindowW and SetForegroundWindow: a per-user, per-class socket in
-// the abstract namespace that a registered class listens on, and the one request it accepts.
+// The cross-process half of FindWindowW and SetForegroundWindow: a socket per user, display and
+// class in the abstract namespace that a registered class listens on, and the one request it
+// accepts. One instance per display, as Windows has one per desktop: a start on another display
+// neither finds nor raises this one.
 //
 // Abstract names can be taken by anybody, so both ends check that the other is the same user
 // (SO_PEERCRED). A name squatted by another user only means that no instance is found.
@@ -11,13 +13,16 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinTime.h"
+#include "platform/win32/WinWindow.h"
 
 namespace {
 
@@ -39,11 +44,15 @@ struct Listener {
 };
 
 std::vector<Listener> g_listeners;
+std::string g_tag; // empty for the program
 
-// "\0tarvimond.<uid>.<class>"; false when the name does not fit.
+// "\0tarvimond.<uid>.<display>.<class>", with "tarvimond-<tag>" in front for a tagged process;
+// false when the name does not fit.
 bool MakeAddress(const std::u16string& className, sockaddr_un* address, socklen_t* length)
 {
-    const std::string name = "tarvimond." + std::to_string(geteuid()) + "." + Utf16ToUtf8(className);
+    const std::string prefix = g_tag.empty() ? "tarvimond" : "tarvimond-" + g_tag;
+    const std::string name =
+        prefix + "." + std::to_string(geteuid()) + "." + winlayer::DisplayName() + "." + Utf16ToUtf8(className);
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     if (name.size() + 1 > sizeof address->sun_path)
@@ -122,6 +131,14 @@ bool ReadPending(Listener& listener)
 } // namespace
 
 namespace winlayer {
+
+std::string DisplayName()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return {};
+}
 
 void ListenForClass(const std::u16string& className)
 {
@@ -206,3 +223,5 @@ void ResetInstance()
 }
 
 } // namespace winlayer
+
+void SetInstanceTag(std::string tag) { g_tag = std::move(tag); }

@@ -90,11 +90,16 @@ DisplaySize ScreenSize();
 void SetHeadlessDesktop(int width, int height);
 void ResetDisplay();
 
+// The display the windows open on, as SDL looks for it: $DISPLAY, else $WAYLAND_DISPLAY; empty
+// when neither names one.
+std::string DisplayName();
+
 // Single instance.
 void ListenForClass(const std::u16string& className);
 void StopListeningForClass(const std::u16string& className);
 bool IsListeningForClass(const std::u16string& className);
-// Whether a process of this user listens for the class, and asking it to raise its window.
+// Whether a process of this user on this display listens for the class, and asking it to raise
+// its window.
 bool ProbeInstance(const std::u16string& className);
 bool SendRaiseRequest(const std::u16string& className);
 void PollInstanceRequests();

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -398,6 +400,23 @@ void RaiseWindowOfClass(const std::u16string& className)
 }
 
 } // namespace winlayer
+
+bool ShowsOnADisplay()
+{
+    // A driver chosen on purpose is taken as it is, screen or none.
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen)
+        return true;
+    if (winlayer::DisplayName().empty() || !winlayer::EnsureVideo())
+        return false;
+    // Where no display answers, SDL falls back to drivers whose windows nobody sees.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_videoUp = false;
+        return false;
+    }
+    return true;
+}
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {

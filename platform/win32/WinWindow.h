@@ -18,8 +18,9 @@
 //   ShowWindow, SetWindowPos and SetForegroundWindow activate as on Windows); the window then
 //   asks SDL for the input focus, which a display without a window manager never gives by itself;
 // - FindWindowW with a class and no title also finds a window of another process of the same
-//   user, through a socket each process listens on from RegisterClassW on; the handle it returns
-//   only accepts SetForegroundWindow and ShowWindow, which ask that process to raise its window;
+//   user on the same display ($DISPLAY, else $WAYLAND_DISPLAY), through a socket each process
+//   listens on from RegisterClassW on; the handle it returns only accepts SetForegroundWindow
+//   and ShowWindow, which ask that process to raise its window;
 // - of the creation messages only WM_CREATE is sent; DefWindowProcW acts only on WM_CLOSE
 //   (DestroyWindow) and Alt+F4 (WM_CLOSE), and answers 0 to everything else;
 // - there is no painting: UpdateWindow does nothing and WM_PAINT is never sent;
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/WinTypes.h"
 
@@ -73,6 +75,12 @@ HGDIOBJ GetStockObject(int object);
 // A window whose class names the icon shows it. False for a size outside 1..256.
 bool RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 
+// Whether windows will be seen: false when $DISPLAY and $WAYLAND_DISPLAY name no display or the
+// one named does not answer, where SDL would fall back to a driver without a screen. A driver
+// chosen with $SDL_VIDEODRIVER is taken as it is. SDL's video is up after a true answer, unless
+// that driver was chosen.
+bool ShowsOnADisplay();
+
 // Destroys the native windows of destroyed windows. Call it once nothing draws into them any
 // more: after the world's Unload, or after a renderer has moved its context to a new window.
 // When no native window is left, SDL's video is shut down too.
@@ -86,6 +94,10 @@ void SetHeadlessWindows(bool headless, int desktopWidth = 1024, int desktopHeigh
 enum class ForcedFocus { None, Focused, Unfocused };
 // Focused: GetFocus answers the newest visible window; Unfocused: it answers null.
 void SetForcedFocus(ForcedFocus focus);
-// Forgets every window, class, icon, queued message, timer, listener and seam of the layer, and
-// that a signal came during a box.
+// The single-instance names of this process carry the tag, so that a test's instances neither
+// find nor are found by a game's; empty, the program's names, by default. ResetWindowingState
+// keeps it, so that a test's child process still finds the test.
+void SetInstanceTag(std::string tag);
+// Forgets every window, class, icon, queued message, timer, listener and seam of the layer but
+// the instance tag, and that a signal came during a box.
 void ResetWindowingState();

@@ -27,6 +27,7 @@
 #include "tests/game/world/FakeRenderer.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestInstanceNames.h"
 #include "tools/datakit/PakWriter.h"
 
 struct ShellRun {
@@ -124,6 +125,7 @@ protected:
     void SetUp() override
     {
         ResetWindowingState();
+        UseTestInstanceNames();
         SetHeadlessWindows(UseHeadlessWindows());
         RegisterAppResources();
         ResetShellSeams();

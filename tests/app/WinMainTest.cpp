@@ -4,12 +4,18 @@
 #include "app/WinMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/SelectPlatform.h"
@@ -346,7 +352,8 @@ TEST_F(WndProcTest, WorldSeesEveryMessageAndDecidesOnTheDefault)
         g_run.messageResult = c.worldAnswer;
         WorldData* wd = m_world->m_pWorldData;
         EXPECT_EQ(WndProc(m_info.hWnd, WM_CHAR, 'A', 0), c.result);
-        EXPECT_EQ(wd->m_wLastChar, u'A');
+        ASSERT_GT(wd->m_nTypedCount, 0);
+        EXPECT_EQ(wd->m_awTyped[wd->m_nTypedCount - 1], u'A');
         EXPECT_EQ(WndProc(m_info.hWnd, WM_CLOSE, 0, 0), c.result);
         EXPECT_EQ(IsWindow(m_info.hWnd) == 0, c.closes);
         if (c.closes)
@@ -389,17 +396,48 @@ TEST_F(WndProcTest, LanguageEventRetitlesTheWindow)
     EXPECT_EQ(std::u16string(title), u"Tarvimond");
 }
 
+// The display the single-instance tests' main window stands on.
+constexpr const char* kTestDisplay = ":41";
+
+// Where a second start runs: its displays, and whether it starts as the game does, with the
+// program's own instance names instead of the test's.
+struct ChildStart {
+    const char* display = kTestDisplay;
+    const char* wayland = nullptr;
+    bool asTheGame = false;
+};
+
 // A second start in another process of this user, with its own command line, against this
 // process's main window.
 class SingleInstanceTest : public WndProcTest {
 protected:
+    static constexpr const char* kDisplay = kTestDisplay;
+
+    void SetUp() override
+    {
+        m_display.emplace("DISPLAY", kDisplay);
+        m_wayland.emplace("WAYLAND_DISPLAY", nullptr);
+        WndProcTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        WndProcTest::TearDown();
+        m_wayland.reset();
+        m_display.reset();
+    }
+
     // wWinMain in a fresh child: 0 when it gave -1 without a box, 1 with one box, else 2.
-    static int StartInChild(const char16_t* commandLine)
+    static int StartInChild(const char16_t* commandLine, const ChildStart& where = {})
     {
         const pid_t child = fork();
         if (child == 0) {
             ResetWindowingState();
             SetHeadlessWindows(true);
+            for (const auto& [name, value] : {std::pair{"DISPLAY", where.display}, {"WAYLAND_DISPLAY", where.wayland}})
+                value ? setenv(name, value, 1) : unsetenv(name);
+            if (where.asTheGame)
+                SetInstanceTag({});
             int boxes = 0;
             SetMessageBoxSink([&](const std::u16string&, const std::u16string&, uint32_t) { ++boxes; });
             const int result = Run(commandLine);
@@ -425,6 +463,47 @@ protected:
         for (Pump(); GetFocus() != window && std::chrono::steady_clock::now() < deadline; Pump())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+
+    std::optional<ScopedEnv> m_display;
+    std::optional<ScopedEnv> m_wayland;
+};
+
+// A game of this user on the test's display, as far as the single-instance lookup sees one: a
+// listener on the name the program takes there.
+class StandInGame {
+public:
+    explicit StandInGame(const char* display)
+    {
+        const std::string name = "tarvimond." + std::to_string(geteuid()) + "." + display + ".Tpx Saga";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        m_fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        m_listening =
+            m_fd >= 0 && bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(m_fd, 4) == 0;
+    }
+    ~StandInGame()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    StandInGame(const StandInGame&) = delete;
+    StandInGame& operator=(const StandInGame&) = delete;
+
+    bool Listening() const { return m_listening; }
+    // Whether a start came knocking since the last call.
+    bool Knocked()
+    {
+        bool knocked = false;
+        for (int fd; (fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; knocked = true)
+            close(fd);
+        return knocked;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_listening = false;
 };
 
 TEST_F(SingleInstanceTest, EmptyCommandLineRaisesTheRunningInstance)
@@ -434,6 +513,52 @@ TEST_F(SingleInstanceTest, EmptyCommandLineRaisesTheRunningInstance)
     EXPECT_EQ(StartInChild(u""), 0);
     PumpUntilFocused(m_info.hWnd);
     EXPECT_EQ(GetFocus(), m_info.hWnd);
+}
+
+// One instance per display: X names it first, else Wayland.
+TEST_F(SingleInstanceTest, OnlyAStartOnTheSameDisplayFindsTheInstance)
+{
+    struct Case {
+        const char* name;
+        ChildStart where;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the same X display, Wayland too", {kDisplay, "wayland-1"}, true},
+        {"another X display", {":42"}, false},
+        {"a Wayland display", {nullptr, "wayland-1"}, false},
+        {"no display named", {nullptr, nullptr}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(nullptr);
+        // Not found, the child goes on to its own start, which stops at its missing archive.
+        EXPECT_EQ(StartInChild(u"", c.where), c.found ? 0 : 1);
+        if (c.found)
+            PumpUntilFocused(m_info.hWnd);
+        else
+            Pump();
+        EXPECT_EQ(GetFocus(), c.found ? m_info.hWnd : nullptr);
+    }
+}
+
+// A developer's game on the display the tests run on: the tests' starts find their own window
+// and never the game, and the game's own second start finds the game, never the tests.
+TEST_F(SingleInstanceTest, TheTestsAndAGameOnTheSameDisplayNeverMeet)
+{
+    StandInGame game(kDisplay);
+    ASSERT_TRUE(game.Listening()) << "the test's window took the game's name";
+    SetFocus(nullptr);
+    EXPECT_EQ(StartInChild(u""), 0);
+    PumpUntilFocused(m_info.hWnd);
+    EXPECT_EQ(GetFocus(), m_info.hWnd);
+    EXPECT_FALSE(game.Knocked());
+
+    SetFocus(nullptr);
+    EXPECT_EQ(StartInChild(u"", {.asTheGame = true}), 0);
+    EXPECT_TRUE(game.Knocked());
+    Pump();
+    EXPECT_EQ(GetFocus(), nullptr);
 }
 
 TEST_F(SingleInstanceTest, AnyCommandLineStartsAnotherInstance)

@@ -283,6 +283,9 @@ TEST_F(DiskFileStreamTest, EveryKindTellsWhatIsLeftToRead)
     EXPECT_EQ(disk.Remaining(), 10u);
     ASSERT_TRUE(disk.Read(buffer, 1, 4));
     EXPECT_EQ(disk.Remaining(), 6u);
+    // Read to its end, a stream has nothing left: 0 is never "cannot tell".
+    ASSERT_TRUE(disk.Read(buffer, 2, 2) && disk.Read(buffer, 1, 2));
+    EXPECT_EQ(disk.Remaining(), 0u);
     EXPECT_EQ(disk.Close(), ERR_OK);
     CDiskFileStream save(STREAM_WRITE, PathOf("out.bin").c_str());
     ASSERT_EQ(save.Open(), ERR_OK);
@@ -291,6 +294,8 @@ TEST_F(DiskFileStreamTest, EveryKindTellsWhatIsLeftToRead)
     CMemoryStream memory(STREAM_READ, "0123456789", 10);
     ASSERT_TRUE(memory.Read(buffer, 1, 3));
     EXPECT_EQ(memory.Remaining(), 7u);
+    ASSERT_TRUE(memory.Read(buffer, 1, 4) && memory.Read(buffer, 1, 3));
+    EXPECT_EQ(memory.Remaining(), 0u);
 
     // An entry of 5 bytes inside a longer file: only the entry counts.
     PackerFile packer;
@@ -301,6 +306,8 @@ TEST_F(DiskFileStreamTest, EveryKindTellsWhatIsLeftToRead)
     ASSERT_EQ(entry.Open(), ERR_OK);
     ASSERT_TRUE(entry.Read(buffer, 2, 1));
     EXPECT_EQ(entry.Remaining(), 3u);
+    ASSERT_TRUE(entry.Read(buffer, 1, 3));
+    EXPECT_EQ(entry.Remaining(), 0u);
     EXPECT_EQ(entry.Close(), ERR_OK);
     EXPECT_EQ(entry.Remaining(), 0u);
     std::fclose(packer.m_pFile);

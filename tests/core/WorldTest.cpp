@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/MemoryParameterFile.h"
@@ -515,7 +516,9 @@ TEST_F(WorldTest, FrameStepTable)
         EXPECT_EQ(m_pData->m_abKeyReleased[KeyIndex('B')], edge);
         EXPECT_EQ(m_pData->m_nKeyDownCount, c.edgesCleared ? 0 : 2);
         EXPECT_EQ(m_pData->m_nKeyUpCount, edge);
-        EXPECT_EQ(m_pData->m_wLastChar, c.edgesCleared ? 0 : u'b');
+        EXPECT_EQ(std::u16string(m_pData->m_awTyped, m_pData->m_nTypedCount), c.edgesCleared ? u"" : u"b");
+        // Wiped, so that nothing typed (a password neither) stays behind the count.
+        EXPECT_EQ(m_pData->m_awTyped[0], c.edgesCleared ? 0 : u'b');
         EXPECT_EQ(m_pData->m_abMousePressed[0], edge);
         EXPECT_EQ(m_pData->m_abMousePressed[2], edge);
         EXPECT_EQ(m_pData->m_abMouseReleased[2], edge);
@@ -534,9 +537,17 @@ struct InputCase {
     int downCount, upCount;
     std::array<uint8_t, 3> mouseDown, mousePressed, mouseReleased;
     CVector2 mouse, mouseAtPress;
-    char16_t lastChar;
+    std::u16string typed; // this frame's characters, in order
     bool captured;
 };
+
+std::vector<WorldMessage> Chars(std::u16string_view text)
+{
+    std::vector<WorldMessage> messages;
+    for (char16_t unit : text)
+        messages.push_back(Message(WM_CHAR, unit));
+    return messages;
+}
 
 std::vector<uint8_t> KeyArray(const std::vector<int>& indices)
 {
@@ -553,46 +564,50 @@ TEST_F(WorldTest, InputStateTable)
     // clang-format off
     const InputCase cases[] = {
         {"a key without an index still uses element 0",
-         {Message(WM_KEYDOWN, VK_MENU)}, {0}, {0}, {}, 1, 0, {}, {}, {}, {0, 0}, {0, 0}, 0, false},
+         {Message(WM_KEYDOWN, VK_MENU)}, {0}, {0}, {}, 1, 0, {}, {}, {}, {0, 0}, {0, 0}, u"", false},
         {"element 0 is released like any key",
          {Message(WM_KEYDOWN, VK_MENU), Message(WM_KEYUP, VK_MENU)}, {}, {0}, {0}, 1, 1, {}, {}, {}, {0, 0}, {0, 0},
-         0, false},
+         u"", false},
         {"codes of 256 and above have no key",
          {Message(WM_KEYDOWN, 300), Message(WM_KEYDOWN, 0x100 + 'A')}, {0}, {0}, {}, 2, 0, {}, {}, {}, {0, 0},
-         {0, 0}, 0, false},
+         {0, 0}, u"", false},
         {"a key-up without its key-down counts but releases nothing",
-         {Message(WM_KEYDOWN, 'B'), Message(WM_KEYUP, 'A')}, {b}, {b}, {}, 1, 1, {}, {}, {}, {0, 0}, {0, 0}, 0,
+         {Message(WM_KEYDOWN, 'B'), Message(WM_KEYUP, 'A')}, {b}, {b}, {}, 1, 1, {}, {}, {}, {0, 0}, {0, 0}, u"",
          false},
         {"a key held over a press and release",
          {Message(WM_KEYDOWN, 'A'), Message(WM_KEYDOWN, 'A'), Message(WM_KEYUP, 'A')}, {}, {a}, {a}, 2, 1, {}, {},
-         {}, {0, 0}, {0, 0}, 0, false},
+         {}, {0, 0}, {0, 0}, u"", false},
         {"a character keeps its low 16 bits",
-         {Message(WM_CHAR, u'x'), Message(WM_CHAR, 0x1F600)}, {}, {}, {}, 0, 0, {}, {}, {}, {0, 0}, {0, 0}, 0xF600,
-         false},
+         {Message(WM_CHAR, u'x'), Message(WM_CHAR, 0x1F600)}, {}, {}, {}, 0, 0, {}, {}, {}, {0, 0}, {0, 0},
+         u"x\xF600", false},
+        {"characters queue in their order", Chars(u"Zoë9 \b\r"), {}, {}, {}, 0, 0, {}, {}, {}, {0, 0}, {0, 0},
+         u"Zoë9 \b\r", false},
+        {"past the queue's room the later characters are dropped", Chars(std::u16string(TYPED_CHARS, u'a') + u"bc"),
+         {}, {}, {}, 0, 0, {}, {}, {}, {0, 0}, {0, 0}, std::u16string(TYPED_CHARS, u'a'), false},
         {"left press and release",
          {Message(WM_MOUSEMOVE, 0, Position(7, 9)), Message(WM_LBUTTONDOWN, 0, Position(10, 20)),
           Message(WM_MOUSEMOVE, 0, Position(30, 40)), Message(WM_LBUTTONUP, 0, Position(30, 40))},
-         {}, {}, {}, 0, 0, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {30, 40}, {10, 20}, 0, false},
+         {}, {}, {}, 0, 0, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {30, 40}, {10, 20}, u"", false},
         {"releasing left while right is held keeps the capture",
          {Message(WM_RBUTTONDOWN, 0, Position(50, 60)), Message(WM_LBUTTONDOWN, 0, Position(1, 2)),
           Message(WM_LBUTTONUP)},
-         {}, {}, {}, 0, 0, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {1, 2}, {1, 2}, 0, true},
+         {}, {}, {}, 0, 0, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {1, 2}, {1, 2}, u"", true},
         {"the last button up releases the capture",
          {Message(WM_MBUTTONDOWN), Message(WM_RBUTTONDOWN), Message(WM_RBUTTONUP), Message(WM_MBUTTONUP)}, {}, {}, {},
-         0, 0, {0, 0, 0}, {0, 1, 1}, {0, 1, 1}, {0, 0}, {0, 0}, 0, false},
+         0, 0, {0, 0, 0}, {0, 1, 1}, {0, 1, 1}, {0, 0}, {0, 0}, u"", false},
         {"middle and right presses leave the position",
          {Message(WM_MOUSEMOVE, 0, Position(5, 6)), Message(WM_MBUTTONDOWN, 0, Position(70, 80)),
           Message(WM_RBUTTONDOWN, 0, Position(90, 100))},
-         {}, {}, {}, 0, 0, {0, 1, 1}, {0, 1, 1}, {0, 0, 0}, {5, 6}, {0, 0}, 0, true},
+         {}, {}, {}, 0, 0, {0, 1, 1}, {0, 1, 1}, {0, 0, 0}, {5, 6}, {0, 0}, u"", true},
         {"a button up without its press releases nothing",
          {Message(WM_LBUTTONUP), Message(WM_RBUTTONUP)}, {}, {}, {}, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0},
-         {0, 0}, 0, false},
+         {0, 0}, u"", false},
         {"a captured position left of and above the window is large",
          {Message(WM_LBUTTONDOWN, 0, Position(10, 20)), Message(WM_MOUSEMOVE, 0, -1)}, {}, {}, {}, 0, 0, {1, 0, 0},
-         {1, 0, 0}, {0, 0, 0}, {65535, 65535}, {10, 20}, 0, true},
+         {1, 0, 0}, {0, 0, 0}, {65535, 65535}, {10, 20}, u"", true},
         {"both halves are unsigned",
          {Message(WM_MOUSEMOVE, 0, Position(-2, 65535)), Message(WM_MOUSEMOVE, 0, Position(-2, 3) | ~LPARAM{0xFFFFFFFF})},
-         {}, {}, {}, 0, 0, {}, {}, {}, {65534, 3}, {0, 0}, 0, false},
+         {}, {}, {}, 0, 0, {}, {}, {}, {65534, 3}, {0, 0}, u"", false},
     };
     // clang-format on
     for (const InputCase& c : cases) {
@@ -618,7 +633,7 @@ TEST_F(WorldTest, InputStateTable)
         EXPECT_EQ(d.m_vMouse.y, c.mouse.y);
         EXPECT_EQ(d.m_vMouseDown.x, c.mouseAtPress.x);
         EXPECT_EQ(d.m_vMouseDown.y, c.mouseAtPress.y);
-        EXPECT_EQ(d.m_wLastChar, c.lastChar);
+        EXPECT_EQ(std::u16string(d.m_awTyped, d.m_nTypedCount), c.typed);
         EXPECT_EQ(IsCaptured(), c.captured);
     }
 }
@@ -633,7 +648,7 @@ TEST_F(WorldTest, KeysBelongToTheInputModuleWhenThereIsOne)
     EXPECT_EQ(m_pData->m_abKeyPressed[KeyIndex('A')], 0);
     EXPECT_EQ(m_pData->m_nKeyDownCount, 0);
     EXPECT_EQ(m_pData->m_nKeyUpCount, 0);
-    EXPECT_EQ(m_pData->m_wLastChar, u'q');
+    EXPECT_EQ(std::u16string(m_pData->m_awTyped, m_pData->m_nTypedCount), u"q");
 }
 
 TEST(KeyIndex, Table)

@@ -91,10 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             dialog.Update();
             wd->m_vMouseDown = wd->m_vMouse = CVector2(512.0f, static_cast<float>(input) * 3.0f);
             wd->m_abMouseReleased[0] = 1;
-            wd->m_wLastChar = static_cast<char16_t>(input & 0x7F);
+            wd->m_awTyped[0] = static_cast<char16_t>(input & 0x7F);
+            wd->m_nTypedCount = 1;
             dialog.Render();
             wd->m_abMouseReleased[0] = 0;
-            wd->m_wLastChar = 0;
+            wd->m_nTypedCount = 0;
             dialog.HideNavButtons();
             dialog.ShowNavButtons(true, true, true);
             dialog.UpdateNavButtons();

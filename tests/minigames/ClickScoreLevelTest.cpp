@@ -746,6 +746,26 @@ TEST_F(ClickScoreLevelTest, AGridViewEnteredLaterIsLaidOut)
     EXPECT_EQ(m_level->m_nSlotCount, 4u);
 }
 
+// A view change keeps the level open: the next view's texture is taken at its phase start, on
+// every cell element, though its grid is the same.
+TEST_F(ClickScoreLevelTest, AViewEnteredLaterTakesItsTexture)
+{
+    m_world.UsePictures({{"textures/gems.png", 16}, {"textures/leaves.png", 32}});
+    ClickScoreLevelPart part = Part();
+    part.views[0].texture = "textures/gems.png";
+    part.views.push_back(part.views[0]);
+    part.views[1].texture = "textures/leaves.png";
+    Make(part);
+    ASSERT_EQ(m_level->BuildGrid(), 0) << "as Open lays the level out";
+    EXPECT_EQ(m_level->m_pTexture->m_wWidth, 16);
+    Enter();
+    m_level->m_nCurrentView = 1;
+    m_level->StartPhase(PHASE_ENTER);
+    EXPECT_EQ(m_level->m_pTexture->m_wWidth, 32);
+    for (uint32_t c = 0; c < CELLS; ++c)
+        EXPECT_EQ(m_level->m_pDisplayObject->GetGroupTexture(static_cast<int32_t>(c + 1), 0), m_level->m_pTexture) << c;
+}
+
 // The tutorial: the reward, the bonus, the page, then one step per kind with a text, numbers
 // formatted through the popup; past the kinds text 1, then the end.
 TEST_F(ClickScoreLevelTest, TutorialStepsAndTheirNumbers)

@@ -4,6 +4,7 @@
 // byte, and the level file's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -280,6 +281,42 @@ TEST_F(SlidingBlockLevelTest, TheKeyLeavesInTwentyTicksThenOneLeaveIsAsked)
     EXPECT_EQ(sounds.Plays(2), 1);
 }
 
+// A profile saved while the key block leaves (back to the menu, or a quit) stores the player's
+// solve as finished: resumed, the view leaves at once, the key cannot be solved again and its
+// reward is not paid twice; saved again before it leaves, it is still finished.
+TEST_F(SlidingBlockLevelTest, ASolveSavedWhileTheKeyLeavesResumesFinishedAndPaysOnce)
+{
+    CSlidingBlockLevel& level = Make();
+    Hint().m_nHintCount = 0;
+    Drag(2, 3, -1.0f, 0.0f);
+    Drag(2, 0, 0.0f, 2.0f);
+    Drag(0, 1, 2.0f, 0.0f);
+    ASSERT_EQ(level.m_bSolving, 1);
+    for (int frame = 0; frame < 5; ++frame)
+        level.Move();
+    ASSERT_EQ(level.m_bFinished, 0) << "the key is on its way out";
+    ASSERT_EQ(Hint().m_nHintCount, 1);
+    BufferStream out;
+    ASSERT_EQ(level.SaveCurrent(&out), 0);
+    const Bytes bytes = out.m_bytes;
+    EXPECT_EQ(bytes[bytes.size() - 10], 1) << "finished";
+
+    CSlidingBlockLevel& resumed = Make();
+    BufferStream in(bytes);
+    ASSERT_EQ(resumed.LoadCurrent(&in, 1), 0);
+    EXPECT_EQ(resumed.m_bFinished, 1);
+    BufferStream again;
+    ASSERT_EQ(resumed.SaveCurrent(&again), 0);
+    EXPECT_EQ(again.m_bytes, bytes);
+    // The key moved away and back would be a second solve: the board takes no drag.
+    Drag(2, 1, -2.0f, 0.0f);
+    Drag(0, 1, 2.0f, 0.0f);
+    EXPECT_EQ(CellAt(2, 1).m_nBlock, 0);
+    resumed.Move();
+    EXPECT_EQ(m_world.World().m_nRequestedLevel, 1);
+    EXPECT_EQ(Hint().m_nHintCount, 1) << "the reward once";
+}
+
 TEST_F(SlidingBlockLevelTest, TheLeaveWaitsForThePreviewAndTheLevelsAnimation)
 {
     CSlidingBlockLevel& level = Make();
@@ -408,6 +445,11 @@ TEST_F(SlidingBlockLevelTest, ASavedPartNamingWhatTheViewLacksIsRefusedWhole)
         {"a piece 16 of 16", [](SlidingSavedPart& p) { p.cells[4].piece = 16; }},
         {"a piece without a shape", [](SlidingSavedPart& p) { p.cells[4].shape = BLOCK_NO_PIECE; }},
         {"a board cut short", [](SlidingSavedPart& p) { p.cells.pop_back(); }},
+        // A move carries every cell of a block id: cells beyond its anchor plus its shape would
+        // be carried over other blocks.
+        {"the single block grown to a second cell", [](SlidingSavedPart& p) { p.cells[3 + 3 * SIDE] = Cell(2, 3, 14, 0, 2); }},
+        {"the key's second cell gone", [](SlidingSavedPart& p) { p.cells[1 + 1 * SIDE] = {}; }},
+        {"a key cell naming another anchor", [](SlidingSavedPart& p) { p.cells[1 + 1 * SIDE].anchorX = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -538,6 +580,24 @@ TEST_F(SlidingBlockLevelTest, BadSidesPiecesShapesAndReferencesAreRefusedWithThe
          "view 0, layout cell piece or shape", true},
         {"an alternative shape 3 of 3", [](SlidingViewPart& v, SlidingLevelPart&) { v.alternativeCells[4].shape = 3; },
          "view 0, layout cell piece or shape", true},
+        // A block is its anchor plus its shape, in both layouts.
+        {"the single block grown to a second cell",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[3 + 3 * SIDE] = Cell(2, 3, 14, 0, 2); },
+         "view 0, layout block cells", true},
+        {"the key's second cell gone from the easier layout",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.alternativeCells[1 + SIDE] = {}; }, "view 0, layout block cells",
+         true},
+        {"a blocker cell naming another anchor",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + SIDE].anchorY = 1; }, "view 0, layout block cells",
+         true},
+        {"a pair whose second cell would lie off the board",
+         [](SlidingViewPart& v, SlidingLevelPart&) {
+             v.startCells[2 + 3 * SIDE] = {};
+             v.startCells[3 + 3 * SIDE] = Cell(3, 3, 14, 1, 2);
+         },
+         "view 0, layout block cells", true},
+        {"two blocks of one id", [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + 3 * SIDE].block = 1; },
+         "view 0, layout block cells", true},
         {"a next level beyond the game's end", [](SlidingViewPart& v, SlidingLevelPart&) { v.nextLevel = 4; },
          "view 0, next level", false},
         {"a next view 1 of 1", [](SlidingViewPart& v, SlidingLevelPart&) { v.nextView = 1; }, "view 0, next view",
@@ -569,6 +629,8 @@ TEST_F(SlidingBlockLevelTest, BadSidesPiecesShapesAndReferencesAreRefusedWithThe
         text << file.rdbuf();
         if (c.line) {
             EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
+            const std::string logged = text.str();
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
             EXPECT_FALSE(std::u16string(world.Data()->m_szLastError).empty());
         } else {
             EXPECT_TRUE(text.str().empty()) << text.str();

@@ -1,7 +1,8 @@
 // The demo's sliding board played through the whole program: a new story game taken to the
 // board, its intro and tutorial passed, the blocks dragged by the pointer until the key leaves
-// and the garden follows; and a saved board that names a shape the view lacks, which Continue
-// refuses without touching the file.
+// and the garden follows; a game quit while the key leaves, which Continue takes on to the garden
+// without a second reward; and saved boards no play makes, which Continue refuses without
+// touching the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +24,9 @@
 
 namespace {
 
-class SlidingBlockPlayTest : public ::testing::Test, protected StudyPlay {
-protected:
-    void SetUp() override { Begin(); }
-
+// The demo played by a scripted player, taken to the sliding board.
+class SlidingBoardPlay : public StudyPlay {
+public:
     // A new story game, its study skipped: the board in play.
     CSlidingBlockLevel& EnterBoard()
     {
@@ -60,6 +60,20 @@ protected:
         m_player.Drag(Cell(level, column, row), Cell(level, column + dx, row + dy));
         m_player.Frames(2);
     }
+    // The blocks out of the key's way: the blocker down, the single block to the left, the
+    // blocker to the bottom row.
+    void ClearTheKeysRow(const CSlidingBlockLevel& level)
+    {
+        Slide(level, 2, 0, 0, 2);
+        Slide(level, 2, 2, 0, -1);
+        Slide(level, 2, 3, -2, 0);
+        Slide(level, 2, 0, 0, 2);
+    }
+};
+
+class SlidingBlockPlayTest : public ::testing::Test, protected SlidingBoardPlay {
+protected:
+    void SetUp() override { Begin(); }
 };
 
 TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheNextLevel)
@@ -84,7 +98,7 @@ TEST_F(SlidingBlockPlayTest, ThePlayerSlidesTheKeyOutAndGoesOnToTheNextLevel)
     ASSERT_TRUE(RunUntil([&] { return m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL + 1; }));
 }
 
-TEST_F(SlidingBlockPlayTest, ASavedShapeBeyondTheViewsFailsContinueAndTheFileStaysWhole)
+TEST_F(SlidingBlockPlayTest, ASavedBoardNoPlayMakesFailsContinueAndTheFileStaysWhole)
 {
     CSlidingBlockLevel& level = EnterBoard();
     Slide(level, 2, 3, -1, 0);
@@ -94,25 +108,79 @@ TEST_F(SlidingBlockPlayTest, ASavedShapeBeyondTheViewsFailsContinueAndTheFileSta
     // The key's first cell as the board holds it: anchor (0, 1), piece 6, shape 1, block 0.
     Bytes key;
     SlidingBlockWriter::AppendCell(key, {0, 1, 6, 1, 0, BLOCK_CELL_KEY});
-    Bytes bad = whole;
-    const auto at = std::search(bad.begin(), bad.end(), key.begin(), key.end());
-    ASSERT_NE(at, bad.end());
-    ASSERT_EQ(std::search(at + 1, bad.end(), key.begin(), key.end()), bad.end()) << "once in the profile";
-    at[6] = 7; // shape 7 of 3
-
-    for (const Bytes* file : {&whole, static_cast<const Bytes*>(&bad)}) {
-        SCOPED_TRACE(file == &bad ? "shape 7" : "as saved");
+    const auto at = std::search(whole.begin(), whole.end(), key.begin(), key.end());
+    ASSERT_NE(at, whole.end());
+    ASSERT_EQ(std::search(at + 1, whole.end(), key.begin(), key.end()), whole.end()) << "once in the profile";
+    const auto offset = static_cast<size_t>(at - whole.begin());
+    struct Case {
+        const char* what;
+        size_t at; // the byte of the key's first cell changed, none for the file as saved
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"as saved", SIZE_MAX, 0},
+        {"shape 7 of 3", 6, 7},
+        // Its second cell keeps anchor (0, 1): the pair's cells would leave its shape.
+        {"the key's first cell anchored at column 1", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = whole;
+        if (c.at != SIZE_MAX)
+            file[offset + c.at] = c.value;
+        const bool bad = c.at != SIZE_MAX;
         DemoWorld again;
         const auto path = again.SavePath("profile_normal_full_0.sav");
-        WriteFileBytes(path, *file);
+        WriteFileBytes(path, file);
         ASSERT_EQ(again.Load(), 0) << Utf16ToUtf8(again.LastError());
-        EXPECT_EQ(again.World().ContinueGame(MODE_NORMAL), file == &bad ? ERR_FAILED : 0);
-        EXPECT_EQ(again.Game().m_nMode, file == &bad ? MODE_NONE : MODE_NORMAL);
-        if (file == &bad) {
+        EXPECT_EQ(again.World().ContinueGame(MODE_NORMAL), bad ? ERR_FAILED : 0);
+        EXPECT_EQ(again.Game().m_nMode, bad ? MODE_NONE : MODE_NORMAL);
+        if (bad) {
             ASSERT_EQ(again.Unload(), 0);
-            EXPECT_EQ(ReadFileBytes(path), bad);
+            EXPECT_EQ(ReadFileBytes(path), file);
         }
     }
+}
+
+// A game quit while the key block leaves is stored finished: Continue takes the board on to the
+// garden without a move, and the solve's reward is not paid again.
+TEST(SlidingBlockSaveTest, AGameQuitWhileTheKeyLeavesContinuesToTheNextLevelWithoutASecondReward)
+{
+    const std::string profile = "profile_normal_full_0.sav";
+    Bytes saved, options;
+    uint16_t hints = 0;
+    {
+        SlidingBoardPlay play;
+        play.Begin();
+        CSlidingBlockLevel& level = play.EnterBoard();
+        play.ClearTheKeysRow(level);
+        const POINT from = play.Cell(level, 0, 1), to = play.Cell(level, 2, 1);
+        play.m_player.Drag(from, to);
+        ASSERT_EQ(level.m_bSolving, 1);
+        ASSERT_EQ(level.m_bFinished, 0) << "the key is on its way out";
+        hints = play.m_player.World().m_pHint->m_nHintCount;
+        // Quitting unloads the world, which saves the game.
+        ASSERT_EQ(play.m_demo.Unload(), 0);
+        saved = ReadFileBytes(play.m_demo.SavePath(profile));
+        options = ReadFileBytes(play.m_demo.SavePath("options.sav"));
+    }
+    ASSERT_FALSE(saved.empty());
+
+    SlidingBoardPlay play;
+    WriteFileBytes(play.m_demo.SavePath(profile), saved);
+    WriteFileBytes(play.m_demo.SavePath("options.sav"), options);
+    play.Begin();
+    ASSERT_TRUE(play.m_player.ClickItem(ITEM_PLAY));
+    play.m_player.Frames(5);
+    ASSERT_TRUE(play.m_player.ClickItem(ITEM_CONTINUE_STORY)) << "no Continue";
+    ASSERT_TRUE(play.RunUntil([&] { return play.m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL; }));
+    CHint& hint = *play.m_player.World().m_pHint;
+    EXPECT_EQ(hint.m_nHintCount, hints);
+    // Only a reward could add a hint from here.
+    hint.m_fChargeTime = 0.0f;
+    play.PassTexts();
+    ASSERT_TRUE(play.RunUntil([&] { return play.m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL + 1; }, 60));
+    EXPECT_EQ(hint.m_nHintCount, hints) << "the reward once";
 }
 
 } // namespace

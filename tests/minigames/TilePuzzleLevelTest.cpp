@@ -67,17 +67,24 @@ TilePuzzleViewPart View(uint8_t columns = 3, uint8_t rows = 3, uint16_t blank = 
     return v;
 }
 
-Bytes LevelBytes(const LayeredDefinition& scene, const TilePuzzleButtons& buttons, const TilePuzzleViewPart& view)
+Bytes LevelBytes(const LayeredDefinition& scene, const TilePuzzleButtons& buttons,
+                 const std::vector<TilePuzzleViewPart>& views)
 {
     Bytes out;
     std::string error;
     LevelCommonPart common;
-    common.views.resize(1);
+    common.views.resize(views.size());
     EXPECT_TRUE(SceneDescriptionWriter::AppendLayered(out, scene, error)) << error;
     EXPECT_TRUE(LevelFileWriter::AppendCommon(out, common, error)) << error;
     TilePuzzleWriter::AppendButtons(out, buttons);
-    EXPECT_TRUE(TilePuzzleWriter::AppendView(out, view, error)) << error;
+    for (const TilePuzzleViewPart& view : views)
+        EXPECT_TRUE(TilePuzzleWriter::AppendView(out, view, error)) << error;
     return out;
+}
+
+Bytes LevelBytes(const LayeredDefinition& scene, const TilePuzzleButtons& buttons, const TilePuzzleViewPart& view)
+{
+    return LevelBytes(scene, buttons, std::vector<TilePuzzleViewPart>{view});
 }
 
 // Group e of both meshes: a quad under element e (the board's as large as the board), uv 0 to 1.
@@ -181,6 +188,13 @@ protected:
     }
     CTilePuzzleLevel& Make(const TilePuzzleViewPart& view, const LayeredDefinition* scene = nullptr)
     {
+        return Make(std::vector<TilePuzzleViewPart>{view}, scene);
+    }
+    // The level of those views, its board laid out for the first; the scene's board is the first
+    // view's.
+    CTilePuzzleLevel& Make(const std::vector<TilePuzzleViewPart>& views, const LayeredDefinition* scene = nullptr)
+    {
+        const TilePuzzleViewPart& view = views.front();
         const LayeredDefinition own = Scene(view.columns, view.rows);
         const LayeredDefinition& s = scene ? *scene : own;
         // The levels of a fixture made before go first.
@@ -197,7 +211,7 @@ protected:
         EXPECT_EQ(m_level->Load(), 0);
         m_level->m_nStarCount = 0;
         m_level->m_pStarList.reset();
-        BufferStream stream(LevelBytes(s, Buttons(s), view));
+        BufferStream stream(LevelBytes(s, Buttons(s), views));
         EXPECT_EQ(m_level->LoadFromRaw(&stream), 0);
         EXPECT_EQ(stream.Remaining(), 0u);
         GiveQuads(*m_level, view.columns, view.rows);
@@ -211,6 +225,12 @@ protected:
         ASSERT_EQ(m_level->TileCount(), homes.size());
         for (size_t i = 0; i < homes.size(); ++i)
             m_level->m_pTiles[i] = CPuzzleTile{homes[i], 0, 0, 0, 0};
+    }
+    // The scene drawn at a zoom: the screen that size, the scene's matrix scaled by it.
+    void SetZoom(float zoom)
+    {
+        SetRealSize(static_cast<uint16_t>(1024 * zoom), static_cast<uint16_t>(768 * zoom));
+        m_world.Game().m_mtxScene = CMatrix4{{zoom, 0, 0, 0, 0, zoom, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     }
     std::vector<uint16_t> Homes() const
     {
@@ -309,6 +329,47 @@ TEST_F(TilePuzzleLevelTest, TheFilePartIsReadAndTheBoardLaidOutAtTheFitZoom)
         CTilePuzzleLevel cutLevel(m_world.Data(), 0);
         BufferStream stream(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
         EXPECT_EQ(cutLevel.LoadFromRaw(&stream), ERR_FAILED) << cut;
+    }
+}
+
+// The next view, entered by a view change that keeps the level open, lays its own board out: a
+// 4 x 4 view after a 3 x 3 one on the same 300-unit board, with its picture, at zoom 1 and at
+// zoom 2, after frames have given the display mesh the scene's matrix.
+TEST_F(TilePuzzleLevelTest, TheNextViewLaysItsOwnBoardOutAtAnyZoom)
+{
+    m_world.UsePictures({{"textures/three.png", 30}, {"textures/four.png", 40}});
+    TilePuzzleViewPart three = View(3, 3, 8), four = View(4, 4, 15);
+    three.picture = "textures/three.png";
+    three.nextView = 1;
+    three.nextLevel = -1;
+    four.picture = "textures/four.png";
+    for (const float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        SetZoom(zoom);
+        CTilePuzzleLevel& level = Make(std::vector<TilePuzzleViewPart>{three, four});
+        level.StartPhase(PHASE_ENTER);
+        level.Render();
+        EXPECT_FLOAT_EQ(level.m_fTileWidth, 100.0f * zoom);
+        EXPECT_EQ(level.m_pPicture->m_wWidth, 30);
+        level.Solve();
+        level.Move();
+        ASSERT_EQ(m_world.World().m_nRequestedView, 1);
+        m_world.World().m_nRequestedView = m_world.World().m_nRequestedLevel = -1;
+
+        // As the world enters a requested view of the level in play: no Open, a phase start.
+        level.m_nCurrentView = 1;
+        level.StartPhase(PHASE_ENTER);
+        EXPECT_FLOAT_EQ(level.m_fTileWidth, 75.0f * zoom);
+        EXPECT_FLOAT_EQ(level.m_fTileHeight, 75.0f * zoom);
+        EXPECT_FLOAT_EQ(level.m_fBoardLeft, 100.0f * zoom);
+        ASSERT_EQ(level.m_pTileObject->m_nGroups, 16u);
+        float uv[2];
+        level.m_pTileObject->GetVertexUV0(uv, 4 * 5 + 3);
+        EXPECT_FLOAT_EQ(uv[0], 0.5f) << "tile 5 ends half way across the picture";
+        EXPECT_EQ(level.m_pPicture->m_wWidth, 40);
+        m_world.Engine().m_draws.clear();
+        level.Render();
+        EXPECT_EQ(TileDraws(), 15) << "every tile but the blank";
     }
 }
 
@@ -727,7 +788,9 @@ TEST_F(TilePuzzleLevelTest, TheTutorialStepsOverWhatTheViewLacks)
 
 TEST_F(TilePuzzleLevelTest, TheSavedPartGoesBackByteForByteAndBadOnesLeaveTheBoard)
 {
-    CTilePuzzleLevel& level = Make(View());
+    // Every tool, so that the turned and the flipped tile are ones play can make.
+    const uint16_t modes = 0x37 | TILE_MODE_FLIP;
+    CTilePuzzleLevel& level = Make(View(3, 3, 8, modes));
     SetBoard({1, 0, 2, 3, 4, 5, 6, 7, 8});
     level.m_pTiles[2].m_nRotation = 3;
     level.m_pTiles[5].m_bFlipped = 1;
@@ -751,7 +814,7 @@ TEST_F(TilePuzzleLevelTest, TheSavedPartGoesBackByteForByteAndBadOnesLeaveTheBoa
     ASSERT_GE(bytes.size(), expected.size());
     EXPECT_EQ(Bytes(bytes.end() - static_cast<std::ptrdiff_t>(expected.size()), bytes.end()), expected);
 
-    CTilePuzzleLevel& other = Make(View());
+    CTilePuzzleLevel& other = Make(View(3, 3, 8, modes));
     other.ShuffleTiles(true);
     BufferStream back(bytes);
     ASSERT_EQ(other.LoadCurrent(&back, 63), 0);
@@ -764,20 +827,44 @@ TEST_F(TilePuzzleLevelTest, TheSavedPartGoesBackByteForByteAndBadOnesLeaveTheBoa
     ASSERT_EQ(other.SaveCurrent(&again), 0);
     EXPECT_EQ(again.m_bytes, bytes);
 
-    // A home of 9 on a 3 x 3 board, or a selection of 9, fails and leaves the board as it was.
+    // A board no play makes fails and leaves the board as it was. Tile k's record is at
+    // tiles + 6 k: home (2 bytes), side, quarter turns.
     const size_t tiles = bytes.size() - expected.size();
-    for (const auto& [offset, value] : std::vector<std::pair<size_t, uint8_t>>{{tiles + 6 * 4, 9}, {tiles + 55, 9}}) {
-        Bytes bad = bytes;
-        bad[offset] = value;
+    struct Bad {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+    };
+    const Bad bad[] = {
+        {"a home of 9 on 3 x 3", tiles + 6 * 4, 9},
+        {"a selection of 9", tiles + 55, 9},
+        {"home 1 held twice, home 4 left out", tiles + 6 * 4, 1},
+        {"a turn of 4", tiles + 6 * 2 + 3, 4},
+        {"a side of 2", tiles + 6 * 5 + 2, 2},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        Bytes file = bytes;
+        file[b.offset] = b.value;
         const std::vector<uint16_t> before = Homes();
-        BufferStream stream(bad);
-        EXPECT_EQ(other.LoadCurrent(&stream, 63), ERR_FAILED) << offset;
+        BufferStream stream(file);
+        EXPECT_EQ(other.LoadCurrent(&stream, 63), ERR_FAILED);
         EXPECT_EQ(Homes(), before);
     }
     // Every cut fails.
     for (size_t cut = tiles; cut < bytes.size(); ++cut) {
         BufferStream stream(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
         EXPECT_EQ(other.LoadCurrent(&stream, 63), ERR_FAILED) << cut;
+    }
+    // The turned tile, or the flipped one, where no tool of the view can undo it.
+    for (const uint16_t lacking : {TILE_MODE_ROTATE, TILE_MODE_FLIP}) {
+        SCOPED_TRACE(lacking);
+        CTilePuzzleLevel& without = Make(View(3, 3, 8, static_cast<uint16_t>(modes & ~lacking)));
+        without.ShuffleTiles(true);
+        const std::vector<uint16_t> before = Homes();
+        BufferStream stream(bytes);
+        EXPECT_EQ(without.LoadCurrent(&stream, 63), ERR_FAILED);
+        EXPECT_EQ(Homes(), before);
     }
 }
 

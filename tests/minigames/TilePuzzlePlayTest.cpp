@@ -163,9 +163,10 @@ TEST_F(TilePuzzlePlayTest, TheStudysArrowLeadsToThePuzzleWhichIsSolvedByHandAndL
 
 namespace {
 
-// A saved game on the puzzle whose stored board names a tile beyond it (a home of 9 on 3 x 3)
-// or a selection outside it cannot be continued, and its file stays as it was.
-TEST(TilePuzzleSaveTest, AStoredBoardOutsideTheBoardFailsContinueAndTheFileStays)
+// A saved game on the puzzle whose stored board no play makes (a home beyond the board or held
+// twice, a turn of 4, a side of 2, a flip on a view without the flip tool) or whose selection
+// lies outside the board cannot be continued, and its file stays as it was.
+TEST(TilePuzzleSaveTest, AStoredBoardNoPlayMakesFailsContinueAndTheFileStays)
 {
     Bytes bytes;
     size_t offset = 0;
@@ -194,16 +195,26 @@ TEST(TilePuzzleSaveTest, AStoredBoardOutsideTheBoardFailsContinueAndTheFileStays
         offset = static_cast<size_t>(at - bytes.begin());
         ASSERT_EQ(demo.Unload(), 0);
     }
+    // Tile k's record is at offset + 6 k: home (2 bytes), side, quarter turns.
     struct Case {
         const char* name;
-        size_t at; // the byte set to 9, or 0 for none
+        size_t at; // the byte changed, or 0 for none
+        uint8_t value;
     };
-    const Case cases[] = {{"as saved", 0}, {"a home of 9", offset + 4 * 6}, {"a selection of 9", offset + 9 * 6 + 1}};
+    const Case cases[] = {
+        {"as saved", 0, 0},
+        {"a home of 9", offset + 4 * 6, 9},
+        {"tile 0's home held twice", offset + 4 * 6, bytes[offset]},
+        {"a turn of 4", offset + 4 * 6 + 3, 4},
+        {"a side of 2", offset + 4 * 6 + 2, 2},
+        {"a flip on a view without the flip tool", offset + 4 * 6 + 2, 1},
+        {"a selection of 9", offset + 9 * 6 + 1, 9},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes file = bytes;
         if (c.at)
-            file[c.at] = 9;
+            file[c.at] = c.value;
         DemoWorld demo;
         WriteFileBytes(demo.SavePath("profile_normal_full_0.sav"), file);
         ASSERT_EQ(demo.Load(), 0);

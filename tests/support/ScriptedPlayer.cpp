@@ -33,6 +33,7 @@
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/support/BufferStream.h"
+#include "tests/support/TestInstanceNames.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -110,6 +111,7 @@ ScriptedPlayer::ScriptedPlayer(Renderer renderer, Screen screen)
       m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str())
 {
     ResetWindowingState();
+    UseTestInstanceNames();
     const bool display = renderer != Renderer::NULL_BACKEND;
     if (display)
         m_videoDriver.emplace("SDL_VIDEODRIVER", "x11");

@@ -272,13 +272,12 @@ bool DemoData::Build(const fs::path& work, std::string& error)
     AddGameTables();
     const std::vector<CharsetPageCodes> pages = CharsetPages();
     const FontCodeMap codes = CharsetCodes(pages);
-    const bool built = AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
-                       AddStrings(m_archive, codes, error) && AddSounds(error) &&
-                       AddScreens(m_archive, TITLE_FACE, error) &&
-                       AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
-                       AddMoreGames(m_archive, codes, TITLE_FACE, error) &&
-                       AddHud(m_archive, TITLE_FACE, SoundIndex("sounds/hint.wav"), error) &&
-                       AddOverlays(m_archive, error) && AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
+    const bool built =
+        AddCharsetFont(m_archive, pages, error) && AddGlyphFont(m_archive, work, error) &&
+        AddStrings(m_archive, codes, error) && AddSounds(error) && AddScreens(m_archive, TITLE_FACE, error) &&
+        AddMenuDialog(m_archive, TITLE_FACE, SoundIndex("sounds/click.wav"), error) &&
+        AddMoreGames(m_archive, codes, TITLE_FACE, error) && AddHud(m_archive, TITLE_FACE, &SoundIndex, error) &&
+        AddOverlays(m_archive, error) && AddLevelsAndTooltip(error) && CheckArchive(m_archive, error);
     std::error_code ec;
     fs::remove_all(work, ec);
     if (!built)

@@ -115,7 +115,7 @@ Picture Sprite()
 
 } // namespace
 
-bool AddHud(PakWriter& pak, const char* face, int16_t hintSound, std::string& error)
+bool AddHud(PakWriter& pak, const char* face, const std::function<int16_t(const char*)>& sound, std::string& error)
 {
     Picture buttons;
     if (!Buttons(face, buttons, error))
@@ -133,8 +133,13 @@ bool AddHud(PakWriter& pak, const char* face, int16_t hintSound, std::string& er
             return false;
         pak.Add(name, std::move(bytes));
     }
-    const uint16_t sound = hintSound < 0 ? HudFileWriter::kNoSound : static_cast<uint16_t>(hintSound);
-    pak.Add(std::string(RAW_FOLDER) + "_menu_hint.raw", HudFileWriter::BuildHintFile(sound, APP_NAME));
-    pak.Add(std::string(RAW_FOLDER) + "_menu_stars.raw", HudFileWriter::BuildStarsFile(sound, APP_NAME));
+    const auto entry = [&sound](const char* name) {
+        const int16_t index = sound(name);
+        return index < 0 ? HudFileWriter::kNoSound : static_cast<uint16_t>(index);
+    };
+    pak.Add(std::string(RAW_FOLDER) + "_menu_hint.raw",
+            HudFileWriter::BuildHintFile(entry("sounds/hint.wav"), APP_NAME));
+    pak.Add(std::string(RAW_FOLDER) + "_menu_stars.raw",
+            HudFileWriter::BuildStarsFile(entry("sounds/star.wav"), APP_NAME));
     return true;
 }

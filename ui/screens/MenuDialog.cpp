@@ -10,6 +10,7 @@
 #include "core/GameData.h"
 #include "core/ParameterReader.h"
 #include "core/PlatformTables.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/World.h"
 #include "core/WorldData.h"
@@ -19,7 +20,6 @@
 #include "platform/win32/WinMessage.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/NinePatchFrame.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 #include "ui/text/StringTable.h"
@@ -281,8 +281,9 @@ void CMenuDialog::Render()
     bool handled = false;
     const float press[2] = {wd->m_vMouseDown.x, wd->m_vMouseDown.y};
     const float at[2] = {wd->m_vMouse.x, wd->m_vMouse.y};
-    C3DContainer* pressed =
-        m_nDialog == DIALOG_OPTIONS && wd->m_abMouseDown[0] ? m_pDialogContainer->Pick(press) : nullptr;
+    // A quick click can come and go inside one frame: its press counts as held for the sliders.
+    const bool held = wd->m_abMouseDown[0] || wd->m_abMousePressed[0];
+    C3DContainer* pressed = m_nDialog == DIALOG_OPTIONS && held ? m_pDialogContainer->Pick(press) : nullptr;
     const uint32_t slider = pressed ? pressed->GetId() : 0;
     if ((slider == ITEM_MUSIC || slider == ITEM_SOUND) && pressed == m_pDialogContainer->Pick(at)) {
         UpdateSlider(static_cast<int32_t>(slider));

@@ -142,9 +142,9 @@ public:
 
     // The parent dialog of the current one, with the click sound when asked.
     void GoBack(bool playSound);
-    // The character typed this frame into m_wszInput: backspace and delete take the last unit
-    // off, any other allowed one is appended up to maxLength units. 0 when Return was typed,
-    // ERR_FAILED otherwise.
+    // The characters typed this frame, in order, into m_wszInput: backspace and delete take the
+    // last unit off, any other allowed one is appended up to maxLength units. 0 when Return was
+    // typed (what came after it is dropped), ERR_FAILED otherwise.
     RESULT OnTextInput(int32_t maxLength, const char16_t* allowed);
     // count copies (fewer when they would not fit between the previous and next buttons) of the
     // widest allowed character, into out (DIALOG_TEXT_CHARS units).
@@ -237,6 +237,8 @@ private:
     void ShowNav(int32_t id);
     // The text field: the typed text (masked for the password) and the cursor.
     void RefreshField();
+    // One typed character into m_wszInput; false when it changed nothing.
+    bool TakeTypedChar(char16_t c, int32_t maxLength, const char16_t* allowed);
     void TextFieldLimits(int32_t* maxLength, const char16_t** allowed) const;
     // The string of an item of the template table into out (DIALOG_TEXT_CHARS units).
     void ItemString(int32_t item, char16_t* out) const;

@@ -10,7 +10,6 @@
 #include "engine/audio/Sound.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "engine/render/RenderConstants.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/VorelFont.h"
@@ -20,9 +19,9 @@ namespace {
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr char16_t BACKSPACE = 8, RETURN = 13, DELETE = 127;
 
-// What each field takes. The name leaves out '9' and 'Z'.
+// What each field takes.
 constexpr const char16_t* NAME_CHARACTERS =
-    u" +-*/=<>[](){}#.,;:!$&\"'|_@¡¿012345678ABCDEFGHIJKLMNOPQRSTUVWXYabcdefghijklmnopqrstuvwxyz"
+    u" +-*/=<>[](){}#.,;:!$&\"'|_@¡¿0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
     u"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ";
 constexpr const char16_t* LOGIN_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr const char16_t* PASSWORD_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
@@ -82,29 +81,42 @@ void CMenuDialog::RefreshField()
     StrCatW(m_wszField, std::size(m_wszField), cursor);
 }
 
-RESULT CMenuDialog::OnTextInput(int32_t maxLength, const char16_t* allowed)
+bool CMenuDialog::TakeTypedChar(char16_t c, int32_t maxLength, const char16_t* allowed)
 {
-    const char16_t c = m_pWorldData->m_wLastChar;
-    if (!c)
-        return ERR_FAILED;
     const size_t length = StrLenW(m_wszInput);
     if (c == BACKSPACE || c == DELETE) {
         if (length == 0)
-            return ERR_FAILED;
+            return false;
         m_wszInput[length - 1] = 0;
-    } else if (c == RETURN) {
-        return 0;
-    } else {
-        const auto limit = static_cast<size_t>(std::clamp<int32_t>(maxLength, 0, DIALOG_TEXT_CHARS - 1));
-        if (length >= limit || !allowed || !Contains(allowed, c))
-            return ERR_FAILED;
-        char16_t unit[2] = {c, 0};
-        Remap(unit);
-        m_wszInput[length] = unit[0];
-        m_wszInput[length + 1] = 0;
+        return true;
     }
-    RefreshField();
-    return ERR_FAILED;
+    const auto limit = static_cast<size_t>(std::clamp<int32_t>(maxLength, 0, DIALOG_TEXT_CHARS - 1));
+    if (!c || length >= limit || !allowed || !Contains(allowed, c))
+        return false;
+    char16_t unit[2] = {c, 0};
+    Remap(unit);
+    m_wszInput[length] = unit[0];
+    m_wszInput[length + 1] = 0;
+    return true;
+}
+
+RESULT CMenuDialog::OnTextInput(int32_t maxLength, const char16_t* allowed)
+{
+    const WorldData* wd = m_pWorldData;
+    const int32_t count = std::min<int32_t>(wd->m_nTypedCount, TYPED_CHARS);
+    bool changed = false;
+    RESULT result = ERR_FAILED;
+    for (int32_t i = 0; i < count; ++i) {
+        // What follows Return belongs to no field: the commit closes this one.
+        if (wd->m_awTyped[i] == RETURN) {
+            result = 0;
+            break;
+        }
+        changed = TakeTypedChar(wd->m_awTyped[i], maxLength, allowed) || changed;
+    }
+    if (changed)
+        RefreshField();
+    return result;
 }
 
 void CMenuDialog::MakeInputPlaceholder(char16_t* out, int32_t count, const char16_t* allowed)
@@ -194,9 +206,18 @@ float CMenuDialog::UpdateSlider(int32_t item)
     C3DContainer* row = m_pDialogContainer ? m_pDialogContainer->FindById(static_cast<uint32_t>(item)) : nullptr;
     if (!row)
         return volume;
-    float bounds[4];
-    row->GetChildrenBounds(bounds, CONTAINER_OBJECT);
-    const float left = bounds[0] - 2.0f * m_vSliderHalf.x, right = bounds[2] + 2.0f * m_vSliderHalf.x;
+    // The cells' own span, middle to middle, not the row's frame, which holds the label too: a
+    // cell then takes the eleventh of the widened span around its middle, so a press on cell k
+    // gives k.
+    float first = INFINITY, last = -INFINITY;
+    for (int32_t k = 0; k < SLIDER_CELLS; ++k)
+        if (C3DContainer* cell = row->FindById(static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k))) {
+            CVector3 at(0.0f, 0.0f, 0.0f);
+            cell->GetPosition(&at);
+            first = std::min(first, at.x);
+            last = std::max(last, at.x);
+        }
+    const float left = first - 2.0f * m_vSliderHalf.x, right = last + 2.0f * m_vSliderHalf.x;
     const float share = (wd->m_vMouse.x - left) / (right - left);
     // A row without width has no place along it.
     if (!(right > left) || !std::isfinite(share))

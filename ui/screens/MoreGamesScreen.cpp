@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/Format.h"
+#include "core/Log.h"
 #include "core/PackedParameterFile.h"
 #include "core/ParameterReader.h"
 #include "core/WideString.h"
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr const char16_t* SECTION = u"MORE_GAMES";
+// An entry the settings place outside the atlas is a data mistake the log shows.
+constexpr bool LOG_MORE_GAMES = true;
 constexpr uint32_t TILE_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | OBJECT_COLOR;
 constexpr uint32_t TILE_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
@@ -82,7 +85,7 @@ RESULT CMoreGamesScreen::Load()
 
     float widest = 0.0f, tallest = 0.0f;
     int32_t visible = 0;
-    if (ReadEntries(widest, tallest, visible) < 0 || MakeTileMesh(columns, rows) < 0)
+    if (ReadEntries(columns, rows, widest, tallest, visible) < 0 || MakeTileMesh(columns, rows) < 0)
         return ERR_FAILED;
 
     const float menuHeight = gd->m_vMenuFontSize.y;
@@ -101,7 +104,8 @@ float CMoreGamesScreen::NavCloseY() const
     return dialog ? dialog->m_vNavClose.y : m_pWorldData->m_wRealHeight;
 }
 
-RESULT CMoreGamesScreen::ReadEntries(float& widestCaption, float& tallestCaption, int32_t& visible)
+RESULT CMoreGamesScreen::ReadEntries(int32_t columns, int32_t rows, float& widestCaption, float& tallestCaption,
+                                     int32_t& visible)
 {
     WorldData* wd = m_pWorldData;
     const GameData* gd = wd->m_pGameData;
@@ -121,6 +125,14 @@ RESULT CMoreGamesScreen::ReadEntries(float& widestCaption, float& tallestCaption
         entry.m_nColumn = params->GetInt(SECTION, key, 0);
         FormatString(key, u"MORE_GAMES_%d_LINE", n);
         entry.m_nRow = params->GetInt(SECTION, key, 0);
+        // A cell outside the atlas names no picture: the entry gets no tile.
+        if (entry.m_nColumn < 0 || entry.m_nColumn >= columns || entry.m_nRow < 0 || entry.m_nRow >= rows) {
+            Log(wd->m_szLogPath, LOG_MORE_GAMES,
+                u"# CMoreGamesScreen::Load entry %d disabled: cell %d, %d is not in the %d x %d atlas\n", n,
+                entry.m_nColumn, entry.m_nRow, columns, rows);
+            entry.m_bEnabled = 0;
+            continue;
+        }
         FormatString(key, u"MORE_GAMES_%d_APP_NAME", n);
         params->GetString(SECTION, key, u"", entry.m_wszAppName, APP_NAME_CHARS);
         // An address that is not a web page's, or that does not fit (cut, it would name another

@@ -67,7 +67,8 @@ public:
     int32_t m_nRows = 1;
 
 private:
-    RESULT ReadEntries(float& widestCaption, float& tallestCaption, int32_t& visible);
+    // The enabled entries whose cell lies in the atlas of columns x rows; the others are disabled.
+    RESULT ReadEntries(int32_t columns, int32_t rows, float& widestCaption, float& tallestCaption, int32_t& visible);
     RESULT MakeTileMesh(int32_t columns, int32_t rows);
     RESULT LayOutPages(float cellWidth, float cellHeight, float bottomBand, float tallestCaption, int32_t visible);
     // The tile under the press and the release of the frame's click, or -1.

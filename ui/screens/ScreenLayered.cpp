@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectInterleaved.h"
-#include "ui/screens/StreamFields.h"
 #include "ui/screens/WorldRenderer.h"
 
 namespace {

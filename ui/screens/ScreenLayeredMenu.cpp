@@ -5,9 +5,9 @@
 
 #include "core/Format.h"
 #include "core/GameData.h"
+#include "core/StreamFields.h"
 #include "core/WorldData.h"
 #include "engine/render/3DObject.h"
-#include "ui/screens/StreamFields.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "ui/text/AutoLoad.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/Format.h"
 #include "core/GameData.h"
@@ -162,6 +163,20 @@ RESULT LoadNamedTextureFromArchive(C3DTexture* texture, const char16_t* name, Pa
         return 0;
     ReportMissing(wd, NAMED_TEXTURE_LINES.packer, name, name);
     return ERR_FAILED;
+}
+
+// One side of the size in a texture's name: ASCII digits only, 1 to 65535; -1 otherwise.
+int32_t SizeSide(std::u16string_view digits)
+{
+    int32_t value = 0;
+    for (const char16_t unit : digits) {
+        if (unit < u'0' || unit > u'9')
+            return -1;
+        value = value * 10 + (unit - u'0');
+        if (value > 65535)
+            return -1;
+    }
+    return value >= 1 ? value : -1;
 }
 
 } // namespace
@@ -391,23 +406,24 @@ RESULT UpdateFontCharsetTextures(CVorelFontCharset* font, uint32_t languageMask,
 
 void GetTextureSizeFromName(const char16_t* name, int32_t* width, int32_t* height)
 {
-    int w = -1, h = -1;
-    char narrow[AUTOLOAD_NAME_CHARS];
-    size_t length = 0;
-    for (; name && name[length] && length + 1 < AUTOLOAD_NAME_CHARS; ++length)
-        narrow[length] = static_cast<char>(name[length]);
-    narrow[length] = 0;
-    char* last = nullptr;
-    for (char* p = narrow; *p; ++p)
-        if (*p == '.')
-            last = p;
-    if (last) {
-        *last = 0;
-        char* size = nullptr;
-        for (char* p = narrow; *p; ++p)
-            if (*p == '.')
-                size = p;
-        if (!size || std::sscanf(size, ".%dx%d", &w, &h) != 2)
+    // Read strictly rather than scanned with "%d": a scan takes a size from a folder's name,
+    // passes what follows the numbers, overflows on a long number and, on 8-bit units, finds a
+    // dot in a character that only narrows to one.
+    constexpr size_t NONE = std::u16string_view::npos;
+    int32_t w = -1, h = -1;
+    const std::u16string_view text = name ? name : u"";
+    // The last path segment: the whole name when there is no folder (NONE + 1 is 0).
+    const std::u16string_view segment = text.substr(text.find_last_of(u"/\\") + 1);
+    const size_t last = segment.rfind(u'.');
+    const size_t before = last == NONE || last == 0 ? NONE : segment.rfind(u'.', last - 1);
+    if (before != NONE) {
+        const std::u16string_view size = segment.substr(before + 1, last - before - 1);
+        const size_t x = size.find(u'x');
+        if (x != NONE) {
+            w = SizeSide(size.substr(0, x));
+            h = SizeSide(size.substr(x + 1));
+        }
+        if (w < 0 || h < 0)
             w = h = -1;
     }
     if (width)

@@ -71,8 +71,9 @@ RESULT LoadFontCharsetTextures(CVorelFontCharset* font, C3DTexture** textures, i
 // first page that fails.
 RESULT UpdateFontCharsetTextures(CVorelFontCharset* font, uint32_t languageMask, WorldData* worldData);
 
-// The size written in a texture name before its extension ("button.64x32.png" gives 64 x 32);
-// -1 x -1 when there is none.
+// The size written in a texture name before its extension ("button.64x32.png" gives 64 x 32):
+// between the last two dots of the name's last path segment, exactly ASCII digits, 'x' and
+// digits, each side 1 to 65535. -1 x -1 when there is none or it is not of that form.
 void GetTextureSizeFromName(const char16_t* name, int32_t* width, int32_t* height);
 
 // The draw callback of text containers, whose user value is the world data: draws with the

@@ -14,6 +14,7 @@
 #include "core/PakEntryStream.h"
 #include "core/ParameterReader.h"
 #include "core/Stream.h"
+#include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/World.h"
 #include "core/WorldData.h"
@@ -827,8 +828,8 @@ RESULT CVorelFont::ReadSource(CStream* stream, const std::function<RESULT(CStrea
 
 RESULT CVorelFont::ReadGlyphFile(CStream* stream)
 {
-    uint8_t version[2];
-    if (!stream->Read(version, 1, sizeof(version)) || ReadLE16(version) != kGlyphVersion)
+    uint16_t version = 0;
+    if (!ReadField(stream, version) || version != kGlyphVersion)
         return ERR_FAILED;
     return ReadGlyphTable(stream);
 }

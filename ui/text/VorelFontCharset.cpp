@@ -8,6 +8,7 @@
 #include "core/LittleEndian.h"
 #include "core/PakEntryStream.h"
 #include "core/Stream.h"
+#include "core/StreamFields.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
@@ -24,15 +25,6 @@ struct CharsetFile {
 };
 
 bool ReadBytes(CStream* stream, uint8_t* out, size_t size) { return size == 0 || stream->Read(out, 1, size); }
-
-bool ReadInt(CStream* stream, int32_t* value)
-{
-    uint8_t bytes[4];
-    if (!stream->Read(bytes, 1, sizeof(bytes)))
-        return false;
-    *value = static_cast<int32_t>(ReadLE32(bytes));
-    return true;
-}
 
 } // namespace
 
@@ -114,12 +106,12 @@ RESULT CVorelFontCharset::ReadCharset(CStream* stream)
 {
     if (!stream)
         return ERR_FAILED;
-    uint8_t version[2];
-    if (!stream->Read(version, 1, sizeof(version)) || ReadLE16(version) != CHARSET_VERSION)
+    uint16_t version = 0;
+    if (!ReadField(stream, version) || version != CHARSET_VERSION)
         return ERR_FAILED;
     CharsetFile file;
     int32_t pages = 0;
-    if (!ReadInt(stream, &pages) || !ReadInt(stream, &file.textures) || pages < 1 || pages > CHARSET_MAX_PAGES ||
+    if (!ReadField(stream, pages) || !ReadField(stream, file.textures) || pages < 1 || pages > CHARSET_MAX_PAGES ||
         file.textures < 0 || file.textures > CHARSET_MAX_TEXTURES)
         return ERR_FAILED;
     const auto count = static_cast<size_t>(pages);
@@ -128,8 +120,8 @@ RESULT CVorelFontCharset::ReadCharset(CStream* stream)
     file.codes.resize(count);
     for (size_t p = 0; p < count; ++p) {
         int32_t n = 0;
-        if (!ReadInt(stream, &file.masks[p]) || !ReadInt(stream, &file.reserved[p]) || !ReadInt(stream, &n) || n < 0 ||
-            n > CHARSET_MAX_CODES)
+        if (!ReadField(stream, file.masks[p]) || !ReadField(stream, file.reserved[p]) || !ReadField(stream, n) ||
+            n < 0 || n > CHARSET_MAX_CODES)
             return ERR_FAILED;
         std::vector<uint8_t> bytes(static_cast<size_t>(n) * 2);
         if (!ReadBytes(stream, bytes.data(), bytes.size()))

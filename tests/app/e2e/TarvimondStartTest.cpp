@@ -1,7 +1,7 @@
 // The built program, started in a folder of the test's making without what it needs: the start-up
 // error goes to standard error, or on the display to a box drawn by GTK, and the exit status is
-// that of -1. Without a display the data is missing; on the display, the game's data or the
-// demo's music.
+// that of -1. Without a display: the display itself, or the data under a driver chosen to run
+// without one; on the display, the game's data or the demo's music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +73,24 @@ TEST(TarvimondStartTest, StartWithoutWhatItNeedsPrintsTheErrorAndExitsWithMinusO
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
     }
+}
+
+// Neither variable set, as on a text console or over SSH without forwarding: the demo, which would
+// otherwise play unseen for ever, stops at once with one line that says why, and makes nothing.
+TEST(TarvimondStartTest, WithoutADisplayItSaysSoInOneLineAndExitsWithMinusOne)
+{
+    TempFolder folder;
+    ASSERT_TRUE(BuildDemo(folder.Path()));
+    Program program(folder.Path(), {{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "APPDATA"},
+                                    {"SDL_AUDIODRIVER=dummy", "APPDATA=" + (folder.Path() / "appdata").string()}});
+    ASSERT_TRUE(program.Started());
+    const bool ended = program.EndsWithin(std::chrono::seconds(20));
+    EXPECT_TRUE(ended) << "it runs without a display";
+    if (!ended)
+        program.Kill();
+    EXPECT_EQ(program.Wait(), ended ? 255 : -1);
+    EXPECT_EQ(program.StandardError(), "tarvimond: no display to open; set DISPLAY or WAYLAND_DISPLAY\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "appdata")) << "nothing was made";
 }
 
 // The box stands on the display until it is answered; its text is the shell's, whose tests read

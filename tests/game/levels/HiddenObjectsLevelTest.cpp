@@ -513,6 +513,17 @@ TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerVi
         BufferStream stream(bad);
         EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "offset " << offset;
     }
+    // A record cut anywhere in its texts, right after the view count included, is refused before
+    // any text is taken: what is left of it must hold every view's texts.
+    for (const size_t cut : {size_t{10}, size_t{10 + 95}, size_t{10 + 100}}) {
+        CHiddenObjectsLevel& refused = MakeFixture();
+        auto* view = static_cast<CHiddenObjectsView*>(refused.GetView(0));
+        view->m_LinkText.m_nText = 7;
+        BufferStream stream(
+            Bytes(out.m_bytes.begin(), out.m_bytes.begin() + static_cast<std::ptrdiff_t>(base.m_bytes.size() + cut)));
+        EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "cut at " << cut;
+        EXPECT_EQ(view->m_LinkText.m_nText, 7) << "cut at " << cut;
+    }
 }
 
 TEST_F(HiddenObjectsLevelTest, ObjectsDrawWhiteWhenShownAtTheirFadeAndTheCollisionDisplayByState)

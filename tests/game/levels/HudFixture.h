@@ -30,10 +30,12 @@ public:
     CSound* GetTableSound(int32_t index) override
     {
         m_calls.push_back("sound " + std::to_string(index));
-        return nullptr;
+        return index >= 0 && static_cast<size_t>(index) < m_table.size() ? m_table[static_cast<size_t>(index)]
+                                                                         : nullptr;
     }
 
     std::vector<std::string> m_calls;
+    std::vector<CSound*> m_table; // the sound table, none by default
     bool m_bZoomLocked = false;
 };
 

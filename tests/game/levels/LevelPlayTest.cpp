@@ -30,7 +30,7 @@ protected:
         m_world.SetTooltips({m_tooltip});
         // Room for the hints the stars give, as the external settings make it.
         (m_world.World().m_pHint = new CHint(m_world.Data()))->m_nHintMax = 9;
-        auto* stars = m_world.World().m_pStars = new CStars(m_world.Data());
+        auto* stars = m_world.World().m_pStars = new CStars(m_world.Data(), &m_world.World());
         stars->m_fHalfWidth = 16.0f;
         stars->m_fPickRadius = std::sqrt(2.0f * 16.0f * 16.0f);
     }
@@ -542,7 +542,10 @@ TEST_F(LevelPlayTest, SoundsPlayOnlyFromTheTableAndTheExitSoundIsKeptOverTheChan
     EXPECT_EQ(table[0].m_nState, SOUND_STATE_MARKED);
     EXPECT_EQ(static_cast<CRecordingSound*>(table[0].m_pSound)->m_calls.stops, 1);
 
-    // The stars' sound: none is silent, a table entry plays.
+    // The stars' sound: none is silent, a table entry plays. The stars reach the table through
+    // the world, as the hint does.
+    world.m_GameData.m_pSounds = table;
+    world.m_GameData.m_nSoundCount = 2;
     CStars* stars = world.m_pStars;
     stars->m_nSound = 0xFFFF;
     stars->PlaySound();
@@ -553,8 +556,8 @@ TEST_F(LevelPlayTest, SoundsPlayOnlyFromTheTableAndTheExitSoundIsKeptOverTheChan
     stars->PlaySound();
     EXPECT_EQ(plays(0), 2);
 
-    gd.m_pSounds = nullptr;
-    gd.m_nSoundCount = 0;
+    gd.m_pSounds = world.m_GameData.m_pSounds = nullptr;
+    gd.m_nSoundCount = world.m_GameData.m_nSoundCount = 0;
     for (SoundEntry& entry : table)
         audio.DestroySound(entry.m_pSound);
     world.m_pAudioEngine = nullptr;

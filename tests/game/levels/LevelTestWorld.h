@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/GameData.h"
@@ -73,6 +76,17 @@ public:
     const TempFolder& Folder() const { return m_screen.Folder(); }
     // The main archive, with fake pictures found by entry name.
     void UseArchive(const PakWriter& pak) { m_screen.UseArchive(pak); }
+    // The main archive of those pictures, each a fake square of its side.
+    void UsePictures(std::initializer_list<std::pair<const char*, uint16_t>> pictures)
+    {
+        PakWriter pak;
+        for (const auto& [name, side] : pictures) {
+            pak.Add(name, std::string_view("p"));
+            const std::string entry(name);
+            Engine().m_fakePictures[std::u16string(entry.begin(), entry.end())] = {side, side, 32};
+        }
+        UseArchive(pak);
+    }
 
     // Levels and tooltips owned by the world from then on.
     void SetLevels(std::vector<CLevel*> levels)

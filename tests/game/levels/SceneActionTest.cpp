@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "game/levels/SceneActionCloseTooltip.h"
@@ -226,6 +227,22 @@ TEST(SceneActionTest, EachKindFromItsBytes)
         }
     }
 }
+
+// The kinds whose entries are element references are checked as such; a pair means something else
+// in each kind, so a pair kind that does not check its own pairs cannot be made.
+struct UncheckedPairs : CSceneActionPairs {
+    using CSceneActionPairs::CSceneActionPairs;
+    RESULT Execute(int32_t) override { return 0; }
+};
+static_assert(std::is_abstract_v<UncheckedPairs>);
+static_assert(std::is_base_of_v<CSceneActionElements, CSceneActionShow> &&
+              std::is_base_of_v<CSceneActionElements, CSceneActionHide> &&
+              std::is_base_of_v<CSceneActionElements, CSceneActionDisable> &&
+              std::is_base_of_v<CSceneActionElements, CSceneActionEnable>);
+static_assert(!std::is_base_of_v<CSceneActionElements, CSceneActionSetView> &&
+              !std::is_base_of_v<CSceneActionElements, CSceneActionTriggerTooltip> &&
+              !std::is_base_of_v<CSceneActionElements, CSceneActionPin> &&
+              !std::is_base_of_v<CSceneActionElements, CSceneActionLink>);
 
 TEST(SceneActionTest, BadReferencesAreFoundOnceTheScreensExist)
 {

@@ -1,13 +1,17 @@
 // The stars module: its quad from the lower-left quarter of the picture, the pick radius of its
-// width, its file and its silent sound.
+// width, its file and its own sound.
 #include "game/levels/Stars.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/render/3DObject.h"
+#include "tests/game/levels/HudFixture.h"
 #include "tests/game/levels/LevelTestWorld.h"
+#include "tests/support/RecordingAudioEngine.h"
 #include "tools/datakit/PakWriter.h"
 
 namespace {
@@ -60,11 +64,51 @@ TEST(StarsTest, FileGivesTheSoundAndNoneIsSilent)
     EXPECT_EQ(stars.m_nSound, 0x1234) << "the low 16 bits";
     BufferStream shortFile(Bytes{0x01, 0x00, 0x00});
     EXPECT_EQ(stars.LoadFromRaw(&shortFile), ERR_FAILED);
+}
 
-    stars.m_nSound = 0xFFFF;
-    stars.PlaySound(); // no audio module, no sound table: nothing to reach
-    stars.m_nSound = 3;
-    stars.PlaySound();
+// The stars register their own sound at a level's entry and play it when a star is found; the
+// hint's entry beside it is another.
+TEST(StarsTest, TheStarsRegisterAndPlayTheirOwnSound)
+{
+    constexpr uint16_t STAR = 3, HINT = 2;
+    struct Case {
+        const char* name;
+        uint16_t sound;
+        bool world;
+        float volume;
+        std::vector<std::string> registered;
+        bool heard;
+    } cases[] = {
+        {"its own entry", STAR, true, 1.0f, {"add 3"}, true},
+        {"no sound", 0xFFFF, true, 1.0f, {}, false},
+        {"silence", STAR, true, 0.0f, {"add 3"}, false},
+        {"no world to reach the table through", STAR, false, 1.0f, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelTestWorld world;
+        world.Game().m_fSoundVolume = c.volume;
+        CRecordingAudioEngine audio(world.Data());
+        RecordingHudWorld hud;
+        for (int i = 0; i < 4; ++i) {
+            auto* sound = static_cast<CRecordingSound*>(audio.CreateSound(0, 0));
+            sound->m_bLoaded = true;
+            hud.m_table.push_back(sound);
+        }
+        CStars stars(world.Data(), c.world ? &hud : nullptr);
+        stars.m_nSound = c.sound;
+        stars.LoadSound();
+        EXPECT_EQ(hud.m_calls, c.registered);
+        stars.PlaySound();
+        for (uint16_t i = 0; i < 4; ++i) {
+            const auto* sound = static_cast<CRecordingSound*>(hud.m_table[i]);
+            EXPECT_EQ(sound->m_bPlaying, c.heard && i == STAR) << "entry " << i;
+            EXPECT_EQ(sound->m_calls.plays, c.heard && i == STAR ? 1 : 0) << "entry " << i;
+        }
+        EXPECT_FALSE(hud.m_table[HINT]->IsPlaying());
+        for (CSound* sound : hud.m_table)
+            audio.DestroySound(sound);
+    }
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
 #include "core/MemoryParameterFile.h"
+#include "core/WideString.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
 #include "tests/game/levels/HudFixture.h"
@@ -90,16 +94,26 @@ TEST_F(ToolbarTest, BandNamesAreReadFromTheEndAndNeedTwoPositiveSides)
         }
     }
 
-    // A bar picture without its size fails the load.
-    const std::string text = std::string("[TOOLBAR]\r\nTOOLBAR_TEXTURE_FILE_NAME = textures/toolbar.png\r\n") +
-                             std::string(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize);
-    CMemoryParameterFile params(text.data(), text.size());
-    CParameterReader* before = m_world.Data()->m_pGameParams;
-    m_world.Data()->m_pGameParams = &params;
-    CToolbar other(m_world.Data());
-    EXPECT_EQ(other.Load(), ERR_FAILED);
-    EXPECT_EQ(other.Unload(), 0);
-    m_world.Data()->m_pGameParams = before;
+    // A bar picture without its size, or with one not of the form, fails the load with a line
+    // naming it.
+    StrCopyW(m_world.Data()->m_szLogPath, MAX_PATH_CHARS, m_world.Folder().WindowsPath("game.log").c_str());
+    for (const std::string name : {"textures/toolbar.png", "textures.1024x45/toolbar.1024x45junk.png"}) {
+        SCOPED_TRACE(name);
+        const std::string text = "[TOOLBAR]\r\nTOOLBAR_TEXTURE_FILE_NAME = " + name + "\r\n" +
+                                 std::string(GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize);
+        CMemoryParameterFile params(text.data(), text.size());
+        CParameterReader* before = m_world.Data()->m_pGameParams;
+        m_world.Data()->m_pGameParams = &params;
+        CToolbar other(m_world.Data());
+        EXPECT_EQ(other.Load(), ERR_FAILED);
+        EXPECT_EQ(other.Unload(), 0);
+        m_world.Data()->m_pGameParams = before;
+        std::ifstream file(m_world.Folder().Path() / "game.log");
+        std::stringstream log;
+        log << file.rdbuf();
+        EXPECT_NE(log.str().find("# CToolbar::Load \"" + name + "\" invalid file format"), std::string::npos)
+            << log.str();
+    }
 }
 
 TEST_F(ToolbarTest, ANameOfSeveralObjectsCountsDownAndTheItemsAfterItSlideBack)
@@ -155,6 +169,44 @@ TEST_F(ToolbarTest, ANameOfSeveralObjectsCountsDownAndTheItemsAfterItSlideBack)
     EXPECT_TRUE(m_toolbar.RemoveItem(RING, true));
     EXPECT_EQ(m_toolbar.m_nItemCount, 0);
     EXPECT_FALSE(m_toolbar.RemoveItem(RING, true)) << "a name not listed";
+}
+
+// While a name fades out, the names after it slide into its place a step a frame: no jump on the
+// fade's first frame, where its separator could be taken at once, nor when it is gone.
+TEST_F(ToolbarTest, TheNamesAfterALeavingOneSlideIntoItsPlaceWithoutAJump)
+{
+    m_toolbar.m_nMaxVisible = 4;
+    m_toolbar.AddItem(COIN, false);
+    m_toolbar.AddItem(RING, false);
+    m_toolbar.Update();
+    const float start = m_toolbar.m_fTextStartX, separator = m_toolbar.m_fTextSeparatorX;
+    const float coin = Item(0).m_vExtent.x;
+    ASSERT_GT(separator, 0.0f);
+    // Where the ring is drawn: after the coin while the coin is listed, less its offset.
+    const auto ringCentre = [&] {
+        const size_t ring = m_toolbar.m_listItems.size() - 1;
+        const float x = ring ? start + coin + separator : start;
+        return x + Item(ring).m_vExtent.x / 2.0f - Item(ring).m_fOffsetX;
+    };
+    EXPECT_FALSE(m_toolbar.RemoveItem(COIN, true));
+    const float step = m_toolbar.m_fFadeOutSpeed * (coin + separator);
+    float before = ringCentre();
+    int fadeFrames = 0;
+    for (int frame = 0; frame < 200 && m_toolbar.m_nItemCount == 2; ++frame) {
+        const bool fading = Item(0).m_nItemState == TOOLBAR_ITEM_FADE_OUT;
+        m_toolbar.Update();
+        const float now = ringCentre();
+        EXPECT_LE(std::abs(now - before), step * 1.001f) << "frame " << frame;
+        before = now;
+        if (fading && m_toolbar.m_nItemCount == 2 && ++fadeFrames == 1) {
+            EXPECT_FLOAT_EQ(Item(1).m_fOffsetX, (1.0f - Item(0).m_fValue) * (coin + separator))
+                << "the first fade-out frame";
+            EXPECT_LT(Item(1).m_fOffsetX, separator);
+        }
+    }
+    EXPECT_GT(fadeFrames, 1);
+    ASSERT_EQ(m_toolbar.m_nItemCount, 1);
+    EXPECT_EQ(Item(0).m_fOffsetX, 0.0f) << "gone, the coin leaves the ring in its place";
 }
 
 TEST_F(ToolbarTest, OnlyTheItemsThatFitAreShownAndCountedAndOneAloneIsCentred)

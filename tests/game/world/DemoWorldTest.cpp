@@ -6,17 +6,21 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/PakEntryStream.h"
 #include "core/Random.h"
 #include "game/levels/Hint.h"
+#include "game/levels/Stars.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/RawHeader.h"
+#include "game/world/SoundEntry.h"
 #include "platform/win32/WinTime.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/RecordingAudioEngine.h"
 #include "tools/datakit/ConstructionWriter.h"
 #include "tools/datakit/ProfileFileWriter.h"
 #include "tools/datakit/RawHeaderWriter.h"
@@ -265,6 +269,38 @@ TEST(DemoWorldTest, TheToolbarAndTheHintLoadWithTheWorld)
     EXPECT_EQ(world.m_pHint->m_fChargeTotal, 90.0f * 30.0f);
     EXPECT_EQ(world.NewGame(MODE_NORMAL), 0);
     EXPECT_EQ(world.m_pToolbar->m_nItemCount, 0);
+}
+
+// The stars sound a tone of their own, which no other user of the level registers: the level's
+// entry registers it beside the hint's, so that a star found is heard.
+TEST(DemoWorldTest, TheStarsOwnSoundIsRegisteredAtTheLevelsEntryAndHeard)
+{
+    DemoWorld demo;
+    demo.UseRecordingAudio();
+    const std::set<std::u16string> music = CRecordingAudioEngine::s_startFiles;
+    CRecordingAudioEngine::s_startFiles.insert(u"Data_full_Win32\\sounds/hint.wav");
+    CRecordingAudioEngine::s_startFiles.insert(u"Data_full_Win32\\sounds/star.wav");
+    const RESULT loaded = demo.Load();
+    CRecordingAudioEngine::s_startFiles = music;
+    ASSERT_EQ(loaded, 0) << Utf16ToUtf8(demo.LastError());
+    CHiddenObjectsWorld& world = demo.World();
+    GameData& gd = world.m_GameData;
+    ASSERT_NE(world.m_pStars, nullptr);
+    const uint16_t star = world.m_pStars->m_nSound;
+    ASSERT_LT(star, gd.m_nSoundCount);
+    EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[star]), u"sounds/star.wav");
+    EXPECT_NE(star, world.m_pHint->m_nSound);
+
+    gd.m_fSoundVolume = 1.0f;
+    ASSERT_EQ(world.NewGame(MODE_NORMAL), 0);
+    world.EnterLevel(0);
+    ASSERT_EQ(world.m_nCurrentLevel, 0);
+    auto& sound = *static_cast<CRecordingSound*>(gd.m_pSounds[star].m_pSound);
+    EXPECT_NE(gd.m_pSounds[star].m_nState, SOUND_STATE_UNLOADED);
+    EXPECT_TRUE(sound.m_bLoaded);
+    world.m_pStars->PlaySound();
+    EXPECT_EQ(sound.m_calls.plays, 1);
+    EXPECT_TRUE(sound.IsPlaying());
 }
 
 // Each language's strings name the five games the demo shows, and give each its detail text.

@@ -62,9 +62,10 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
     EXPECT_EQ(m_player.View(), 0);
 }
 
-// A game saved in the study, its level records then damaged in the file: a record the level
-// cannot hold fails Continue and leaves the file as it was; a current star beyond the stars
-// kept loads as none.
+// A game saved in the study, its level records or its requested view then damaged in the file:
+// a record the level cannot hold, or a view the study does not have (though the game has that
+// many), fails Continue and leaves the file as it was; a current star beyond the stars kept
+// loads as none.
 TEST_F(HiddenObjectsPlayTest, ADamagedLevelRecordFailsContinueAndTheFileStaysWhole)
 {
     StartStory();
@@ -101,7 +102,11 @@ TEST_F(HiddenObjectsPlayTest, ADamagedLevelRecordFailsContinueAndTheFileStaysWho
         int bytes;
         bool continues;
     };
+    // The requested view follows the record and the level times.
+    const size_t requestedViewAt = 53 + 6 * size_t{world.m_nLevelCount};
+    ASSERT_LT(static_cast<uint32_t>(study.m_nViewCount), world.m_GameData.m_nParamCount);
     const Case cases[] = {
+        {"a requested view past the study's", requestedViewAt, static_cast<uint32_t>(study.m_nViewCount), 4, false},
         {"2^31 messages", messagesAt, 0x80000000u, 4, false},
         {"one view more", viewsAt, static_cast<uint32_t>(study.m_nViewCount) + 1, 4, false},
         {"the current star past the count", starAt, study.m_nStarCount, 2, true},

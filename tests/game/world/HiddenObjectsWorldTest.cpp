@@ -15,6 +15,7 @@
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/game/world/FakeRenderer.h"
+#include "tests/support/TestInstanceNames.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ protected:
     void SetUp() override
     {
         ResetWindowingState();
+        UseTestInstanceNames();
         SetHeadlessWindows(true, 1280, 1024);
         g_renderer = FakeRendererState{};
         g_received.clear();

@@ -7,14 +7,21 @@
 #include <vector>
 
 #include "engine/d3d8/3DEngineDX81.h"
+#include "engine/render/3DContainer.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DTextContainer.h"
 #include "engine/render/3DTexture.h"
+#include "engine/render/RenderConstants.h"
 #include "game/levels/ScreenLayeredLabels.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/game/world/StudyPlay.h"
 #include "tests/support/ScriptedPlayer.h"
+#include "ui/screens/DialogItem.h"
+#include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/text/SymbolTable.h"
 
 namespace {
 
@@ -80,6 +87,58 @@ TEST(LanguageChangeTest, TheMenuBehindTheDialogAndTheTitleFollowTheLanguageChose
         EXPECT_FALSE(Shows(pictures, c.otherSign));
         EXPECT_EQ(player.Title(), c.title);
     }
+}
+
+// The text a menu dialog row shows, as the program's own characters.
+std::u16string RowText(CHiddenObjectsWorld& world, int32_t item)
+{
+    CMenuDialog* dialog = world.m_pMenuDialog;
+    C3DContainer* row = dialog && dialog->m_pDialogContainer
+                            ? dialog->m_pDialogContainer->FindById(static_cast<uint32_t>(item))
+                            : nullptr;
+    for (const PointerListNode* n = row ? row->m_listChildren.Head() : nullptr; n; n = n->m_pNext) {
+        auto* child = reinterpret_cast<C3DContainer*>(n->m_nValue);
+        if (child->GetType() != CONTAINER_TEXT)
+            continue;
+        std::u16string text = static_cast<C3DTextContainer*>(child)->GetText();
+        if (world.m_GameData.m_nFontType == FONT_TYPE_CHARSET)
+            UnmapSymbols(text.data(), world.m_pWorldData);
+        return text;
+    }
+    return u"(no row " + Utf8ToUtf16(std::to_string(item)) + u")";
+}
+
+// Chosen in the options' list of languages: the options dialog the player comes back to, and the
+// sign behind it, read in the new language from the first frame after the load.
+TEST(LanguageChangeTest, TheOptionsReturnedToReadInTheLanguageChosen)
+{
+    StudyPlay play;
+    ASSERT_NO_FATAL_FAILURE(play.Begin());
+    ScriptedPlayer& player = play.m_player;
+    CHiddenObjectsWorld& world = player.World();
+    ASSERT_TRUE(player.ClickItem(ITEM_OPTIONS));
+    player.Frame();
+    ASSERT_TRUE(player.ClickItem(ITEM_LANGUAGES));
+    player.Frame();
+    ASSERT_EQ(player.Dialog(), DIALOG_LANGUAGES);
+    ASSERT_TRUE(player.ClickItem(ITEM_LANGUAGE_1 + LANGUAGE_FR));
+    player.Frame();
+    ASSERT_EQ(player.Dialog(), DIALOG_OPTIONS);
+    EXPECT_EQ(RowText(world, ITEM_LANGUAGES), u"Languages") << "until the language is loaded";
+    ASSERT_TRUE(player.RunTo(STATE_LANGUAGE));
+    while (world.m_GameData.m_nLanguage != LANGUAGE_FR && player.State() == STATE_LANGUAGE)
+        ASSERT_TRUE(player.Frame());
+    ASSERT_EQ(world.m_GameData.m_nLanguage, LANGUAGE_FR);
+    ASSERT_TRUE(player.Frame());
+    EXPECT_EQ(player.State(), STATE_MENU);
+    EXPECT_EQ(player.Dialog(), DIALOG_OPTIONS);
+    const struct {
+        int32_t item;
+        const char16_t* text;
+    } rows[] = {{ITEM_MUSIC, u"Musique"}, {ITEM_SOUND, u"Sons"}, {ITEM_LANGUAGES, u"Langues"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(RowText(world, row.item), row.text) << row.item;
+    EXPECT_TRUE(Shows(IntroMenuPictures(world), u"textures/menu_sign.fr.png")) << "the sign behind the dialog";
 }
 
 // Labels that open and count their closes and opens.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/StreamFields.h"
+#include "game/levels/Level.h"
 #include "platform/win32/WinTime.h"
 #include "tests/game/world/SaveFolderFixture.h"
 #include "tools/datakit/ProfileFileReader.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr uint32_t kLevels = 2;
 constexpr uint32_t kTooltips = 1;
 constexpr uint32_t kElements = 300;
-constexpr uint32_t kViews = 4;
+constexpr uint32_t kViews = 4; // two in each level
 constexpr int32_t kStrings = 10;
 
 // A started game of this construction, every field away from a fresh record's.
@@ -40,7 +41,7 @@ ProfileFile StartedGame()
     file.levelTimes = {{1800.0f, 60, 0}, {3.0f, 0, 0}};
     file.currentLevel = 1;
     file.requestedLevel = 0;
-    file.requestedView = 3;
+    file.requestedView = 1;
     file.abuseTimer = 12.5f;
     file.abuseClicks = 2;
     file.zoom = 1.5f;
@@ -78,12 +79,27 @@ void ExpectRecord(const ProgressRecord& record, const ProfileFile& file)
         EXPECT_TRUE(SameTime(record.m_pLevelTimes[i], file.levelTimes[i])) << i;
 }
 
+// A level of two views that keeps nothing in a profile, so that the files hold no world parts.
+class ViewsOnlyLevel : public CLevel {
+public:
+    ViewsOnlyLevel(WorldData* worldData, int32_t index) : CLevel(worldData, index)
+    {
+        m_nViewCount = kViews / kLevels;
+        m_bSaveState = 0;
+    }
+    RESULT SaveCurrent(CStream*) override { return 0; }
+    RESULT LoadCurrent(CStream*, int32_t) override { return 0; }
+};
+
 class ProfileFileTest : public SaveFolderTest {
 protected:
     // A world of the construction, its records as Load leaves them without any profile file.
     std::unique_ptr<CHiddenObjectsWorld> NewGameWorld()
     {
         auto world = NewWorld();
+        world->m_ppLevels = new CLevel*[kLevels];
+        for (uint32_t i = 0; i < kLevels; ++i)
+            world->m_ppLevels[i] = new ViewsOnlyLevel(world->m_pWorldData, static_cast<int32_t>(i));
         world->m_nLevelCount = kLevels;
         world->m_nTooltipCount = kTooltips;
         world->m_GameData.m_nElementCount = kElements;
@@ -226,6 +242,9 @@ TEST_F(ProfileFileTest, WorldFieldsAreTakenOnlyWhenAllAreSound)
         {"current level -2", [](ProfileFile& f) { f.currentLevel = -2; }, false},
         {"requested level past the count", [](ProfileFile& f) { f.requestedLevel = 7; }, false},
         {"view past every view", [](ProfileFile& f) { f.requestedView = kViews; }, false},
+        {"a view of the game beyond its level's", [](ProfileFile& f) { f.requestedView = 2; }, false},
+        {"a view without a level", [](ProfileFile& f) { f.currentLevel = -1; }, false},
+        {"view -2", [](ProfileFile& f) { f.requestedView = -2; }, false},
         {"zoom 0", [](ProfileFile& f) { f.zoom = 0.0f; }, false},
         {"zoom NaN", [](ProfileFile& f) { f.zoom = std::nanf(""); }, false},
         {"zoom infinite", [](ProfileFile& f) { f.zoom = INFINITY; }, false},

@@ -73,16 +73,16 @@ TEST_F(ScriptedPlayerTest, PointerKeysAndTypingTakeTheShellsRoadAndAFrameEndsThe
 
     // Return's character is the layer's translation of the key; typed text comes as it is.
     m_player.Key(VK_RETURN);
-    EXPECT_EQ(wd->m_wLastChar, u'\r');
+    EXPECT_EQ(std::u16string(wd->m_awTyped, wd->m_nTypedCount), u"\r");
     EXPECT_EQ(wd->m_nKeyUpCount, 1) << "the key-up reaches the framework";
     EXPECT_EQ(wd->m_nKeyDownCount, 0) << "the key-down does not";
-    m_player.Type(u"ж");
-    EXPECT_EQ(wd->m_wLastChar, u'ж');
+    m_player.Type(u"жZ");
+    EXPECT_EQ(std::u16string(wd->m_awTyped, wd->m_nTypedCount), u"\rжZ");
 
     ASSERT_TRUE(m_player.Frame());
     EXPECT_EQ(wd->m_abMouseReleased[0], 0);
     EXPECT_EQ(wd->m_nKeyUpCount, 0);
-    EXPECT_EQ(wd->m_wLastChar, 0);
+    EXPECT_EQ(wd->m_nTypedCount, 0);
 
     // The world asks the program to end, as leaving the game for a web page does.
     PostQuitMessage(0);

@@ -443,10 +443,28 @@ TEST(StatesTest, ALevelRequestThatNamesNoLevelChangesNothing)
     world.GoToLevel(-1);
     EXPECT_EQ(world.m_nRequestedLevel, -1);
     EXPECT_EQ(t.Level(0).viewsLeft, 0);
+    // Nor for a view it does not have (it has one).
+    for (const int32_t view : {1, -1, -2}) {
+        SCOPED_TRACE(view);
+        world.GoToView(view);
+        EXPECT_EQ(world.m_nRequestedView, -1);
+        EXPECT_EQ(world.m_nRequestedLevel, -1);
+    }
     t.ClearTrace();
     for (int frame = 0; frame < 30; ++frame)
         t.Frame();
     EXPECT_TRUE(t.Trace().empty());
+
+    // Such a view in the request all the same is ignored at the entry: the game goes on in its view.
+    world.m_nRequestedView = 1;
+    world.GoToLevel(0);
+    t.ClearTrace();
+    for (int frame = 0; frame < 400 && (t.Trace().empty() || t.Trace().back() != STATE_PLAY); ++frame)
+        t.Frame();
+    EXPECT_EQ(t.Trace(), (std::vector<int32_t>{24, 28, 30}));
+    EXPECT_EQ(t.Level(0).m_nCurrentView, 0);
+    EXPECT_EQ(t.Level(0).starts, 1) << "resumed, not started again";
+    EXPECT_EQ(world.m_nRequestedView, -1);
 }
 
 // The credits wrap however far a drag took them, a coast that is not a number does not move

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,11 +39,14 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The raw request, sent to the listening address of this user and class.
+    // The raw request, sent to the listening address of this user, display and class.
     bool SendRaw(const char* data, size_t size, uid_t uid) const
     {
-        const std::string name =
-            "tarvimond." + std::to_string(uid) + "." + std::string(m_className.begin(), m_className.end());
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            display = std::getenv("WAYLAND_DISPLAY");
+        const std::string name = "tarvimond." + std::to_string(uid) + "." + (display ? display : "") + "." +
+                                 std::string(m_className.begin(), m_className.end());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());

@@ -6,16 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/DefaultSettingsTexts.h"
+#include "core/MemoryParameterFile.h"
 #include "core/ModuleRegistry.h"
 #include "core/WideString.h"
 #include "engine/network/NetworkEngine.h"
 #include "engine/render/3DContainer.h"
+#include "engine/render/3DObject.h"
 #include "engine/render/3DTextContainer.h"
 #include "platform/win32/WinMessage.h"
 #include "tests/support/RecordingAudioEngine.h"
@@ -78,10 +83,7 @@ protected:
     void SetUp() override
     {
         PakWriter pak;
-        for (const char* name : kDialogPictures)
-            AddPicture(pak, name, std::string(name).find("dlg_") != std::string::npos ? 16 : 64);
-        for (const char* name : kCreditsLogos)
-            AddPicture(pak, name, 128);
+        AddDialogPictures(pak);
         m_world.UseArchive(pak);
 
         GameData& gd = Game();
@@ -103,16 +105,22 @@ protected:
             strings.push_back(ItemText(i));
         m_strings = std::make_unique<TestStringTable>(gd, strings);
 
+        BufferStream body(MenuDialogWriter::BuildBody(DialogFile()));
+        ASSERT_EQ(m_dialog.LoadFromRaw(&body), 0);
+        ASSERT_EQ(m_dialog.Load(), 0);
+        m_menu.m_pClick = &m_click;
+    }
+
+    // Every item shows its own string; click sound 0.
+    static MenuDialogFile DialogFile()
+    {
         MenuDialogFile file;
         for (int32_t i = 0; i < DIALOG_ITEM_COUNT; ++i)
             file.itemStrings[static_cast<size_t>(i)] = i;
         file.clickSound = 0;
         file.textBorder = 6.0f;
         file.buttonBorder = 5.0f;
-        BufferStream body(MenuDialogWriter::BuildBody(file));
-        ASSERT_EQ(m_dialog.LoadFromRaw(&body), 0);
-        ASSERT_EQ(m_dialog.Load(), 0);
-        m_menu.m_pClick = &m_click;
+        return file;
     }
 
     void TearDown() override
@@ -130,6 +138,14 @@ protected:
     {
         pak.Add(name, std::string_view("p"));
         Engine().m_fakePictures[Utf8ToUtf16(name)] = {side, side, 32};
+    }
+    // The frames, atlases and logos under the compiled-in names.
+    void AddDialogPictures(PakWriter& pak)
+    {
+        for (const char* name : kDialogPictures)
+            AddPicture(pak, name, std::string(name).find("dlg_") != std::string::npos ? 16 : 64);
+        for (const char* name : kCreditsLogos)
+            AddPicture(pak, name, 128);
     }
 
     CRecordingEngine& Engine() { return m_world.Engine(); }
@@ -166,12 +182,76 @@ protected:
         wd->m_abMouseReleased[0] = 0;
         return true;
     }
-    // One frame of the dialog in which the unit was typed.
-    void Type(char16_t unit)
+    // One frame of the dialog in which the units were typed.
+    void Type(std::u16string_view units)
     {
-        Data()->m_wLastChar = unit;
+        WorldData* wd = Data();
+        ASSERT_LE(units.size(), static_cast<size_t>(TYPED_CHARS));
+        std::copy(units.begin(), units.end(), wd->m_awTyped);
+        wd->m_nTypedCount = static_cast<uint8_t>(units.size());
         m_dialog.Render();
-        Data()->m_wLastChar = 0;
+        wd->m_nTypedCount = 0;
+    }
+    void Type(char16_t unit) { Type(std::u16string_view(&unit, 1)); }
+    // Where the renderer drew the cells of a slider row, left to right: the middles of their
+    // quads on the screen.
+    std::vector<CVector2> DrawnSliderCells(uint32_t item)
+    {
+        CRecordingEngine& engine = Engine();
+        engine.m_bKeepVertices = true;
+        engine.m_draws.clear();
+        Data()->m_abMouseDown[0] = 0;
+        m_dialog.Update();
+        m_dialog.Render();
+        engine.m_bKeepVertices = false;
+        C3DContainer* row = Element(item);
+        if (!row)
+            return {};
+        CVector3 rowAt;
+        row->GetPosition(&rowAt);
+        float extents[4];
+        row->GetExtents(extents);
+        CMathHelper math;
+        std::vector<CVector2> cells;
+        for (const RecordedDraw& draw : engine.m_draws) {
+            if (draw.textures[0] != m_dialog.m_pTexSlider || draw.vertices.empty())
+                continue;
+            float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+            for (const RecordedVertex& vertex : draw.vertices) {
+                CVector3 at;
+                math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
+                box[0] = std::min(box[0], at.x);
+                box[1] = std::min(box[1], at.y);
+                box[2] = std::max(box[2], at.x);
+                box[3] = std::max(box[3], at.y);
+            }
+            const CVector2 middle((box[0] + box[2]) / 2.0f, (box[1] + box[3]) / 2.0f);
+            if (middle.y > rowAt.y - extents[1] && middle.y < rowAt.y + extents[3])
+                cells.push_back(middle);
+        }
+        std::sort(cells.begin(), cells.end(), [](const CVector2& a, const CVector2& b) { return a.x < b.x; });
+        return cells;
+    }
+    // A frame of the dialog with the left button pressed at the point and held, or let go again
+    // within the frame.
+    void Press(const CVector2& at, bool released = false)
+    {
+        WorldData* wd = Data();
+        wd->m_abMouseDown[0] = released ? 0 : 1;
+        wd->m_abMousePressed[0] = 1;
+        wd->m_abMouseReleased[0] = released ? 1 : 0;
+        wd->m_vMouseDown = wd->m_vMouse = at;
+        m_dialog.Update();
+        m_dialog.Render();
+        wd->m_abMousePressed[0] = wd->m_abMouseReleased[0] = 0;
+    }
+    // Cells 1 to 10 of a slider row, '#' for the lit ones (cell 0 always is).
+    std::string LitCells(uint32_t item) const
+    {
+        std::string cells;
+        for (uint32_t k = 1; k < 11; ++k)
+            cells += Element(item * 1000 + 107 + k)->GetColor() == 0xFFFFFFFFu ? '#' : '.';
+        return cells;
     }
     int Clicks() const { return m_click.m_calls.plays; }
 
@@ -670,7 +750,8 @@ TEST_F(MenuDialogTest, TypedTextGoesIntoTheFieldAndIsCommittedOnReturn)
     };
     const std::u16string thirtyFive(35, u'a');
     const Case cases[] = {
-        {"a name refuses 9 and Z", DIALOG_NAME, u"A9Zb", u"Ab", u"Ab_", DIALOG_NAME},
+        {"a name takes 9 and Z, not what is outside its set", DIALOG_NAME, u"A9Z%b~\u0416", u"A9Zb", u"A9Zb_",
+         DIALOG_NAME},
         {"a name stops at twelve", DIALOG_NAME, u"abcdefghijklmn", u"abcdefghijkl", u"abcdefghijkl_", DIALOG_NAME},
         {"backspace and delete", DIALOG_NAME, u"abc\b\x7f", u"a", u"a_", DIALOG_NAME},
         {"backspace on nothing", DIALOG_NAME, u"\b", u"", u"_", DIALOG_NAME},
@@ -719,6 +800,38 @@ TEST_F(MenuDialogTest, TypedTextGoesIntoTheFieldAndIsCommittedOnReturn)
     }
 }
 
+// A frame takes every character typed in it, in order; Return commits what came before it, and
+// what came after it reaches no field.
+TEST_F(MenuDialogTest, AFrameTakesEveryCharacterTypedInIt)
+{
+    struct Case {
+        const char* name;
+        int32_t dialog;
+        std::u16string frame; // typed before one frame
+        std::u16string input; // m_wszInput after it
+        int32_t after;        // the dialog then
+        std::u16string login = {};
+    };
+    const Case cases[] = {
+        {"twelve at once", DIALOG_NAME, u"abcdefghijkl", u"abcdefghijkl", DIALOG_NAME},
+        {"a backspace among them", DIALOG_NAME, u"ab\bc\x7f\bd", u"d", DIALOG_NAME},
+        {"refused ones are skipped", DIALOG_LOGIN, u"a b-c", u"abc", DIALOG_LOGIN},
+        {"nothing after Return", DIALOG_LOGIN, u"ann\rpw", u"", DIALOG_PASSWORD, u"ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData saved = Game();
+        m_dialog.ShowDialog(c.dialog);
+        Type(c.frame);
+        EXPECT_EQ(m_dialog.m_nDialog, c.after);
+        EXPECT_EQ(std::u16string(m_dialog.m_wszInput), c.input);
+        ASSERT_NE(m_dialog.m_pInputElement, nullptr);
+        EXPECT_EQ(std::u16string(m_dialog.m_pInputElement->GetText()), c.input + u"_");
+        EXPECT_EQ(std::u16string(Game().m_wszLogin), c.login);
+        Game() = saved;
+    }
+}
+
 // With the charset font the field holds the font's codes, and what is stored is the text again.
 TEST_F(MenuDialogTest, TypedTextOfTheCharsetFontIsStoredAsText)
 {
@@ -754,40 +867,52 @@ TEST_F(MenuDialogTest, ThePlaceholderIsCutToTheRoomBetweenTheButtons)
     EXPECT_EQ(std::u16string(out).size(), 60u);
 }
 
+// Held, or a click whose press and release both came within the frame.
+TEST_F(MenuDialogTest, APressOnSliderCellKGivesK)
+{
+    WithAudio();
+    m_dialog.ShowDialog(DIALOG_OPTIONS);
+    for (const bool click : {false, true})
+        for (const uint32_t item : {ITEM_MUSIC, ITEM_SOUND}) {
+            const std::vector<CVector2> cells = DrawnSliderCells(item);
+            ASSERT_EQ(cells.size(), 11u) << item;
+            for (int k = 0; k < 11; ++k) {
+                SCOPED_TRACE(testing::Message() << (click ? "clicked " : "held ") << item << " cell " << k);
+                Game().m_fMusicVolume = Game().m_fSoundVolume = 1.0f;
+                Press(cells[static_cast<size_t>(k)], click);
+                EXPECT_FLOAT_EQ(item == ITEM_MUSIC ? Game().m_fMusicVolume : Game().m_fSoundVolume, 0.1f * k);
+                EXPECT_EQ(LitCells(item), std::string(static_cast<size_t>(k), '#') + std::string(10 - k, '.'));
+            }
+        }
+    Data()->m_abMouseDown[0] = 0;
+}
+
 TEST_F(MenuDialogTest, TheSlidersFollowThePointerAndTheSoundOneClicks)
 {
     WithAudio();
     m_dialog.ShowDialog(DIALOG_OPTIONS);
-    C3DContainer* row = Element(ITEM_SOUND);
-    ASSERT_NE(row, nullptr);
-    float bounds[4];
-    row->GetChildrenBounds(bounds, CONTAINER_OBJECT);
-    // The bounds of the cells, a cell and a half wider on each side.
-    const float left = bounds[0] - 10.0f, right = bounds[2] + 10.0f;
-    const auto lit = [&] {
-        std::string cells;
-        for (int k = 1; k < 11; ++k)
-            cells += Element(static_cast<uint32_t>(40107 + k))->GetColor() == 0xFFFFFFFFu ? '#' : '.';
-        return cells;
-    };
-    EXPECT_EQ(lit(), "##########") << "at the volume of 1";
+    const std::vector<CVector2> cells = DrawnSliderCells(ITEM_SOUND);
+    ASSERT_EQ(cells.size(), 11u);
+    const float step = cells[1].x - cells[0].x;
+    EXPECT_EQ(LitCells(ITEM_SOUND), "##########") << "at the volume of 1";
     struct Case {
-        float share; // of the way from left to right
+        int cell;
+        float steps; // from its middle
         float volume;
         const char* cells;
         int plays; // of the test sound, so far
     };
     const Case cases[] = {
-        {0.5f, 0.5f, "#####.....", 1},   {0.52f, 0.5f, "#####.....", 1}, {0.6f, 0.6f, "######....", 2},
-        {0.62f, 0.6f, "######....", 2},  {0.02f, 0.0f, "..........", 2}, {-0.5f, 0.0f, "..........", 2},
-        {0.999f, 1.0f, "##########", 3}, {1.5f, 1.0f, "##########", 3},
+        {5, 0.0f, 0.5f, "#####.....", 1},    {5, 0.45f, 0.5f, "#####.....", 1}, {6, -0.45f, 0.6f, "######....", 2},
+        {6, 0.3f, 0.6f, "######....", 2},    {0, 0.0f, 0.0f, "..........", 2},  {0, -3.0f, 0.0f, "..........", 2},
+        {10, -0.45f, 1.0f, "##########", 3}, {10, 3.0f, 1.0f, "##########", 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.share);
-        Data()->m_vMouse = CVector2(left + c.share * (right - left), 0.0f);
+        SCOPED_TRACE(testing::Message() << "cell " << c.cell << " + " << c.steps);
+        Data()->m_vMouse = CVector2(cells[static_cast<size_t>(c.cell)].x + c.steps * step, cells[0].y);
         EXPECT_FLOAT_EQ(m_dialog.UpdateSlider(ITEM_SOUND), c.volume);
         EXPECT_FLOAT_EQ(Game().m_fSoundVolume, c.volume);
-        EXPECT_EQ(lit(), c.cells);
+        EXPECT_EQ(LitCells(ITEM_SOUND), c.cells);
         EXPECT_EQ(m_click.m_calls.plays, c.plays) << "played after a change of more than 0.075, never at 0";
     }
     EXPECT_FLOAT_EQ(m_click.m_fVolume, 1.0f);
@@ -795,15 +920,15 @@ TEST_F(MenuDialogTest, TheSlidersFollowThePointerAndTheSoundOneClicks)
     // Dragged in Render: the press and the pointer on the same slider's row.
     m_menu.m_log.clear();
     WorldData* wd = Data();
-    const CVector3 music = PositionOf(ITEM_MUSIC);
-    wd->m_abMouseDown[0] = 1;
-    wd->m_vMouseDown = CVector2(music.x, music.y);
-    wd->m_vMouse = CVector2(music.x - 1.0f, music.y);
+    const std::vector<CVector2> music = DrawnSliderCells(ITEM_MUSIC);
+    ASSERT_EQ(music.size(), 11u);
+    Press(music[5]);
+    wd->m_vMouse.x -= 1.0f;
     m_dialog.Render();
-    EXPECT_NEAR(Game().m_fMusicVolume, 0.5f, 0.11f);
-    EXPECT_EQ(m_menu.m_log, (std::vector<std::string>{"ApplyMusicVolume"}));
+    EXPECT_FLOAT_EQ(Game().m_fMusicVolume, 0.5f);
+    EXPECT_EQ(m_menu.m_log, (std::vector<std::string>{"ApplyMusicVolume", "ApplyMusicVolume"}));
     Game().m_fMusicVolume = 1.0f;
-    wd->m_vMouse = CVector2(music.x, PositionOf(ITEM_SOUND).y);
+    wd->m_vMouse = cells[5];
     m_dialog.Render();
     EXPECT_EQ(Game().m_fMusicVolume, 1.0f) << "the pointer went to the other slider";
     wd->m_abMouseDown[0] = 0;
@@ -895,6 +1020,51 @@ TEST_F(MenuDialogTest, TheFileMustHoldEveryItemAndItsWholeBody)
 }
 
 // A click sound beyond the sound table is none: nothing registered, nothing played.
+// The platform logo's quad takes its size from the logo's name; a name without a size, or one
+// whose size is not of the "name.WidthxHeight.ext" form, gives a quad of no size.
+TEST_F(MenuDialogTest, ThePlatformLogoIsTheSizeItsNameGivesOrNone)
+{
+    const struct {
+        const char* name;
+        float halfWidth, halfHeight;
+    } cases[] = {
+        {"textures.Desktop/logo.windows.128x96.png", 64.0f, 48.0f},
+        {"textures.Desktop/logo.png", 0.0f, 0.0f},
+        {"textures.128x96/logo.png", 0.0f, 0.0f},
+        {"textures.Desktop/logo.128x96junk.png", 0.0f, 0.0f},
+        {"textures.Desktop/logo.99999999999x96.png", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PakWriter pak;
+        AddDialogPictures(pak);
+        AddPicture(pak, c.name, 64);
+        m_world.UseArchive(pak);
+        const SettingsText defaults = GetGameDefaultsText();
+        const std::string text = std::string("[MORE_GAMES]\r\nPLATFORM_TEXTURE_FILE_NAME_WIN32 = ") + c.name + "\r\n" +
+                                 std::string(defaults.m_pData, defaults.m_nSize);
+        CMemoryParameterFile params(text.data(), text.size());
+        CParameterReader* before = Data()->m_pGameParams;
+        Data()->m_pGameParams = &params;
+        CMenuDialog dialog(Data(), &m_menu);
+        BufferStream body(MenuDialogWriter::BuildBody(DialogFile()));
+        ASSERT_EQ(dialog.LoadFromRaw(&body), 0);
+        EXPECT_EQ(dialog.Load(), 0);
+        EXPECT_EQ(dialog.m_vPlatformHalf.x, c.halfWidth);
+        EXPECT_EQ(dialog.m_vPlatformHalf.y, c.halfHeight);
+        if (C3DObject* mesh = dialog.m_pButtonMesh) {
+            CVector3 corner;
+            mesh->Lock();
+            mesh->GetVertexPosition(&corner, 4 * 29 + 3);
+            mesh->Finalize(false);
+            EXPECT_EQ(corner.x, c.halfWidth);
+            EXPECT_EQ(corner.y, c.halfHeight);
+        }
+        EXPECT_EQ(dialog.Unload(), 0);
+        Data()->m_pGameParams = before;
+    }
+}
+
 TEST_F(MenuDialogTest, TheClickSoundIsRegisteredAndPlayedOnlyWhenItExists)
 {
     WithAudio();

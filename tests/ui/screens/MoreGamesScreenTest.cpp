@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/PackedParameterFile.h"
 #include "core/WideString.h"
 #include "engine/render/3DContainer.h"
+#include "engine/render/3DObject.h"
 #include "platform/win32/WideChar.h"
 #include "tests/support/TestFont.h"
 #include "tests/ui/screens/MenuWorldDouble.h"
@@ -38,6 +42,8 @@ struct Entry {
     bool enabled = true;
     std::string appName;
     std::string url = "https://example.org/game";
+    // The atlas cell as the settings give it; empty: the next cell in order.
+    std::string column, row;
 };
 
 class MoreGamesScreenTest : public ::testing::Test {
@@ -86,8 +92,8 @@ protected:
         std::vector<std::u16string> strings;
         for (size_t i = 0; i < entries.size(); ++i) {
             const std::string n = std::to_string(i + 1);
-            game.Key("MORE_GAMES_" + n + "_ROW", std::to_string(i % 4));
-            game.Key("MORE_GAMES_" + n + "_LINE", std::to_string(i / 4 % 8));
+            game.Key("MORE_GAMES_" + n + "_ROW", entries[i].column.empty() ? std::to_string(i % 4) : entries[i].column);
+            game.Key("MORE_GAMES_" + n + "_LINE", entries[i].row.empty() ? std::to_string(i / 4 % 8) : entries[i].row);
             game.Key("MORE_GAMES_" + n + "_APP_NAME", entries[i].appName.empty() ? "Game" + n : entries[i].appName);
             moreGames.Key("MORE_GAMES_" + n + "_ENABLE", entries[i].enabled ? "1" : "0");
             moreGames.Key("MORE_GAMES_" + n + "_URL", entries[i].url);
@@ -255,6 +261,41 @@ TEST_F(MoreGamesScreenTest, PagesAndEntriesAreBounded)
         wd->m_wRealHeight = 768;
         m_menu.dialog.m_vNavClose.y = 696.0f;
     }
+}
+
+// An entry whose cell lies outside the atlas's columns and rows names no picture: it gets no tile,
+// and the log names it. A number past 32 bits reads as the largest one, the last an overflow away.
+TEST_F(MoreGamesScreenTest, AnEntryWhoseCellIsOutsideTheAtlasIsDisabled)
+{
+    std::vector<Entry> entries = Entries(7);
+    entries[1].column = "4";
+    entries[2].row = "8";
+    entries[3].column = "-1";
+    entries[4].row = "99999999999";
+    entries[5].column = "2147483647";
+    entries[6].column = "3";
+    entries[6].row = "7";
+    StrCopyW(m_world.Data()->m_szLogPath, MAX_PATH_CHARS, m_world.Folder().WindowsPath("game.log").c_str());
+    ASSERT_EQ(Load(entries), 0);
+    EXPECT_EQ(Pages(), (std::vector<std::vector<uint32_t>>{{0, 6}}));
+    for (int32_t i = 1; i <= 5; ++i)
+        EXPECT_EQ(m_screen->m_pEntries[static_cast<size_t>(i)].m_bEnabled, 0) << "entry " << i;
+    // The last cell of the atlas is still one.
+    C3DObject* mesh = m_screen->m_pTileMesh;
+    mesh->Lock();
+    float uv[2];
+    mesh->GetVertexUV0(uv, 4 * 6 + 3);
+    mesh->Finalize(false);
+    EXPECT_FLOAT_EQ(uv[0], 1.0f);
+    EXPECT_FLOAT_EQ(uv[1], 1.0f);
+
+    std::ifstream file(m_world.Folder().Path() / "game.log");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string log = text.str();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    EXPECT_NE(log.find("entry 2 disabled: cell 4, 0 is not in the 4 x 8 atlas"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 5 disabled: cell 0, 2147483647 is not in the 4 x 8 atlas"), std::string::npos) << log;
 }
 
 TEST_F(MoreGamesScreenTest, CaptionsAreCutAndOnlyWebAddressesCount)

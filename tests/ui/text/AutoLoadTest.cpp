@@ -263,7 +263,21 @@ TEST(TextureSizeFromName, TheSizeBeforeTheExtension)
     const Case cases[] = {
         {u"button.64x32.png", 64, 32}, {u"menu/nav.128x16.tga", 128, 16}, {u"button.png", -1, -1},
         {u"a.b", -1, -1},              {u"x.10x20.y.png", -1, -1},        {u"noextension", -1, -1},
-        {u"", -1, -1},                 {u"a.64.png", -1, -1},             {u"b.-3x7.png", -3, 7},
+        {u"", -1, -1},                 {u"a.64.png", -1, -1},             {u"b.-3x7.png", -1, -1},
+        // Only the last path segment holds the size, whichever separator comes before it.
+        {u"textures.64x32/toolbar.png", -1, -1},       {u"textures.64x32\\toolbar.png", -1, -1},
+        {u"textures.8x8/toolbar.1024x45.png", 1024, 45}, {u"a.1x1\\b.2x3.png", 2, 3},
+        // Exactly digits 'x' digits: nothing after the numbers, no spaces, signs or capital X.
+        {u"toolbar.64x32junk.png", -1, -1}, {u"toolbar. 64x 32.png", -1, -1}, {u"toolbar.64x32 .png", -1, -1},
+        {u"toolbar.+64x32.png", -1, -1},    {u"toolbar.64X32.png", -1, -1},   {u"toolbar.64x32x8.png", -1, -1},
+        {u"toolbar.64x.png", -1, -1},       {u"toolbar.x32.png", -1, -1},     {u"toolbar.064x032.png", 64, 32},
+        // Each side 1 to 65535; a number past 32 bits is refused, never overflowed.
+        {u"toolbar.65535x65535.png", 65535, 65535}, {u"toolbar.65536x45.png", -1, -1},
+        {u"toolbar.0x45.png", -1, -1},              {u"toolbar.99999999999x45.png", -1, -1},
+        {u"toolbar.45x4294967360.png", -1, -1},
+        // ASCII only: characters whose low byte is a dot or a digit are neither.
+        {u"toolbar\u012E64x32.png", -1, -1}, {u"toolbar.\u01364x32.png", -1, -1},
+        {u"toolbar.\u0666\u0664x32.png", -1, -1}, {u"t\u00F6\u00F6lbar.64x32.png", 64, 32},
     };
     // clang-format on
     for (const Case& c : cases) {
