@@ -105,9 +105,10 @@ Picture Hills()
     });
 }
 
-// A wooden board with rounded corners, the title and a subtitle, in the middle of a picture it
-// leaves clear around it, so that the menu shows the picture pixel for pixel at the board's size;
-// the French one carries a ribbon in the French colours along its foot.
+// An enamel plate with a silver rim, the title and a subtitle, in the middle of a picture it
+// leaves clear around it, so that the menu shows the picture pixel for pixel at the plate's size;
+// the French one carries a ribbon in the French colours along its foot. Night blue, silver and
+// white: none of their blends takes the golden or the grey rim of the dialog's rows.
 bool Sign(const char* face, const std::u32string& title, const std::u32string& subtitle, bool french, Picture& sign,
           std::string& error)
 {
@@ -118,17 +119,16 @@ bool Sign(const char* face, const std::u32string& title, const std::u32string& s
         const float outside = std::hypot(fx - cx, fy - cy) - R;
         const float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
         const bool border = outside > -BORDER;
-        // A broad grain: a capture of the screen shifted by half a pixel stays within a step of it.
-        const float grain = 0.5f + 0.5f * std::sin(fy * 0.2f + 3.0f * std::sin(fx * 0.02f));
-        const Rgb color = border ? Rgb{170, 120, 60} : Mix({96, 56, 26}, {126, 76, 36}, grain);
+        // A broad sheen: a capture of the screen shifted by half a pixel stays within a step of it.
+        const float sheen = std::clamp((fy - Y0) / (Y1 - Y0) + 0.15f * std::sin(fx * 0.02f), 0.0f, 1.0f);
+        const Rgb color = border ? Rgb{205, 210, 225} : Mix({44, 58, 118}, {22, 30, 74}, sheen);
         return c == 3 ? static_cast<uint8_t>(std::lround(alpha * 255)) : color[c];
     });
     TextBand name, line;
     if (!SetText(face, title, 54, name, error) || !SetText(face, subtitle, 26, line, error))
         return false;
-    // One ink for both: its blends with the wood never take the golden rim of the dialog's rows.
-    Stamp(sign, name, 256, 104, {250, 232, 190});
-    Stamp(sign, line, 256, 162, {250, 232, 190});
+    Stamp(sign, name, 256, 104, {255, 250, 235});
+    Stamp(sign, line, 256, 162, {255, 250, 235});
     if (french) {
         const Rgb stripes[3] = {{0, 85, 164}, {255, 255, 255}, {239, 65, 53}};
         for (uint32_t y = 192; y < 207; ++y)
