@@ -1,5 +1,6 @@
 #include "core/Stream.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
@@ -80,11 +81,17 @@ CDiskFileStream::~CDiskFileStream()
 
 RESULT CDiskFileStream::Open()
 {
-    if (m_pFile || !m_szPath[0])
+    if (m_pFile)
         return ERR_FAILED;
+    m_nError = 0;
+    if (!m_szPath[0]) {
+        Fail(ENAMETOOLONG);
+        return ERR_FAILED;
+    }
     const bool read = (m_dwFlags & STREAM_READ) != 0;
     const bool write = (m_dwFlags & STREAM_WRITE) != 0;
     m_bWriteFailed = false;
+    errno = 0;
     if (read) {
         m_pFile = _wfopen(m_szPath, write ? u"r+b" : u"rb");
     } else if (write) {
@@ -92,9 +99,21 @@ RESULT CDiskFileStream::Open()
         m_pFile = _wfopen(m_strTempPath.c_str(), u"wb");
         if (!m_pFile)
             m_strTempPath.clear();
+    } else {
+        errno = EINVAL;
     }
+    if (!m_pFile)
+        Fail(errno);
     return m_pFile ? ERR_OK : ERR_FAILED;
 }
+
+void CDiskFileStream::Fail(int error)
+{
+    if (!m_nError)
+        m_nError = error ? error : EIO;
+}
+
+const char* CDiskFileStream::ErrorText() const { return m_nError ? std::strerror(m_nError) : ""; }
 
 void CDiskFileStream::DiscardTemporary()
 {
@@ -115,8 +134,10 @@ RESULT CDiskFileStream::Close()
     }
     // The save goes in place only when every byte reached the disk, and stays there once its
     // folder has been flushed.
+    errno = 0;
     bool good = !m_bWriteFailed && fflush(m_pFile) == 0 && !ferror(m_pFile) && fsync(fileno(m_pFile)) == 0;
     if (!good) {
+        Fail(errno);
         DiscardTemporary();
         return ERR_FAILED;
     }
@@ -124,8 +145,10 @@ RESULT CDiskFileStream::Close()
     m_pFile = nullptr;
     if (good)
         good = MoveFileExW(m_strTempPath.c_str(), m_szPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!good)
+    if (!good) {
+        Fail(errno);
         _wremove(m_strTempPath.c_str());
+    }
     m_strTempPath.clear();
     return good ? ERR_OK : ERR_FAILED;
 }
@@ -170,15 +193,20 @@ bool CDiskFileStream::Write(const void* pBuffer, size_t dwSize, size_t dwCount)
         return false;
     if (dwSize == 0 || dwCount == 0)
         return true;
+    errno = 0;
     bool ok = pBuffer && !TooMany(dwSize, dwCount, SIZE_MAX);
+    if (!ok)
+        errno = EINVAL;
     if (ok) {
         if ((m_dwFlags & STREAM_SWAP_ON_WRITE) && (dwSize == 2 || dwSize == 4))
             ok = WriteSwapped(static_cast<const uint8_t*>(pBuffer), dwSize, dwCount);
         else
             ok = fwrite(pBuffer, dwSize, dwCount, m_pFile) == dwCount;
     }
-    if (!ok)
+    if (!ok) {
+        Fail(errno);
         m_bWriteFailed = true;
+    }
     return ok;
 }
 

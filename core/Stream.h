@@ -65,13 +65,19 @@ public:
     int64_t Tell() override;
     // From the position to the end of the file; 0 when none is open for reading.
     uint64_t Remaining() override;
+    // The system's words for the first open, write, flush, sync or rename that failed; "" while
+    // none has.
+    const char* ErrorText() const;
 
     char16_t m_szPath[MAX_PATH_CHARS] = {};
     FILE* m_pFile = nullptr;
+    int m_nError = 0; // the errno of that failure
 
 private:
     bool WriteSwapped(const uint8_t* pBytes, size_t dwSize, size_t dwCount);
     void DiscardTemporary();
+    // Keeps the first reason: the later failures follow from it.
+    void Fail(int error);
 
     std::u16string m_strTempPath; // set while a save is being written
     bool m_bWriteFailed = false;

@@ -26,6 +26,13 @@ namespace {
 // The world's log lines are kept in the code but not written.
 constexpr bool LOG_WORLD = false;
 
+// Wiped, not only emptied: what was typed (a password too) is not kept past its frame.
+void ForgetTyped(WorldData* wd)
+{
+    std::memset(wd->m_awTyped, 0, sizeof(wd->m_awTyped));
+    wd->m_nTypedCount = 0;
+}
+
 constexpr std::array<uint8_t, 256> MakeKeyTable()
 {
     std::array<uint8_t, 256> t{};
@@ -456,6 +463,8 @@ RESULT CWorld::Unload()
     wd->m_pMathHelper = nullptr;
 
     FreeModuleRegistry(wd);
+    // What came after the last frame goes too, before the block is freed.
+    ForgetTyped(wd);
     return 0;
 }
 
@@ -595,9 +604,7 @@ RESULT CWorld::FrameStep()
     wd->m_nKeyUpCount = 0;
     std::memset(wd->m_abKeyPressed, 0, sizeof(wd->m_abKeyPressed));
     wd->m_nKeyDownCount = 0;
-    // Wiped, not only emptied: what was typed (a password too) is not kept past its frame.
-    std::memset(wd->m_awTyped, 0, sizeof(wd->m_awTyped));
-    wd->m_nTypedCount = 0;
+    ForgetTyped(wd);
     std::memset(wd->m_abMouseReleased, 0, sizeof(wd->m_abMouseReleased));
     std::memset(wd->m_abMousePressed, 0, sizeof(wd->m_abMousePressed));
     return 0;

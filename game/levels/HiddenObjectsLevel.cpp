@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Log.h"
 #include "core/ProgressRecord.h"
 #include "core/Random.h"
 #include "core/StreamFields.h"
@@ -35,6 +36,8 @@ constexpr int32_t OBJECT_TYPE_CO = 2; // collection objects feed the tooltips
 constexpr int32_t OBJECT_TYPE_FX = 5;
 constexpr uint32_t FADES = ELEMENT_FADE_IN | ELEMENT_FADE_OUT;
 constexpr float QUIZ_FADE_SPEED = 0.1f;
+// Draws of a name to strike before the next one not struck is taken.
+constexpr int SHUFFLE_STRIKE_TRIES = 64;
 
 constexpr uint32_t COLLISION_OTHER = 0xFF808080u;
 constexpr uint32_t COLLISION_UNLISTED = 0xFFC8C800u;
@@ -305,12 +308,13 @@ void CHiddenObjectsLevel::FillToolbar(const CHiddenObjectsView& view, int32_t ph
         const uint32_t limit =
             gd && gd->m_bDeveloper ? count : static_cast<uint32_t>(std::max(view.m_nMaxToolbarIds, 1));
         std::vector<bool> struck(count, false);
-        for (uint32_t left = count; left > limit;) {
-            const uint32_t idx = RandomIndex(m_pWorldData, count);
-            if (struck[idx])
-                continue;
+        for (uint32_t left = count; left > limit; --left) {
+            // A generator that repeats itself must not hold the frame: after a bounded number of
+            // draws the next name not struck yet goes.
+            uint32_t idx = RandomIndex(m_pWorldData, count);
+            for (int tries = 1; struck[idx]; ++tries)
+                idx = tries < SHUFFLE_STRIKE_TRIES ? RandomIndex(m_pWorldData, count) : (idx + 1) % count;
             struck[idx] = true;
-            --left;
         }
         // Slots held, by slot number; the limit may exceed the ids, so only taken slots are kept.
         std::map<uint32_t, uint32_t> slots;
@@ -638,8 +642,13 @@ RESULT CHiddenObjectsLevel::OnClick(float x, float y)
             for (uint32_t t = 0; world->m_ppTooltips && t < world->m_nTooltipCount; ++t)
                 if (world->m_ppTooltips[t])
                     world->m_ppTooltips[t]->Trigger(m_nIndex, static_cast<int32_t>(k));
-        if (toolbar && toolbar->RemoveItem(e.m_nLabel, !view->m_bNoToolbar) && m_nPhase < PHASE_RECORDS)
-            PlaySound(view->m_anAllFoundSounds[m_nPhase], false);
+        if (toolbar) {
+            // With the toolbar's animation the last names may still be leaving: the phase is
+            // found all the same.
+            const bool emptied = toolbar->RemoveItem(e.m_nLabel, !view->m_bNoToolbar);
+            if ((emptied || !toolbar->HasNamesToFind()) && m_nPhase < PHASE_RECORDS)
+                PlaySound(view->m_anAllFoundSounds[m_nPhase], false);
+        }
         return 0;
     }
     return ERR_FAILED;
@@ -693,7 +702,14 @@ void CHiddenObjectsLevel::StartTimer(int32_t extraSeconds)
         return;
     const int64_t total =
         static_cast<int64_t>(extraSeconds) + static_cast<int64_t>(n) * gd->m_anSecondsPerObject[m_nPhase];
-    world->m_pTimer->Start(static_cast<uint32_t>(std::clamp<int64_t>(total, 0, INT32_MAX)));
+    if (total <= 0) {
+        // A start at 0 would time out on the first frame, and the view would restart for ever.
+        Log(m_pWorldData->m_szLogPath, true,
+            u"# level %d, view %d, phase %d: %d extra seconds and %d objects leave no time, the timer stays stopped\n",
+            m_nIndex, m_nCurrentView, m_nPhase, extraSeconds, n);
+        return;
+    }
+    world->m_pTimer->Start(static_cast<uint32_t>(std::min<int64_t>(total, INT32_MAX)));
 }
 
 bool CHiddenObjectsLevel::OnTimeOut()

@@ -195,4 +195,6 @@ protected:
     void RenderDebugLabels();
     // Whether the quiz of the current view has a question and at least one answer.
     bool HasQuiz();
+    // The tutorial's menubar page: the four buttons, each with its line of the page beside it.
+    void RenderMenubarRows();
 };

@@ -1,23 +1,17 @@
-// The hidden-object level's quiz (the phase that may close a view: a question, up to four answers,
-// the chosen one confirmed with the dialog's next button) and its ten-step first-time tutorial.
+// The hidden-object level's quiz: the phase that may close a view, a question and up to four
+// answers, the chosen one confirmed with the dialog's next button.
 #include <algorithm>
 
 #include "core/GameData.h"
-#include "core/ProgressRecord.h"
 #include "core/Random.h"
+#include "core/WideString.h"
 #include "core/WorldData.h"
 #include "game/levels/HiddenObjectsLevel.h"
-#include "game/levels/Hint.h"
-#include "game/levels/ScreenLayeredTimer.h"
-#include "game/levels/ScreenLayeredTooltip.h"
-#include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "ui/screens/MenuDialog.h"
-#include "ui/screens/PopupText.h"
 #include "ui/screens/TpxBackground.h"
-#include "ui/screens/TpxScreenshot.h"
-#include "ui/text/AutoLoad.h"
 #include "ui/text/StringTable.h"
+#include "ui/text/SymbolTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -29,37 +23,14 @@ constexpr int SLOT_TWO_COLUMNS_X[QUIZ_ANSWERS] = {-1, 1, -1, 1};
 constexpr float SLOT_TWO_COLUMNS_Y[QUIZ_ANSWERS] = {0.421875f, 0.296875f, 0.671875f, 0.546875f};
 constexpr float QUESTION_Y = 0.0625f;
 
-constexpr int32_t TUTORIAL_STEPS = 10;
-// The tutorial text put into the popup at steps 2 to 10.
-constexpr int32_t STEP_TEXTS[TUTORIAL_STEPS + 1] = {-1, -1, 4, 8, 10, 12, 13, 14, 15, 16, 17};
-constexpr int32_t TUTORIAL_FIRST_TEXT = 2;
-constexpr int32_t TUTORIAL_BAR_TEXT = 3;
-constexpr int32_t TUTORIAL_TIMER_SECONDS = 99;
-constexpr int MENUBAR_ROWS = 4;
-
-// Copies a string into the scratch buffer with its '|' turned into line feeds, cut to fit.
-void CopyWithBreaks(char16_t* scratch, size_t capacity, const char16_t* source)
+// Copies a string into the scratch buffer with its line-break symbols turned into line feeds, cut
+// to fit.
+void CopyWithBreaks(char16_t* scratch, size_t capacity, const char16_t* source, char16_t lineBreak)
 {
     size_t n = 0;
     for (; source && source[n] && n + 1 < capacity; ++n)
-        scratch[n] = source[n] == u'|' ? u'\n' : source[n];
+        scratch[n] = source[n] == lineBreak ? u'\n' : source[n];
     scratch[n] = 0;
-}
-
-// The n-th line of a page (lines end at line feeds) into out.
-void PageLine(const char16_t* page, int line, char16_t* out, size_t capacity)
-{
-    size_t o = 0;
-    for (int l = 0; page && *page; ++page) {
-        if (*page == u'\n') {
-            if (l++ == line)
-                break;
-            continue;
-        }
-        if (l == line && o + 1 < capacity)
-            out[o++] = *page;
-    }
-    out[o] = 0;
 }
 
 } // namespace
@@ -83,15 +54,18 @@ void CHiddenObjectsLevel::SetupQuiz()
     if (!view || !gd)
         return;
     CVorelFont* font = gd->m_pFont;
+    // The symbol table's entries: with the charset font the strings hold font codes.
+    const char16_t lineBreak = gd->m_aSymbols[SYMBOL_LINE_BREAK];
     const auto wrap = [&](int32_t string, char16_t* out, int32_t width) {
-        CopyWithBreaks(wd->m_szScratch, std::size(wd->m_szScratch), GetStringFromTable(string, STRING_TABLE_MAIN, wd));
+        CopyWithBreaks(wd->m_szScratch, std::size(wd->m_szScratch), GetStringFromTable(string, STRING_TABLE_MAIN, wd),
+                       lineBreak);
         if (!font) {
-            CopyWithBreaks(out, QUIZ_TEXT_CHARS, wd->m_szScratch);
+            StrCopyW(out, QUIZ_TEXT_CHARS, wd->m_szScratch);
             return;
         }
         font->WrapText(gd->m_vGameFontSize.x, gd->m_vGameFontSize.y, wd->m_szScratch, out, QUIZ_TEXT_CHARS,
-                       static_cast<float>(static_cast<uint16_t>(width)), u' ', gd->m_aNoBreakAfter,
-                       gd->m_aNoBreakBefore, false);
+                       static_cast<float>(static_cast<uint16_t>(width)), gd->m_aSymbols[SYMBOL_BREAK],
+                       gd->m_aNoBreakAfter, gd->m_aNoBreakBefore, false);
     };
     const int32_t w = wd->m_wRealWidth;
     wrap(view->m_nQuizQuestion, gd->m_wszQuizQuestion, w - gd->m_nQuizzQuestionBorder);
@@ -195,122 +169,4 @@ RESULT CHiddenObjectsLevel::OnQuizAnswer()
     CheckTooltipsDone();
     PlaySound(branch.m_nSound, false);
     return 0;
-}
-
-// ---- the tutorial ----
-
-void CHiddenObjectsLevel::StartTutorial()
-{
-    GameData* gd = m_pWorldData->m_pGameData;
-    if (!gd)
-        return;
-    gd->m_nTutorialStep = 1;
-    CHiddenObjectsWorld* world = World();
-    if (CPopupText* popup = world ? world->m_pPopupTextTuto : nullptr) {
-        popup->SetText(gd->m_anTutorialTexts[TUTORIAL_FIRST_TEXT], STRING_TABLE_MAIN);
-        popup->OnTextNext();
-    }
-}
-
-RESULT CHiddenObjectsLevel::NextTutorialStep()
-{
-    GameData* gd = m_pWorldData->m_pGameData;
-    if (!gd)
-        return ERR_FAILED;
-    int32_t& step = gd->m_nTutorialStep;
-    if (step == 4 && !gd->m_bTooltipTutorial)
-        step = 5;
-    if (step == 5 && gd->m_nMode != MODE_TIMED)
-        step = 6;
-    if (step == 9 && IsArrowsPhase())
-        step = 10;
-    if (step > TUTORIAL_STEPS || step < 0)
-        return ERR_FAILED;
-    CHiddenObjectsWorld* world = World();
-    if (step >= 2) {
-        if (CPopupText* popup = world ? world->m_pPopupTextTuto : nullptr) {
-            popup->SetText(gd->m_anTutorialTexts[STEP_TEXTS[step]], STRING_TABLE_MAIN);
-            popup->OnTextNext();
-        }
-    }
-    return 0;
-}
-
-void CHiddenObjectsLevel::RenderTutorial()
-{
-    WorldData* wd = m_pWorldData;
-    GameData* gd = wd->m_pGameData;
-    CHiddenObjectsWorld* world = World();
-    if (!gd || !world)
-        return;
-    const int32_t step = gd->m_nTutorialStep;
-    const float W = wd->m_wRealWidth;
-    const float H = wd->m_wRealHeight;
-    CToolbar* toolbar = world->m_pToolbar;
-    CHint* hint = world->m_pHint;
-    switch (step) {
-    case 2:
-        if (toolbar) {
-            toolbar->RenderBar();
-            toolbar->RenderString(gd->m_anTutorialTexts[TUTORIAL_BAR_TEXT]);
-        }
-        break;
-    case 3: {
-        if (toolbar)
-            toolbar->RenderMenubar();
-        if (hint)
-            hint->RenderTimer(0.0f);
-        const float button = world->m_pMenuDialog ? 2.0f * world->m_pMenuDialog->m_fNormalHalf : 0.0f;
-        CPopupText* popup = world->m_pPopupTextTuto;
-        CVorelFont* font = gd->m_pFont;
-        for (int row = 0; row < MENUBAR_ROWS; ++row) {
-            const float x = W / 4.0f;
-            const float y = H * 0.2f * static_cast<float>(row + 1);
-            if (toolbar)
-                toolbar->RenderButton(row, x, y);
-            if (!font || !popup || !popup->m_pPage)
-                continue;
-            char16_t line[POPUP_TEXT_CHARS];
-            PageLine(popup->m_pPage, row, line, std::size(line));
-            if (gd->m_nFontType == FONT_TYPE_CHARSET)
-                RemapTextSymbols(line, wd);
-            const CVector3 at(x + button, y + gd->m_vGameFontSize.y / 4.0f - button / 2.0f, 0.0f);
-            CVector3 end;
-            font->DrawText(&end, line, &at, 0, gd->m_nTextColor | 0xFF000000u, gd->m_vGameFontSize.x,
-                           gd->m_vGameFontSize.y, nullptr, nullptr, 0);
-        }
-        return;
-    }
-    case 4:
-        for (uint32_t t = 0; world->m_ppTooltips && t < world->m_nTooltipCount; ++t)
-            if (world->m_ppTooltips[t])
-                world->m_ppTooltips[t]->RenderContainer();
-        break;
-    case 5:
-        if (world->m_pTimer)
-            world->m_pTimer->RenderAt(TUTORIAL_TIMER_SECONDS, 255);
-        break;
-    case 6:
-        if (world->m_pScreenshot)
-            world->m_pScreenshot->RenderOpaque();
-        if (world->m_pBackground)
-            world->m_pBackground->RenderAbuse();
-        break;
-    case 7:
-        if (hint) {
-            hint->RenderTutorialTimers(0.2f * H);
-            hint->RenderTimer(0.0f);
-        }
-        break;
-    case 8:
-        if (hint)
-            hint->RenderTimer(0.2f * H);
-        break;
-    case 9:
-        RenderTutorialPage();
-        return;
-    default:
-        break;
-    }
-    RenderTutorialPopup();
 }

@@ -333,8 +333,14 @@ RESULT CHint::SaveState(CStream* stream)
 
 RESULT CHint::LoadState(CStream* stream, int32_t /*version*/)
 {
-    if (!stream || !ReadField(stream, m_fChargeTime) || !ReadField(stream, m_nHintCount))
+    float charge = 0.0f;
+    uint16_t count = 0;
+    if (!stream || !ReadField(stream, charge) || !ReadField(stream, count))
         return ERR_FAILED;
+    // A profile may hold anything: more hints than the most would make the next AddHints take
+    // the surplus away, and a charge that is no number, or beyond the total, never fills.
+    m_nHintCount = std::min(count, m_nHintMax);
+    m_fChargeTime = std::isfinite(charge) && charge >= 0.0f && charge <= m_fChargeTotal ? charge : 0.0f;
     UpdateCounterText();
     return 0;
 }

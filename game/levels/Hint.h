@@ -66,6 +66,8 @@ public:
     void RenderTutorialTimers(float y);
     void UpdateCounterText();
 
+    // The profile's part: the charge and the count. Read, the count is held to the most and a
+    // charge that is no number or lies outside 0 to the total is none.
     RESULT SaveState(CStream* stream);
     RESULT LoadState(CStream* stream, int32_t version);
 

@@ -911,19 +911,22 @@ void CLevel::RenderArrows()
     if (!mesh)
         return;
     const GameData* gd = m_pWorldData->m_pGameData;
-    mesh->SetMatrix(&gd->m_mtxScene);
     const uint32_t count = std::min(m_nElements, mesh->m_nGroups);
-    for (uint32_t i = 0; i < count; ++i) {
-        const CScreenElement& e = m_pElements[i];
-        if (e.m_nType != OBJECT_TYPE_AO)
-            continue;
-        if (IsFading(e.m_dwFlags, e.m_fAlpha)) {
-            mesh->SetColor(WHITE);
-            mesh->SetAlpha(AlphaByte(e.m_fAlpha));
-            mesh->RenderGroup(static_cast<int32_t>(i));
-        } else if (e.m_dwFlags & ELEMENT_SHOWN) {
-            mesh->SetColor(WHITE);
-            mesh->RenderGroup(static_cast<int32_t>(i));
+    // A pinned arrow stands on the screen, where the click's hit test looks for it.
+    for (const bool screen : {false, true}) {
+        mesh->SetMatrix(screen ? &gd->m_mtxFitOffset : &gd->m_mtxScene);
+        for (uint32_t i = 0; i < count; ++i) {
+            const CScreenElement& e = m_pElements[i];
+            if (e.m_nType != OBJECT_TYPE_AO || ((e.m_dwFlags & ELEMENT_SCREEN) != 0) != screen)
+                continue;
+            if (IsFading(e.m_dwFlags, e.m_fAlpha)) {
+                mesh->SetColor(WHITE);
+                mesh->SetAlpha(AlphaByte(e.m_fAlpha));
+                mesh->RenderGroup(static_cast<int32_t>(i));
+            } else if (e.m_dwFlags & ELEMENT_SHOWN) {
+                mesh->SetColor(WHITE);
+                mesh->RenderGroup(static_cast<int32_t>(i));
+            }
         }
     }
 }

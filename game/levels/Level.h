@@ -188,7 +188,8 @@ public:
     virtual void OnGameEnd();
     // One frame: 3 while something animates, else 0.
     virtual RESULT Move() { return 0; }
-    // The arrows of the exits, fading or shown.
+    // The arrows of the exits, fading or shown: through the scene, or the pinned ones on the
+    // screen as the fit places it.
     virtual void RenderArrows();
     // The hint button gave a hint: the star rule.
     virtual void UseHint();

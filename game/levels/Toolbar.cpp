@@ -1,5 +1,6 @@
 #include "game/levels/Toolbar.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/Format.h"
@@ -355,6 +356,11 @@ void CToolbar::Clear()
         DestroyItem(*item);
     m_listItems.clear();
     m_nItemCount = 0;
+}
+
+bool CToolbar::HasNamesToFind() const
+{
+    return std::any_of(m_listItems.begin(), m_listItems.end(), [](const auto& item) { return item->m_nCount > 0; });
 }
 
 bool CToolbar::IsItemShown(int32_t stringId) const

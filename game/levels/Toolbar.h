@@ -76,6 +76,8 @@ public:
     bool RemoveItem(int32_t stringId, bool animate);
     void Clear();
     bool IsItemShown(int32_t stringId) const;
+    // False once every item left is on its way out (or none is left).
+    bool HasNamesToFind() const;
     void HighlightItem(int32_t stringId);
     // Both texts of every item set from its count and string; every item measured again.
     void RefreshTexts();

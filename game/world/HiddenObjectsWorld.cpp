@@ -9,6 +9,7 @@
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
 #include "game/world/TpxMusicManager.h"
+#include "platform/protect/WinCrypt.h"
 #include "platform/wgl/WinGL.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinInput.h"
@@ -70,6 +71,8 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
 
 CHiddenObjectsWorld::~CHiddenObjectsWorld()
 {
+    SecureZeroMemory(m_GameData.m_wszPassword, sizeof m_GameData.m_wszPassword);
+    ForgetOlderPassword();
     DeleteGameObjects();
     ReleaseTextState();
     FreeProfileTables();

@@ -17,6 +17,7 @@
 #include "core/World.h"
 #include "game/levels/HudWorld.h"
 #include "game/world/MainWindowInfo.h"
+#include "game/world/OptionsFile.h"
 #include "game/world/ScreenState.h"
 #include "game/world/WebScoring.h"
 #include "platform/win32/WinTypes.h"
@@ -127,7 +128,7 @@ public:
     // ERR_FAILED when the popup has no text.
     RESULT ShowLevelIntroText();
     // The timed mode's countdown ran out: a shown timer fades out and a hidden-object level with
-    // items left replays its view.
+    // items left replays its view. Nothing happens while a level change waits.
     void OnTimeOut();
     // Requests a level (the current one is left for it), or a view of the current level; Move
     // starts the change once the screen is free. A level that does not exist, or a view the
@@ -323,12 +324,16 @@ public:
     // The one way the slot changes: a started game of the old slot is saved first, then no mode
     // is chosen. ERR_FAILED for a slot above 2.
     RESULT SetProfileSlot(uint8_t slot) override;
+    // The player's new score password, or none after a log-out: the next SaveOptions seals it or
+    // removes the sealed file.
+    void SetScorePassword(const char16_t* password) override;
     // A new game of mode in the current slot from the virgin profile, and a game continued from the
-    // current slot's file with its whole world state. A failed read chooses no mode.
+    // current slot's file with its whole world state. A started game of another mode is saved
+    // first (not by the developer); a failed read chooses no mode.
     RESULT NewGame(int32_t mode);
     RESULT ContinueGame(int32_t mode);
-    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped and
-    // given its best time (written at the next save point); then the outro, queued.
+    // The end of a game: unless skipRecord, the chosen game's record is finished, stamped, given
+    // its best time and saved (not by the developer); then the outro, queued.
     void GameEnd(bool skipRecord);
     // The virgin profile's times into the record of mode and slot (its flags, best time and
     // tutorial bytes stay), with the whole world state it starts from.
@@ -592,11 +597,39 @@ private:
     PopupFactoryFunc m_pfnPopupFactory = &CHiddenObjectsWorld::MakePopupText;
 
     RESULT ReadOptions(CStream& stream);
-    bool WriteOptions(CStream& stream);
-    // The password from its sealed save file; empty when there is none or it cannot be unsealed.
+    // The options file's fields; the password field holds the older form's units when asked,
+    // zeros otherwise.
+    bool WriteOptions(CStream& stream, bool olderPassword);
+    // The password from its sealed save file; empty, with one log line, when there is a file that
+    // cannot be read or unsealed (it is then kept as it is).
     void LoadSealedPassword();
-    // Seals the password into its save file, or removes the file for an empty password.
-    RESULT SaveSealedPassword();
+    void ReportSealedPassword(const char* reason);
+    // What the save folder keeps of the password, by where it came from: what was read stays; the
+    // older field's password is sealed, or stays in that field (keepOlderField); one the player set
+    // is sealed, and a cleared one or one that cannot be sealed takes the sealed file away. A seal
+    // that fails leaves one log line.
+    RESULT SaveSealedPassword(bool& keepOlderField);
+    RESULT WriteSealedPassword(const char16_t* path, const char16_t* password, const char* otherwise);
+    void ForgetOlderPassword();
+
+    // A save that failed: one line of its file and the system's reason, to the log and to
+    // standard error. The path of a save file, or false with that line; a stream that was
+    // written (and not given up) closed in place, or that line.
+    void ReportFailedSave(const char16_t* file, const char* reason);
+    bool SaveFilePathOrReport(const char16_t* name, char16_t (&path)[MAX_PATH_CHARS]);
+    RESULT FinishSave(CDiskFileStream& stream, bool written);
+
+    // Where the password in memory stands to what the save folder keeps of it.
+    enum class PasswordStore : uint8_t {
+        eKept,       // read from the sealed file, or not read at all: the save folder's stays
+        eOlderField, // read from the options file's older field (m_awOlderPassword)
+        eChanged,    // set or cleared by the player, or never read
+    };
+    PasswordStore m_ePasswordStore = PasswordStore::eChanged;
+    char16_t m_awOlderPassword[LOGIN_UNITS] = {};
+
+    // The mode becomes mode, a started game of another one saved first (not by the developer).
+    void LeaveMode(int32_t mode);
 
     // What the world's modules keep in a profile after the fixed fields, in this order: hint,
     // toolbar, timer, the tooltips and levels that save their state, then, with a current level,

@@ -407,6 +407,10 @@ void CHiddenObjectsWorld::OnTimeOut()
     CScreenLayeredTimer* timer = m_pTimer;
     if (!timer || (timer->m_nFadeState != FADE_SHOWN && timer->m_nFadeState != FADE_IN))
         return;
+    // The view's restart would replace the level or view the player is already on the way to;
+    // that entry starts the timer anew.
+    if (IsLevelChangePending())
+        return;
     timer->Stop();
     CLevel* level = LevelAt(m_nCurrentLevel);
     if (!m_pToolbar || m_pToolbar->m_nItemCount <= 0 || !level || level->m_nType != SCREEN_LEVEL_HIDDEN_OBJECTS)

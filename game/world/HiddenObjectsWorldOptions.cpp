@@ -1,14 +1,19 @@
-// The game world's save paths, options file and switch file.
+// The game world's save paths, options file and switch file, and the score password kept sealed
+// beside them.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/OptionsFile.h"
 #include "game/world/SaveFolder.h"
 #include "platform/protect/WinCrypt.h"
+#include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
 #include "ui/text/LanguageDescriptor.h"
 
@@ -19,6 +24,24 @@ float ClampVolume(float volume)
     if (!std::isfinite(volume))
         return 1.0f;
     return std::clamp(volume, 0.0f, 1.0f);
+}
+
+// Why the protected storage refused, from its last error.
+const char* UnsealReason(uint32_t error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return "its key file is missing or refused";
+    case ERROR_INVALID_DATA:
+        return "it does not open with the key";
+    default:
+        return "the protected storage failed";
+    }
+}
+
+const char* SealReason(uint32_t error)
+{
+    return error == ERROR_ACCESS_DENIED ? "its key file cannot be made or is refused" : "the protected storage failed";
 }
 
 } // namespace
@@ -50,6 +73,9 @@ RESULT CHiddenObjectsWorld::LoadOptions(int32_t language)
 {
     GameData& gd = m_GameData;
     InitPaths();
+    // Until the player sets or clears the password, what the save folder keeps of it stays.
+    ForgetOlderPassword();
+    m_ePasswordStore = PasswordStore::eKept;
     RESULT result = ERR_FAILED;
     char16_t path[MAX_PATH_CHARS];
     if (Succeeded(SaveFilePath(OPTIONS_FILE_NAME, false, path, MAX_PATH_CHARS))) {
@@ -110,7 +136,9 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
     if (!ReadUnits(&stream, password, LOGIN_UNITS))
         return ERR_FAILED;
     if (std::any_of(password, password + LOGIN_UNITS, [](char16_t unit) { return unit != 0; })) {
-        // The older form; the next save seals it and writes zeros here.
+        // The older form: the next save seals it and writes zeros here, or keeps the field.
+        std::copy(password, password + LOGIN_UNITS, m_awOlderPassword);
+        m_ePasswordStore = PasswordStore::eOlderField;
         InvertChars(password);
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
         SecureZeroMemory(password, sizeof password);
@@ -124,22 +152,31 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
 void CHiddenObjectsWorld::LoadSealedPassword()
 {
     GameData& gd = m_GameData;
-    gd.m_wszPassword[0] = 0;
+    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
     // The file has never had another name: nothing to move.
     char16_t path[MAX_PATH_CHARS];
     if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
         return;
     CDiskFileStream stream(STREAM_READ, path);
-    if (Failed(stream.Open()))
+    if (Failed(stream.Open())) {
+        if (stream.m_nError != ENOENT)
+            ReportSealedPassword("it cannot be read");
         return;
+    }
     const uint64_t size = stream.Remaining();
     std::vector<uint8_t> blob(size <= PASSWORD_FILE_LIMIT ? static_cast<size_t>(size) : 0);
     const bool read = !blob.empty() && stream.Read(blob.data(), 1, blob.size());
     stream.Close();
+    if (!read) {
+        ReportSealedPassword("it cannot be read");
+        return;
+    }
     DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
     DATA_BLOB out{};
-    if (!read || !CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+        ReportSealedPassword(UnsealReason(GetLastError()));
         return;
+    }
     // Only what a password field can hold: whole units, no zero unit, at most LOGIN_UNITS.
     const size_t units = out.cbData / 2;
     bool fits = out.cbData % 2 == 0 && units <= LOGIN_UNITS;
@@ -149,41 +186,74 @@ void CHiddenObjectsWorld::LoadSealedPassword()
         gd.m_wszPassword[i] = unit;
     }
     gd.m_wszPassword[fits ? units : 0] = 0;
-    if (!fits)
-        SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
     LocalFree(out.pbData);
+    if (!fits) {
+        SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+        ReportSealedPassword("it holds no password");
+    }
 }
 
-RESULT CHiddenObjectsWorld::SaveSealedPassword()
+void CHiddenObjectsWorld::ReportSealedPassword(const char* reason)
+{
+    Log(m_pWorldData->m_szLogPath, true, u"# The score password is not read and its sealed file is kept: %S\n", reason);
+}
+
+RESULT CHiddenObjectsWorld::SaveSealedPassword(bool& keepOlderField)
 {
     const GameData& gd = m_GameData;
+    keepOlderField = false;
+    if (m_ePasswordStore == PasswordStore::eKept)
+        return 0;
     char16_t path[MAX_PATH_CHARS];
-    if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
+    if (!SaveFilePathOrReport(PASSWORD_FILE_NAME, path)) {
+        keepOlderField = m_ePasswordStore == PasswordStore::eOlderField;
         return ERR_FAILED;
-    if (!gd.m_wszPassword[0]) {
-        CDiskFileStream existing(STREAM_READ, path);
-        if (Failed(existing.Open()))
-            return 0;
-        existing.Close();
-        return _wremove(path) == 0 ? 0 : ERR_FAILED;
     }
+    if (m_ePasswordStore == PasswordStore::eOlderField) {
+        // The older field's password moves into the sealed file; until it is there, it stays.
+        char16_t older[LOGIN_UNITS + 1] = {};
+        std::copy(m_awOlderPassword, m_awOlderPassword + LOGIN_UNITS, older);
+        InvertChars(older);
+        const RESULT result = WriteSealedPassword(path, older, "it stays in the options file's older field");
+        SecureZeroMemory(older, sizeof older);
+        keepOlderField = Failed(result);
+        return result;
+    }
+    // Set or cleared by the player: a sealed file of the password before belongs to no one now.
+    if (gd.m_wszPassword[0] && Succeeded(WriteSealedPassword(path, gd.m_wszPassword, "it is kept for this run only")))
+        return 0;
+    errno = 0;
+    if (_wremove(path) != 0 && errno != ENOENT) {
+        ReportFailedSave(path, std::strerror(errno));
+        return ERR_FAILED;
+    }
+    return gd.m_wszPassword[0] ? ERR_FAILED : 0;
+}
+
+RESULT CHiddenObjectsWorld::WriteSealedPassword(const char16_t* path, const char16_t* password, const char* otherwise)
+{
     uint8_t plain[2 * LOGIN_UNITS];
-    const size_t units = std::min(StrLenW(gd.m_wszPassword), LOGIN_UNITS);
+    const size_t units = std::min(StrLenW(password), LOGIN_UNITS);
     for (size_t i = 0; i < units; ++i) {
-        plain[2 * i] = static_cast<uint8_t>(gd.m_wszPassword[i] & 0xFF);
-        plain[2 * i + 1] = static_cast<uint8_t>(gd.m_wszPassword[i] >> 8);
+        plain[2 * i] = static_cast<uint8_t>(password[i] & 0xFF);
+        plain[2 * i + 1] = static_cast<uint8_t>(password[i] >> 8);
     }
     DATA_BLOB in{static_cast<DWORD>(2 * units), plain};
     DATA_BLOB out{};
     const bool sealed = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     SecureZeroMemory(plain, sizeof plain);
     // Without a seal nothing is written: the password is never kept in the clear.
-    if (!sealed)
+    if (!sealed) {
+        Log(m_pWorldData->m_szLogPath, true, u"# The score password could not be sealed (%S): %S\n",
+            SealReason(GetLastError()), otherwise);
         return ERR_FAILED;
+    }
     CDiskFileStream stream(STREAM_WRITE, path);
     RESULT result = ERR_FAILED;
-    if (Succeeded(stream.Open()) && stream.Write(out.pbData, 1, out.cbData))
-        result = stream.Close();
+    if (Failed(stream.Open()))
+        ReportFailedSave(path, stream.ErrorText());
+    else
+        result = FinishSave(stream, stream.Write(out.pbData, 1, out.cbData));
     LocalFree(out.pbData);
     return result;
 }
@@ -191,20 +261,62 @@ RESULT CHiddenObjectsWorld::SaveSealedPassword()
 RESULT CHiddenObjectsWorld::SaveOptions()
 {
     char16_t path[MAX_PATH_CHARS];
-    if (Failed(SaveFilePath(OPTIONS_FILE_NAME, true, path, MAX_PATH_CHARS)))
-        return 0;
-    CDiskFileStream stream(STREAM_WRITE, path);
-    if (Failed(stream.Open()))
-        return 0;
-    // A failed write leaves the stream unclosed, and its temporary file goes with it.
-    if (!WriteOptions(stream))
+    if (!SaveFilePathOrReport(OPTIONS_FILE_NAME, path))
         return ERR_FAILED;
-    const RESULT password = SaveSealedPassword();
-    const RESULT options = stream.Close();
-    return Failed(options) ? options : password;
+    bool keepOlderField = false;
+    const RESULT password = SaveSealedPassword(keepOlderField);
+    CDiskFileStream stream(STREAM_WRITE, path);
+    if (Failed(stream.Open())) {
+        ReportFailedSave(path, stream.ErrorText());
+        return ERR_FAILED;
+    }
+    if (Failed(FinishSave(stream, WriteOptions(stream, keepOlderField))))
+        return ERR_FAILED;
+    if (m_ePasswordStore == PasswordStore::eOlderField && !keepOlderField) {
+        // Sealed, and no longer in the options file.
+        ForgetOlderPassword();
+        m_ePasswordStore = PasswordStore::eKept;
+    }
+    return password;
 }
 
-bool CHiddenObjectsWorld::WriteOptions(CStream& stream)
+void CHiddenObjectsWorld::SetScorePassword(const char16_t* password)
+{
+    GameData& gd = m_GameData;
+    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    if (password)
+        StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
+    ForgetOlderPassword();
+    m_ePasswordStore = PasswordStore::eChanged;
+}
+
+void CHiddenObjectsWorld::ForgetOlderPassword() { SecureZeroMemory(m_awOlderPassword, sizeof m_awOlderPassword); }
+
+void CHiddenObjectsWorld::ReportFailedSave(const char16_t* file, const char* reason)
+{
+    Log(m_pWorldData->m_szLogPath, true, u"# Save failed! \"%s\" (%S)\n", file,
+        reason && reason[0] ? reason : "its data could not be written");
+}
+
+bool CHiddenObjectsWorld::SaveFilePathOrReport(const char16_t* name, char16_t (&path)[MAX_PATH_CHARS])
+{
+    errno = 0;
+    if (Succeeded(SaveFilePath(name, true, path, MAX_PATH_CHARS)))
+        return true;
+    ReportFailedSave(name, errno ? std::strerror(errno) : "no save folder");
+    return false;
+}
+
+RESULT CHiddenObjectsWorld::FinishSave(CDiskFileStream& stream, bool written)
+{
+    // A save not written whole is never closed: its temporary file goes with the stream.
+    if (written && Succeeded(stream.Close()))
+        return 0;
+    ReportFailedSave(stream.m_szPath, stream.ErrorText());
+    return ERR_FAILED;
+}
+
+bool CHiddenObjectsWorld::WriteOptions(CStream& stream, bool olderPassword)
 {
     const GameData& gd = m_GameData;
     const char16_t noPassword[LOGIN_UNITS] = {};
@@ -215,7 +327,8 @@ bool CHiddenObjectsWorld::WriteOptions(CStream& stream)
     for (const char16_t* name : gd.m_aProfileNames)
         ok = ok && Succeeded(WriteProfileName(name, &stream));
     return ok && WriteField(&stream, gd.m_bAccountRegistered) &&
-           WriteInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS) && WriteUnits(&stream, noPassword, LOGIN_UNITS) &&
+           WriteInvertedText(stream, gd.m_wszLogin, LOGIN_UNITS) &&
+           WriteUnits(&stream, olderPassword ? m_awOlderPassword : noPassword, LOGIN_UNITS) &&
            WriteInvertedText(stream, gd.m_wszEmail, EMAIL_UNITS);
 }
 

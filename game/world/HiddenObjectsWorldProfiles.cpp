@@ -25,14 +25,19 @@ constexpr uint16_t PROFILE_VERSION = 63;
 constexpr size_t PROFILE_FILE_NAME_CHARS = 64;
 const char16_t* const MODE_NAMES[MODE_COUNT] = {u"normal", u"timed"};
 
-// The path of the file of a mode and slot that has a record: "profile_%s_%s_%d.sav" in the save
-// folder. False when there is no such record or no save folder.
+// The name of the file of a mode and slot that has a record: "profile_%s_%s_%d.sav". False when
+// there is no such record.
+bool ProfileName(CHiddenObjectsWorld& world, int32_t mode, int32_t slot, char16_t (&name)[PROFILE_FILE_NAME_CHARS])
+{
+    return world.GetProfileRecord(mode, slot) &&
+           FormatPath(name, PROFILE_FILE_NAME_CHARS, u"profile_%s_%s_%d.sav", MODE_NAMES[mode], u"full", slot);
+}
+
+// Its path in the save folder; false without a record or a save folder.
 bool ProfilePath(CHiddenObjectsWorld& world, int32_t mode, int32_t slot, bool noMove, char16_t (&path)[MAX_PATH_CHARS])
 {
     char16_t name[PROFILE_FILE_NAME_CHARS];
-    return world.GetProfileRecord(mode, slot) &&
-           FormatPath(name, PROFILE_FILE_NAME_CHARS, u"profile_%s_%s_%d.sav", MODE_NAMES[mode], u"full", slot) &&
-           Succeeded(world.SaveFilePath(name, noMove, path, MAX_PATH_CHARS));
+    return ProfileName(world, mode, slot, name) && Succeeded(world.SaveFilePath(name, noMove, path, MAX_PATH_CHARS));
 }
 
 bool IsIndexOrNone(int32_t index, uint32_t count)
@@ -87,10 +92,19 @@ RESULT CHiddenObjectsWorld::SetProfileSlot(uint8_t slot)
     return 0;
 }
 
+void CHiddenObjectsWorld::LeaveMode(int32_t mode)
+{
+    GameData& gd = m_GameData;
+    // The world in memory is the old mode's game: saved with its record before the new one's is read.
+    if (gd.m_nMode != MODE_NONE && gd.m_nMode != mode && !gd.m_bDeveloper)
+        SaveStartedProfile();
+    gd.m_nMode = mode;
+}
+
 RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
 {
     GameData& gd = m_GameData;
-    gd.m_nMode = mode;
+    LeaveMode(mode);
     if (Failed(OnLoadVirginProfile(mode, gd.m_nProfile))) {
         // As for a failed continue: a world read in part is never saved over the player's game.
         gd.m_nMode = MODE_NONE;
@@ -105,7 +119,7 @@ RESULT CHiddenObjectsWorld::NewGame(int32_t mode)
 RESULT CHiddenObjectsWorld::ContinueGame(int32_t mode)
 {
     GameData& gd = m_GameData;
-    gd.m_nMode = mode;
+    LeaveMode(mode);
     if (Failed(LoadProfileFile(mode, gd.m_nProfile, true))) {
         // A world read in part is never saved over the player's file.
         gd.m_nMode = MODE_NONE;
@@ -122,6 +136,9 @@ void CHiddenObjectsWorld::GameEnd(bool skipRecord)
         record->m_bFinished = 1;
         StampProfileDate(record);
         UpdateBestTime(record);
+        // Written now: the game may never come to another save point of this record.
+        if (!m_GameData.m_bDeveloper)
+            SaveProfileFile(m_GameData.m_nMode, m_GameData.m_nProfile);
     }
     SetNextState(STATE_OUTRO_FADE, true);
 }
@@ -163,16 +180,16 @@ RESULT CHiddenObjectsWorld::LoadProfileFile(int32_t mode, int32_t slot, bool ful
 
 RESULT CHiddenObjectsWorld::SaveProfileFile(int32_t mode, int32_t slot)
 {
+    char16_t name[PROFILE_FILE_NAME_CHARS];
     char16_t path[MAX_PATH_CHARS];
-    if (!ProfilePath(*this, mode, slot, true, path))
+    if (!ProfileName(*this, mode, slot, name) || !SaveFilePathOrReport(name, path))
         return ERR_FAILED;
     CDiskFileStream stream(STREAM_WRITE, path);
-    if (Failed(stream.Open()))
+    if (Failed(stream.Open())) {
+        ReportFailedSave(path, stream.ErrorText());
         return ERR_FAILED;
-    // A save that fails leaves the stream unclosed, and its temporary file goes with it.
-    if (Failed(SaveProfile(&stream, GetProfileRecord(mode, slot))))
-        return ERR_FAILED;
-    return stream.Close();
+    }
+    return FinishSave(stream, Succeeded(SaveProfile(&stream, GetProfileRecord(mode, slot))));
 }
 
 RESULT CHiddenObjectsWorld::SaveProfileSlot(int32_t slot, int32_t mode)
@@ -196,8 +213,10 @@ void CHiddenObjectsWorld::ResetProfile(int32_t mode, int32_t slot, bool clearNam
     char16_t path[MAX_PATH_CHARS];
     if (ProfilePath(*this, mode, slot, false, path)) {
         CDiskFileStream stream(STREAM_WRITE, path);
-        if (Succeeded(stream.Open()))
-            stream.Close();
+        if (Failed(stream.Open()))
+            ReportFailedSave(path, stream.ErrorText());
+        else
+            FinishSave(stream, true);
     }
     if (clearName)
         m_GameData.m_aProfileNames[slot][0] = 0;

@@ -179,9 +179,17 @@ void CHiddenObjectsWorld::LoadPlaySettings()
 
     const CParameterReader& external = *gd.m_pExternalParams;
     gd.m_bTimeAttack = external.GetBool(u"TIME_ATTACK", u"ENABLE_TIME_ATTACK", false);
-    for (int phase = 0; phase < 4; ++phase)
-        gd.m_anSecondsPerObject[phase] =
-            external.GetInt(u"TIME_ATTACK", SECONDS_PER_OBJECT_KEYS[phase], DEFAULT_SECONDS_PER_OBJECT);
+    for (int phase = 0; phase < 4; ++phase) {
+        const char16_t* key = SECONDS_PER_OBJECT_KEYS[phase];
+        int32_t seconds = external.GetInt(u"TIME_ATTACK", key, DEFAULT_SECONDS_PER_OBJECT);
+        // Under a second an object would leave a phase no time, or less than none.
+        if (seconds < 1) {
+            Log(m_pWorldData->m_szLogPath, true, u"# [TIME_ATTACK] %s = %d is below 1, %d taken\n", key, seconds,
+                DEFAULT_SECONDS_PER_OBJECT);
+            seconds = DEFAULT_SECONDS_PER_OBJECT;
+        }
+        gd.m_anSecondsPerObject[phase] = seconds;
+    }
 }
 
 void CHiddenObjectsWorld::LoadMoreGamesSettings()

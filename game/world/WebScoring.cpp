@@ -14,6 +14,7 @@
 #include "core/World.h"
 #include "core/WorldData.h"
 #include "engine/network/NetworkEngine.h"
+#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 
 namespace {
@@ -94,6 +95,7 @@ void HashUnits(MD5_CTX& context, std::u16string_view text)
         MD5Update(&context, narrowed, count);
         done += count;
     }
+    SecureZeroMemory(narrowed, sizeof narrowed);
 }
 
 void PutHex(MD5_CTX& context, char16_t out[URL_CRC_CHARS])
@@ -111,7 +113,11 @@ void PutHex(MD5_CTX& context, char16_t out[URL_CRC_CHARS])
 // percent-encoded on the wire; for letters and digits the wire text is the same.
 class RequestText {
 public:
+    // Room for all of it at once: a text that grew would leave a copy of the password behind.
     explicit RequestText(size_t expected) { m_text.reserve(expected); }
+    ~RequestText() { WipeText(m_text); }
+    RequestText(const RequestText&) = delete;
+    RequestText& operator=(const RequestText&) = delete;
     void Literal(std::u16string_view text) { m_text += text; }
     void Value(std::u16string_view value)
     {
@@ -153,8 +159,9 @@ public:
         };
         if (std::all_of(m_values, m_values + m_nValues, plain))
             return std::move(m_text);
+        // Nine units at most for each unit encoded ("%XX" for each of three bytes).
         std::u16string wire;
-        wire.reserve(m_text.size() + 64);
+        wire.reserve(9 * m_text.size());
         size_t done = 0;
         const std::u16string_view text(m_text);
         for (size_t i = 0; i < m_nValues; ++i) {
@@ -163,7 +170,7 @@ public:
             done = m_values[i].start + m_values[i].length;
         }
         wire += text.substr(done);
-        std::fill(m_text.begin(), m_text.end(), u'\0');
+        WipeText(m_text);
         return wire;
     }
 
@@ -220,6 +227,8 @@ void Md5Hex(std::string_view bytes, std::u16string_view text, char16_t out[URL_C
     HashUnits(context, text);
     PutHex(context, out);
 }
+
+void WipeText(std::u16string& text) { SecureZeroMemory(text.data(), text.size() * sizeof(char16_t)); }
 
 std::u16string PercentEncode(std::u16string_view value)
 {
@@ -311,7 +320,7 @@ RESULT CWebScoring::SendUser()
     m_nState = WEB_STATE_ACCOUNT;
     RESULT result = ERR_FAILED;
     try {
-        RequestText request(URL_CHARS + 64);
+        RequestText request(URL_CHARS + 128); // the address, the fixed parts and the three values
         request.Literal(gd->m_wszWebScoringServerUrl);
         request.Literal(u"?action=set_user&login=");
         request.Value(gd->m_wszLogin);
@@ -321,7 +330,7 @@ RESULT CWebScoring::SendUser()
         request.Value(gd->m_wszEmail);
         std::u16string wire = request.TakeWire();
         result = Send(wire);
-        std::fill(wire.begin(), wire.end(), u'\0');
+        WipeText(wire);
     } catch (const std::bad_alloc&) {
         result = ERR_FAILED;
     }
@@ -376,8 +385,9 @@ RESULT CWebScoring::SendNextScore()
     RESULT result = ERR_FAILED;
     try {
         // The reply may rebuild the queue while the request is still on its way out.
-        const std::u16string url = first->m_wszUrl;
+        std::u16string url = first->m_wszUrl;
         result = Send(url);
+        WipeText(url);
     } catch (const std::bad_alloc&) {
         result = ERR_FAILED;
     }
@@ -412,7 +422,7 @@ bool CWebScoring::BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out)
     const uint32_t levels = m_pWorld->GetScoreLevelCount();
     try {
         // Room for the address, the fixed parts and two parts of every level.
-        RequestText request(URL_CHARS + 160 + 32 * size_t{levels});
+        RequestText request(URL_CHARS + 160 + 48 * size_t{levels});
         request.Literal(gd->m_wszWebScoringServerUrl);
         request.Literal(u"?action=set_score&login=");
         request.Value(gd->m_wszLogin);
@@ -441,9 +451,13 @@ bool CWebScoring::BuildScoreURL(int32_t slot, int32_t mode, std::u16string& out)
         request.Number(record.m_nSecond, 2);
         char16_t crc[URL_CRC_CHARS];
         ComputeUrlCrc(request.Text(), crc);
-        out = request.TakeWire();
-        out += u"&crc=";
-        out += crc;
+        std::u16string wire = request.TakeWire();
+        constexpr std::u16string_view CRC_PART = u"&crc=";
+        WipeText(out);
+        out.clear();
+        out.reserve(wire.size() + CRC_PART.size() + URL_CRC_CHARS);
+        out.append(wire).append(CRC_PART).append(crc);
+        WipeText(wire);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -46,8 +46,17 @@ public:
     virtual void SendScores() = 0;
 };
 
-// One finished, unsent game: the request as sent, and whose it is.
+// Zeroes every unit a text holds, before it is freed or reused.
+void WipeText(std::u16string& text);
+
+// One finished, unsent game: the request as sent, and whose it is. The request holds the
+// password, so it is wiped when it goes.
 struct ScoreRequest {
+    ScoreRequest() = default;
+    ~ScoreRequest() { WipeText(m_wszUrl); }
+    ScoreRequest(const ScoreRequest&) = delete;
+    ScoreRequest& operator=(const ScoreRequest&) = delete;
+
     std::u16string m_wszUrl;
     uint8_t m_nSlot = 0;
     uint8_t m_nMode = 0;

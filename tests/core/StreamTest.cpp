@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -233,6 +235,59 @@ TEST_F(DiskFileStreamTest, FailedSavesKeepTheOldFile)
     EXPECT_TRUE(std::filesystem::exists(NativeOf("save.sav")));
     EXPECT_EQ(Contents("save.sav"), "");
     EXPECT_TRUE(NoTemporaryLeft());
+}
+
+TEST_F(DiskFileStreamTest, AFailedOpenOrSaveKeepsTheSystemsReason)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        std::function<void()> setup;
+        int error;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a file that is not there", STREAM_READ, [] {}, ENOENT, false},
+        {"a folder where the save is written", STREAM_WRITE, [&] { fs::create_directory(NativeOf("save.sav.tmp")); },
+         EISDIR, false},
+        {"a full disk", STREAM_WRITE, [&] { fs::create_symlink("/dev/full", NativeOf("save.sav.tmp")); }, ENOSPC, true},
+        {"a folder in the save's place", STREAM_WRITE,
+         [&] {
+             fs::remove(NativeOf("save.sav"));
+             fs::create_directory(NativeOf("save.sav"));
+             Put("save.sav/inside", "x");
+         },
+         EISDIR, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(NativeOf("save.sav"));
+        fs::remove_all(NativeOf("save.sav.tmp"));
+        Put("save.sav", "old contents");
+        c.setup();
+        CDiskFileStream stream(c.flags, PathOf(c.flags == STREAM_READ ? "missing.sav" : "save.sav").c_str());
+        EXPECT_STREQ(stream.ErrorText(), "");
+        ASSERT_EQ(stream.Open(), c.opens ? ERR_OK : ERR_FAILED);
+        if (c.opens) {
+            EXPECT_TRUE(stream.Write("new", 1, 3)) << "buffered";
+            EXPECT_EQ(stream.m_nError, 0);
+            EXPECT_EQ(stream.Close(), ERR_FAILED);
+        }
+        EXPECT_EQ(stream.m_nError, c.error);
+        EXPECT_STREQ(stream.ErrorText(), std::strerror(c.error));
+        EXPECT_FALSE(fs::exists(NativeOf("save.sav.tmp")) && !fs::is_directory(NativeOf("save.sav.tmp")));
+        if (fs::is_regular_file(NativeOf("save.sav"))) {
+            EXPECT_EQ(Contents("save.sav"), "old contents");
+        }
+    }
+    // A save that goes well has no reason, though one before it failed.
+    fs::remove_all(NativeOf("save.sav"));
+    fs::remove_all(NativeOf("save.sav.tmp"));
+    CDiskFileStream good(STREAM_WRITE, PathOf("save.sav").c_str());
+    ASSERT_EQ(good.Open(), ERR_OK);
+    EXPECT_EQ(good.Close(), ERR_OK);
+    EXPECT_EQ(good.m_nError, 0);
 }
 
 TEST_F(DiskFileStreamTest, AFinishedSaveFlushesItsFolderOnceTheFileIsInIt)

@@ -638,6 +638,17 @@ TEST_F(WorldTest, InputStateTable)
     }
 }
 
+TEST_F(WorldTest, WhatIsTypedAfterTheLastFrameIsWipedAtUnload)
+{
+    m_pWorld->OnMessage(Message(WM_CHAR, u'p'));
+    m_pWorld->OnMessage(Message(WM_CHAR, u'w'));
+    ASSERT_EQ(m_pData->m_nTypedCount, 2);
+    m_pWorld->Unload();
+    EXPECT_EQ(m_pData->m_nTypedCount, 0);
+    for (const char16_t unit : m_pData->m_awTyped)
+        EXPECT_EQ(unit, 0);
+}
+
 TEST_F(WorldTest, KeysBelongToTheInputModuleWhenThereIsOne)
 {
     m_pWorld->m_pInputEngine = new FakeInputEngine(m_pData);

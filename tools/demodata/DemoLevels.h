@@ -28,6 +28,7 @@ inline constexpr int32_t STUDY_CUP = 2;
 inline constexpr int32_t STUDY_COIN_A = 3;
 inline constexpr int32_t STUDY_COIN_B = 4;
 inline constexpr int32_t STUDY_RING = 5;
+inline constexpr int32_t STUDY_DOOR = 6; // a link back to the entry of its phase
 inline constexpr int32_t STUDY_GEM_A = 7;
 inline constexpr int32_t STUDY_GEM_B = 8;
 inline constexpr int32_t STUDY_DECORATION = 13; // shown by the tooltip's completion

@@ -17,6 +17,7 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
+#include "platform/protect/WinCrypt.h"
 #include "platform/win32/WinMessage.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/NinePatchFrame.h"
@@ -60,6 +61,7 @@ CMenuDialog::CMenuDialog(WorldData* worldData, IMenuWorld* world) : CWorldModule
 
 CMenuDialog::~CMenuDialog()
 {
+    SecureZeroMemory(m_wszInput, sizeof m_wszInput);
     delete m_pFrameText;
     delete m_pFrameButton;
 }
@@ -313,6 +315,7 @@ void CMenuDialog::Render()
                 CommitEmail(typed);
                 break;
             }
+            SecureZeroMemory(typed, sizeof typed);
             handled = true;
         }
     }
@@ -414,7 +417,9 @@ bool CMenuDialog::Dispatch(int32_t id)
         return true;
     case ITEM_ACCOUNT_YES:
         if (m_nDialog == DIALOG_SET_UP_ACCOUNT) {
-            gd->m_wszPassword[0] = 0;
+            // Forgotten for the new account's entry; what the save folder keeps changes only when
+            // a new password is set.
+            SecureZeroMemory(gd->m_wszPassword, sizeof gd->m_wszPassword);
             StrCopyW(m_wszInput, DIALOG_TEXT_CHARS, gd->m_wszLogin);
             ShowDialog(DIALOG_LOGIN);
         } else if (m_nDialog == DIALOG_SEND_SCORES) {
@@ -476,7 +481,7 @@ bool CMenuDialog::DispatchYes()
     case DIALOG_LOG_OUT:
         gd->m_bAccountRegistered = 0;
         gd->m_wszLogin[0] = 0;
-        gd->m_wszPassword[0] = 0;
+        m_pMenuWorld->SetScorePassword(nullptr);
         gd->m_wszEmail[0] = 0;
         ShowDialog(DIALOG_MAIN);
         break;

@@ -10,6 +10,7 @@
 #include "engine/audio/Sound.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
+#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/VorelFont.h"
@@ -175,14 +176,15 @@ void CMenuDialog::CommitLogin(const char16_t* text)
 
 void CMenuDialog::CommitPassword(const char16_t* text)
 {
-    GameData* gd = m_pWorldData->m_pGameData;
     char16_t password[DIALOG_TEXT_CHARS];
     StrCopyW(password, DIALOG_TEXT_CHARS, text);
     Unmap(password);
-    if (!password[0])
-        return;
-    StrCopyW(gd->m_wszPassword, LOGIN_CHARS, password);
-    ShowDialog(DIALOG_EMAIL);
+    const bool typed = password[0] != 0;
+    if (typed)
+        m_pMenuWorld->SetScorePassword(password);
+    SecureZeroMemory(password, sizeof password);
+    if (typed)
+        ShowDialog(DIALOG_EMAIL);
 }
 
 void CMenuDialog::CommitEmail(const char16_t* text)

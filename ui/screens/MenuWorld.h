@@ -24,6 +24,9 @@ public:
     virtual ProgressRecord* GetProfileRecord(int32_t mode, int32_t slot) = 0;
     virtual void ResetProfile(int32_t mode, int32_t slot, bool clearName) = 0;
     virtual RESULT SetProfileSlot(uint8_t slot) = 0;
+    // The score password the player set, or cleared (null or empty) by logging out; the old one is
+    // wiped, and the next save of the options keeps the new one sealed or removes the sealed one.
+    virtual void SetScorePassword(const char16_t* password) = 0;
     // Full screen or a window.
     virtual RESULT SetFullscreen(bool fullscreen) = 0;
     // A web page, after the player is asked whether to leave the game for it; with null, the page

@@ -198,6 +198,8 @@ int32_t CPopupText::OnTextNext()
         StrCopyW(m_wszPage, POPUP_TEXT_CHARS, body);
 
     *end = cut;
+    m_nPageBody = static_cast<size_t>(body - m_wszText);
+    m_nPageEnd = static_cast<size_t>(end - m_wszText);
     m_pPage = page;
     m_pNextPage = cut ? end + 1 : nullptr;
     if (m_pTextElement)
@@ -312,12 +314,34 @@ void CPopupText::OnTextPrev()
     OnTextNext();
 }
 
+void CPopupText::GetPageLine(size_t line, char16_t* out, size_t capacity) const
+{
+    if (capacity == 0)
+        return;
+    out[0] = 0;
+    if (!m_pPage)
+        return;
+    const char16_t* c = m_wszText + m_nPageBody;
+    const char16_t* const end = m_wszText + m_nPageEnd;
+    for (; line > 0 && c < end; ++c)
+        if (*c == u'\n')
+            --line;
+    if (line > 0)
+        return;
+    size_t n = 0;
+    for (; c < end && *c != u'\n' && n + 1 < capacity; ++c)
+        out[n++] = *c;
+    out[n] = 0;
+}
+
 void CPopupText::Clear()
 {
     m_pPage = nullptr;
     m_pNextPage = nullptr;
     m_nString = -1;
     m_nTextLength = 0;
+    m_nPageBody = 0;
+    m_nPageEnd = 0;
     m_aPageBreaks.clear();
     std::fill(m_wszText, m_wszText + POPUP_TEXT_CHARS, u'\0');
     std::fill(m_wszPage, m_wszPage + POPUP_TEXT_CHARS, u'\0');

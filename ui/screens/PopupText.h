@@ -77,6 +77,9 @@ public:
     int32_t OnTextNext();
     // Shows the page before the current one; the first page stays the first.
     void OnTextPrev();
+    // Line `line` (from 0) of the page shown as it was written, before any wrapping: after the
+    // page's markup, up to its page break. Empty past its last line and with no page shown.
+    void GetPageLine(size_t line, char16_t* out, size_t capacity) const;
     // Idle again: no page, no next page, no text.
     void Clear();
     // Places the text and acts on the navigation input of the frame: close (24) empties the
@@ -128,4 +131,7 @@ private:
     IMenuWorld* m_pWorld;
     size_t m_nTextLength = 0;            // units of m_wszText before its terminator
     std::vector<uint16_t> m_aPageBreaks; // where in m_wszText the page-break symbols stand
+    // The text of the page shown, without its markup: [m_nPageBody, m_nPageEnd) of m_wszText.
+    size_t m_nPageBody = 0;
+    size_t m_nPageEnd = 0;
 };

@@ -135,7 +135,8 @@ RESULT CScreenLayered::SaveCurrent(CStream* stream)
 {
     if (!stream)
         return ERR_FAILED;
-    const uint32_t entries = SnapshotEntries();
+    // The snapshot as it was taken or read, open or not: a level is saved closed from the menu.
+    const uint32_t entries = m_pSnapshot ? m_nSnapshot : 0;
     if (!WriteField(stream, entries))
         return ERR_FAILED;
     for (uint32_t i = 0; i < entries; ++i)
@@ -157,10 +158,10 @@ RESULT CScreenLayered::LoadCurrent(CStream* stream, int32_t)
     for (uint32_t i = 0; i < count; ++i)
         if (!ReadField(stream, snapshot[i]))
             return ERR_FAILED;
-    if (m_pDisplayObject && count == m_pDisplayObject->m_nGroups) {
-        m_pSnapshot = std::move(snapshot);
-        m_nSnapshot = count;
-    }
+    // Kept whatever the display mesh holds now: a level is read closed, before its meshes are
+    // loaded, and the count is checked where the snapshot is used.
+    m_pSnapshot = std::move(snapshot);
+    m_nSnapshot = count;
     return 0;
 }
 

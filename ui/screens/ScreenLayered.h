@@ -47,13 +47,13 @@ public:
     // Destroys the meshes and frees the arrays.
     RESULT Unload() override;
     // State: N, then flags and alpha per element. Current: the snapshot, one word per display
-    // group, or a single 0 without one.
+    // group when it was taken, or a single 0 without one.
     RESULT SaveState(CStream* stream) override;
     RESULT SaveCurrent(CStream* stream) override;
     // A count other than the screen's changes nothing.
     RESULT LoadState(CStream* stream, int32_t version) override;
-    // Refuses a count above MAX_SNAPSHOT_ENTRIES; reads the entries of any other count, and
-    // keeps them only when there is one per display group.
+    // Refuses a count above MAX_SNAPSHOT_ENTRIES; keeps the entries of any other count, open or
+    // closed, which RestoreFound uses only while there is one per display group.
     RESULT LoadCurrent(CStream* stream, int32_t version) override;
     // The layered definition: reference size, reserved word, N elements and their order. A count
     // beyond what the stream still holds, or an order entry of N or more, fails.

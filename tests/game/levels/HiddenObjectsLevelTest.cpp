@@ -12,6 +12,8 @@
 #include "core/WideString.h"
 #include "engine/render/3DObject.h"
 #include "game/levels/HiddenObjectsLevel.h"
+#include "game/levels/OverlayFade.h"
+#include "game/levels/ScreenLayeredTimer.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/SoundEntry.h"
 #include "tests/game/levels/LevelTestWorld.h"
@@ -19,6 +21,7 @@
 #include "tests/support/TestFont.h"
 #include "tools/datakit/HiddenObjectsViewWriter.h"
 #include "ui/screens/MenuDialog.h"
+#include "ui/text/SymbolTable.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
@@ -470,6 +473,16 @@ TEST_F(HiddenObjectsLevelTest, AShuffledPhaseListsAtMostItsLimitOfNamesEachWithI
     views[0].maxToolbarIds = -3;
     Make(LevelBytes(scene, Common(1), views)).AdvancePhase(true, nullptr);
     EXPECT_EQ(ToolbarItems().size(), 1u);
+
+    // A state of zeros draws 0 for ever: the names after the first struck are struck in turn,
+    // and the two left share the slots from the first.
+    views[0].maxToolbarIds = 2;
+    CHiddenObjectsLevel& level = Make(LevelBytes(scene, Common(1), views));
+    WorldData* wd = m_world.Data();
+    std::fill(std::begin(wd->m_anRandomState), std::end(wd->m_anRandomState), 0u);
+    wd->m_nRandomIndex = 0;
+    level.AdvancePhase(true, nullptr);
+    EXPECT_EQ(ToolbarItems(), (Items{{4, 1}, {5, 1}}));
 }
 
 TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerView)
@@ -600,43 +613,111 @@ TEST_F(HiddenObjectsLevelTest, AReleaseOverAnAnswerChoosesItAndTheNextButtonConf
     gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
     NextDialog dialog(wd, &m_world.World());
     m_world.World().m_pMenuDialog = &dialog;
-    CHiddenObjectsLevel& level = MakeFixture();
-    level.AdvancePhase(true, nullptr);
-    ASSERT_EQ(level.StartPhase(PHASE_QUIZ), 0);
+    const auto startQuiz = [&]() -> CHiddenObjectsLevel& {
+        CHiddenObjectsLevel& level = MakeFixture();
+        level.AdvancePhase(true, nullptr);
+        EXPECT_EQ(level.StartPhase(PHASE_QUIZ), 0);
+        return level;
+    };
+    CHiddenObjectsLevel* level = &startQuiz();
 
     // One column: slots at these shares of the height, centred on the width.
     const float slotY[QUIZ_ANSWERS] = {0.25f, 0.40625f, 0.5625f, 0.71875f};
     const auto releaseOver = [&](int slot) {
         wd->m_vMouse = CVector2(wd->m_wRealWidth / 2.0f, wd->m_wRealHeight * slotY[slot] + 8.0f);
         wd->m_abMouseReleased[0] = 1;
-        const RESULT result = level.RenderQuiz();
+        const RESULT result = level->RenderQuiz();
         wd->m_abMouseReleased[0] = 0;
         return result;
     };
-    EXPECT_EQ(level.RenderQuiz(), ERR_FAILED) << "no release";
+    EXPECT_EQ(level->RenderQuiz(), ERR_FAILED) << "no release";
     EXPECT_EQ(releaseOver(0), ERR_FAILED) << "slot 0 holds the absent answer";
-    EXPECT_EQ(level.m_nQuizChoice, QUIZ_NO_CHOICE);
+    EXPECT_EQ(level->m_nQuizChoice, QUIZ_NO_CHOICE);
     EXPECT_EQ(releaseOver(1), 0);
-    EXPECT_EQ(level.m_nQuizChoice, level.m_abQuizOrder[1]);
+    EXPECT_EQ(level->m_nQuizChoice, level->m_abQuizOrder[1]);
     EXPECT_EQ(releaseOver(3), 0) << "a second release replaces the choice";
-    const uint8_t chosen = level.m_abQuizOrder[3];
-    EXPECT_EQ(level.m_nQuizChoice, chosen);
+    EXPECT_EQ(level->m_nQuizChoice, level->m_abQuizOrder[3]);
     EXPECT_EQ(dialog.clicks, 2);
 
-    dialog.next = true;
-    EXPECT_EQ(level.RenderQuiz(), 0);
-    EXPECT_EQ(dialog.clicks, 3);
-    // Answer 1 is right and leads to level 1; answer 3 to view 1; answer 0 to nothing: the arrows.
-    const CHiddenObjectsWorld& world = m_world.World();
-    if (chosen == 1)
-        EXPECT_EQ(world.m_nRequestedLevel, 1);
-    else if (chosen == 3)
-        EXPECT_EQ(world.m_nRequestedView, 1);
-    else
-        EXPECT_EQ(level.m_nPhase, PHASE_ARROWS);
+    // Each branch the next button can confirm: answer 1 is right and leads to level 1, answer 3
+    // is wrong and leads to view 1 of this level, answer 0 is wrong and leads nowhere, so the
+    // arrows follow.
+    struct Case {
+        uint8_t answer;
+        int32_t level, view, phase;
+    };
+    const Case cases[] = {{1, 1, -1, PHASE_QUIZ}, {3, 0, 1, PHASE_QUIZ}, {0, -1, -1, PHASE_ARROWS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << int{c.answer});
+        level = &startQuiz();
+        CHiddenObjectsWorld& world = m_world.World();
+        world.m_nRequestedLevel = world.m_nRequestedView = -1;
+        const uint8_t* slot = std::find(level->m_abQuizOrder, level->m_abQuizOrder + QUIZ_ANSWERS, c.answer);
+        ASSERT_NE(slot, level->m_abQuizOrder + QUIZ_ANSWERS);
+        ASSERT_EQ(releaseOver(static_cast<int>(slot - level->m_abQuizOrder)), 0);
+        ASSERT_EQ(level->m_nQuizChoice, c.answer);
+        dialog.clicks = 0;
+        dialog.next = true;
+        EXPECT_EQ(level->RenderQuiz(), 0);
+        dialog.next = false;
+        EXPECT_EQ(dialog.clicks, 1);
+        EXPECT_EQ(world.m_nRequestedLevel, c.level);
+        EXPECT_EQ(world.m_nRequestedView, c.view);
+        EXPECT_EQ(level->m_nPhase, c.phase);
+    }
 
     m_world.World().m_pMenuDialog = nullptr;
     gd.m_pFont = nullptr;
+    font.Release();
+}
+
+// The quiz's texts break where the symbol table's line break stands and wrap at its word break:
+// with the charset font both are font codes, and '|' and ' ' are glyphs like any other.
+TEST_F(HiddenObjectsLevelTest, TheQuizKeepsItsAuthoredBreaksInTheFontsCodes)
+{
+    WorldData* wd = m_world.Data();
+    GameData& gd = m_world.Game();
+    FillBuiltInSymbols(gd.m_aSymbols);
+    gd.m_aSymbols[SYMBOL_LINE_BREAK] = 0xA6;
+    gd.m_aSymbols[SYMBOL_BREAK] = 0xB7;
+    gd.m_nFontType = FONT_TYPE_CHARSET;
+    std::vector<std::u16string> strings(64, u"unused");
+    strings[50] = u"one\u00A6two|three";
+    strings[60] = u"aaaa bbbb\u00B7cccc dddd";
+    std::u16string text;
+    std::vector<uint32_t> offsets;
+    for (const std::u16string& string : strings) {
+        offsets.push_back(static_cast<uint32_t>(text.size()));
+        text += string;
+        text += u'\0';
+    }
+    gd.m_pStringsText = text.data();
+    gd.m_pStringsOffsets = offsets.data();
+    gd.m_nStringsCount = static_cast<int32_t>(strings.size());
+    gd.m_nQuizzQuestionBorder = gd.m_nQuizzAnswersBorder = 0;
+    wd->m_wRealWidth = 14 * 16; // fourteen glyphs a line
+    CVorelFont font(wd);
+    ASSERT_EQ(MakeTestFont(font), 0);
+    gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
+
+    struct Case {
+        CVorelFont* font;
+        const char16_t* answer;
+    };
+    // Without a font the texts are only broken, not wrapped.
+    for (const Case& c : {Case{&font, u"aaaa bbbb\ncccc dddd"}, Case{nullptr, u"aaaa bbbb\u00B7cccc dddd"}}) {
+        SCOPED_TRACE(c.font ? "wrapped" : "no font");
+        gd.m_pFont = c.font;
+        CHiddenObjectsLevel& level = MakeFixture();
+        level.AdvancePhase(true, nullptr);
+        ASSERT_EQ(level.StartPhase(PHASE_QUIZ), 0);
+        EXPECT_EQ(std::u16string(gd.m_wszQuizQuestion), u"one\ntwo|three");
+        EXPECT_EQ(std::u16string(gd.m_awszQuizAnswers[0]), c.answer);
+    }
+    gd.m_pFont = nullptr;
+    gd.m_pStringsText = nullptr;
+    gd.m_pStringsOffsets = nullptr;
+    gd.m_nStringsCount = 0;
     font.Release();
 }
 
@@ -792,6 +873,150 @@ TEST_F(HiddenObjectsLevelTest, ATimeOutStopsTheLevelQueuesItsTextEachTimeAndHold
     for (int frame = 0; frame < 3; ++frame)
         level.Move();
     EXPECT_EQ(level.m_nPhase, 0);
+}
+
+TEST_F(HiddenObjectsLevelTest, TheLastClickOfAPhasePlaysTheAllFoundSoundWhetherItsNameLeavesAtOnceOrFades)
+{
+    for (const uint8_t noToolbar : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(noToolbar ? "names leave at once" : "names fade out");
+        std::vector<HoViewPart> views = Views();
+        views[0].clickSounds = {0, 1, 0xFFFF, 0xFFFF};
+        views[0].allFoundSounds = {2, 3, 0xFFFF, 0xFFFF};
+        LevelCommonPart common = Common(2);
+        common.views[0].noToolbar = noToolbar;
+        Make(LevelBytes(Scene({BG, XO, XO, HO, HO, HO, HO, GO}, {-1, 10, 11, 12, 12, 13, 14, -1}), common, views));
+        Sounds sounds(m_world);
+        m_level->AdvancePhase(true, nullptr);
+        EXPECT_EQ(Click(1), 0);
+        EXPECT_EQ(sounds.Plays(2), 0) << "the cup is left";
+        EXPECT_EQ(Click(2), 0);
+        EXPECT_EQ(sounds.Plays(0), 2);
+        EXPECT_EQ(sounds.Plays(2), 1) << "every name found";
+        EXPECT_EQ(m_toolbar->m_listItems.size(), noToolbar ? 0u : 2u) << "the names still leaving";
+        Settle();
+        EXPECT_EQ(sounds.Plays(2), 1) << "once";
+        EXPECT_EQ(m_level->m_nPhase, 1);
+    }
+}
+
+// A pinned arrow stands on the screen: it is drawn once, through the fit's matrix, and a click
+// where it is drawn takes its exit; an arrow left in the scene goes with the scene's matrix.
+TEST_F(HiddenObjectsLevelTest, APinnedArrowIsDrawnWhereAClickFindsIt)
+{
+    constexpr int32_t AO = OBJECT_TYPE_AO;
+    std::vector<HoViewPart> views(1);
+    views[0].firstPhase = PHASE_ARROWS;
+    views[0].pin = {ActionPair(2, 0)};
+    LevelCommonPart common = Common(1);
+    common.exits = {{1, 1}, {2, 1}};
+    common.views[0].exitSounds = {0xFFFF, 0xFFFF};
+    CHiddenObjectsLevel& level = Make(LevelBytes(Scene({BG, AO, AO}), common, views));
+    GameData& gd = m_world.Game();
+    // The scene zoomed in and scrolled, the screen fitted at 0.75 beside the menubar.
+    const auto matrix = [](float scale, float x, float y) {
+        CMatrix4 m{};
+        m.m[0] = m.m[5] = scale;
+        m.m[10] = m.m[15] = 1.0f;
+        m.m[12] = x;
+        m.m[13] = y;
+        return m;
+    };
+    gd.m_mtxScene = matrix(1.5f, -40.0f, 60.0f);
+    gd.m_mtxFitOffset = matrix(0.75f, 100.0f, 200.0f);
+    level.AdvancePhase(true, nullptr);
+    ASSERT_EQ(level.m_nPhase, PHASE_ARROWS);
+    ASSERT_TRUE(level.m_pElements[2].m_dwFlags & ELEMENT_SCREEN);
+    ASSERT_FALSE(level.m_pElements[1].m_dwFlags & ELEMENT_SCREEN);
+
+    auto& draws = m_world.Engine().m_draws;
+    draws.clear();
+    level.Render();
+    std::map<int32_t, std::vector<CMatrix4>> drawn;
+    for (const RecordedDraw& d : draws)
+        if (d.object == level.m_pDisplayObject)
+            drawn[d.group].push_back(d.matrix);
+    for (const auto& [element, expected] :
+         std::vector<std::pair<int32_t, const CMatrix4*>>{{1, &gd.m_mtxScene}, {2, &gd.m_mtxFitOffset}}) {
+        SCOPED_TRACE(testing::Message() << "arrow " << element);
+        ASSERT_EQ(drawn[element].size(), 1u) << "drawn once";
+        const CMatrix4& m = drawn[element][0];
+        EXPECT_TRUE(std::equal(m.m, m.m + 16, expected->m));
+        // Where that draw puts the arrow's middle, a click takes its exit.
+        CVector3 at;
+        const CVector3 centre = level.m_pElements[element].m_vCenter;
+        m_world.Data()->m_pMathHelper->Vec3TransformCoord(&at, &centre, &m);
+        CHiddenObjectsWorld& world = m_world.World();
+        world.m_nRequestedLevel = -1;
+        EXPECT_EQ(level.OnClick(at.x, at.y), 0);
+        EXPECT_EQ(world.m_nRequestedLevel, 1);
+    }
+    // Beside it, in the scene's place of the pinned one, nothing is hit.
+    CVector3 scenePlace;
+    const CVector3 centre = level.m_pElements[2].m_vCenter;
+    m_world.Data()->m_pMathHelper->Vec3TransformCoord(&scenePlace, &centre, &gd.m_mtxScene);
+    EXPECT_EQ(level.OnClick(scenePlace.x, scenePlace.y), ERR_FAILED);
+}
+
+// The timed mode's phase timer: extra seconds and the phase type's seconds for each object left
+// to find. A total that leaves no time is refused with a line in the log, the timer stopped, as
+// the arrows and the quiz leave it.
+TEST_F(HiddenObjectsLevelTest, TheTimerStartsWithTheExtraAndTheSecondsOfEachObjectLeft)
+{
+    GameData& gd = m_world.Game();
+    gd.m_nMode = MODE_TIMED;
+    const int32_t seconds[PHASE_RECORDS] = {10, 12, 15, 8};
+    std::copy(std::begin(seconds), std::end(seconds), gd.m_anSecondsPerObject);
+    const std::u16string log = m_world.Folder().WindowsPath("timer.log");
+    StrCopyW(m_world.Data()->m_szLogPath, MAX_PATH_CHARS, log.c_str());
+    struct Case {
+        const char* name;
+        int32_t phase;
+        int32_t extra;
+        bool shown;      // the timer runs already
+        int32_t started; // seconds, -1: stopped
+        bool logged;
+    };
+    const Case cases[] = {
+        {"two extra objects", 0, 0, false, 20, false},
+        {"three hidden ones and five seconds more", 1, 5, false, 41, false},
+        {"a negative extra with time left", 1, -30, false, 6, false},
+        {"a running timer takes the new time", 1, 0, true, 36, false},
+        {"a total of nothing", 0, -20, false, -1, true},
+        {"less than nothing", 0, -30, true, -1, true},
+        {"no collection object", 2, 30, true, -1, false},
+        {"the arrows", PHASE_ARROWS, 30, true, -1, false},
+        {"the quiz", PHASE_QUIZ, 30, true, -1, false},
+    };
+    std::vector<HoViewPart> views(1);
+    CHiddenObjectsLevel& level = Make(LevelBytes(Scene({XO, XO, HO, HO, HO}), Common(1), views));
+    CHiddenObjectsWorld& world = m_world.World();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_world.Folder().Path() / "timer.log");
+        delete world.m_pTimer;
+        CScreenLayeredTimer* timer = world.m_pTimer = new CScreenLayeredTimer(m_world.Data(), 0);
+        if (c.shown) {
+            timer->Start(99);
+            timer->m_nFadeState = FADE_SHOWN;
+        }
+        level.m_nPhase = c.phase;
+        level.m_bTimeOut = 1;
+        level.StartTimer(c.extra);
+        EXPECT_EQ(level.m_bTimeOut, 0);
+        if (c.started >= 0) {
+            EXPECT_EQ(timer->m_fTimeLeft, 30.0f * static_cast<float>(c.started));
+            EXPECT_EQ(timer->m_nFadeState, FADE_IN) << "stopped, then started";
+        } else {
+            EXPECT_EQ(timer->m_nFadeState, c.shown ? FADE_OUT : FADE_HIDDEN) << "stopped";
+            EXPECT_EQ(timer->m_fTimeLeft, c.shown ? 99.0f * 30.0f : 0.0f);
+        }
+        std::ifstream file(m_world.Folder().Path() / "timer.log");
+        std::string line;
+        int lines = 0;
+        while (std::getline(file, line))
+            lines += line.find("leave no time") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lines, c.logged ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -254,10 +254,10 @@ TEST_F(HintTest, TheFileGivesTheSoundAndTheProfilePartIsTheChargeAndTheCount)
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()), (std::vector<uint8_t>{0x05, 0x00, 0x00, 0x00}));
 
     ASSERT_EQ(m_hint.Load(), 0);
-    m_hint.m_fChargeTime = 1234.5f;
+    m_hint.m_fChargeTime = 123.5f;
     m_hint.m_nHintCount = 7;
     std::vector<uint8_t> expected;
-    HudFileWriter::AppendHintState(expected, 1234.5f, 7);
+    HudFileWriter::AppendHintState(expected, 123.5f, 7);
     ASSERT_EQ(expected.size(), HINT_STATE_BYTES);
     BufferStream saved;
     ASSERT_EQ(m_hint.SaveState(&saved), 0);
@@ -267,11 +267,52 @@ TEST_F(HintTest, TheFileGivesTheSoundAndTheProfilePartIsTheChargeAndTheCount)
     m_hint.m_nHintCount = 0;
     BufferStream in(expected);
     ASSERT_EQ(m_hint.LoadState(&in, 63), 0);
-    EXPECT_EQ(m_hint.m_fChargeTime, 1234.5f);
+    EXPECT_EQ(m_hint.m_fChargeTime, 123.5f);
     EXPECT_EQ(m_hint.m_nHintCount, 7);
     EXPECT_EQ(Counter(), u"7");
     BufferStream shortPart(std::vector<uint8_t>(expected.begin(), expected.end() - 1));
     EXPECT_EQ(m_hint.LoadState(&shortPart, 63), ERR_FAILED);
+}
+
+// What a profile holds is held to what the hint can be: at most its most hints, a charge from 0
+// to its total.
+TEST_F(HintTest, AProfilesCountAboveTheMostAndAChargeOutOfRangeAreHeldToTheHints)
+{
+    ASSERT_EQ(m_hint.Load(), 0);
+    ASSERT_EQ(m_hint.m_nHintMax, 9);
+    const float total = m_hint.m_fChargeTotal;
+    ASSERT_GT(total, 10.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float charge;
+        uint16_t count;
+        float chargeRead;
+        uint16_t countRead;
+    } cases[] = {
+        {"as they can be", total, 9, total, 9},
+        {"50 hints", 10.0f, 50, 10.0f, 9},
+        {"all the hints a count holds", 0.0f, 0xFFFF, 0.0f, 9},
+        {"a charge that is no number", nan, 3, 0.0f, 3},
+        {"an endless charge", infinity, 3, 0.0f, 3},
+        {"a charge beyond the total", total + 0.5f, 3, 0.0f, 3},
+        {"a charge below nothing", -1.0f, 3, 0.0f, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> part;
+        HudFileWriter::AppendHintState(part, c.charge, c.count);
+        BufferStream in(part);
+        ASSERT_EQ(m_hint.LoadState(&in, 63), 0);
+        EXPECT_EQ(m_hint.m_fChargeTime, c.chargeRead);
+        EXPECT_EQ(m_hint.m_nHintCount, c.countRead);
+        EXPECT_EQ(Counter(), std::u16string(1, static_cast<char16_t>(u'0' + c.countRead)));
+    }
+    // Held so, a charge that was no number fills again.
+    m_world.Data()->m_dTimeFactor = 1.0;
+    m_hint.UpdateCharge();
+    EXPECT_EQ(m_hint.m_fChargeTime, 1.0f);
 }
 
 } // namespace

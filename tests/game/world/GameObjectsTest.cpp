@@ -109,28 +109,32 @@ TEST(GameObjectsTest, ATimeOutStopsAShownTimerAndReplaysAHiddenObjectViewWithIte
         int32_t fade;
         int32_t items;
         bool hiddenObjects;
+        bool linkTaken; // a link to level 1 waits
         int32_t fadeAfter;
         bool replayed;
     };
     const Case cases[] = {
-        {"a hidden timer", FADE_HIDDEN, 2, true, FADE_HIDDEN, false},
-        {"a timer fading out", FADE_OUT, 2, true, FADE_OUT, false},
-        {"a shown timer", FADE_SHOWN, 2, true, FADE_OUT, true},
-        {"a timer fading in", FADE_IN, 2, true, FADE_OUT, true},
-        {"nothing left to find", FADE_SHOWN, 0, true, FADE_OUT, false},
-        {"a mini-game", FADE_SHOWN, 2, false, FADE_OUT, false},
+        {"a hidden timer", FADE_HIDDEN, 2, true, false, FADE_HIDDEN, false},
+        {"a timer fading out", FADE_OUT, 2, true, false, FADE_OUT, false},
+        {"a shown timer", FADE_SHOWN, 2, true, false, FADE_OUT, true},
+        {"a timer fading in", FADE_IN, 2, true, false, FADE_OUT, true},
+        {"nothing left to find", FADE_SHOWN, 0, true, false, FADE_OUT, false},
+        {"a mini-game", FADE_SHOWN, 2, false, false, FADE_OUT, false},
+        {"a level change waits", FADE_SHOWN, 2, true, true, FADE_SHOWN, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHiddenObjectsWorld world;
         WorldData* wd = world.m_pWorldData;
         auto* level = new CountingLevel(wd, 0);
+        level->m_nViewCount = 1;
+        ASSERT_EQ(level->CreateViews(), 0);
         level->m_nPhase = 2;
         if (!c.hiddenObjects)
             level->m_nType = SCREEN_LEVEL_TILE_PUZZLE;
         auto* tooltip = new Counting<CScreenLayeredTooltip>(wd, 0);
-        world.m_ppLevels = ArrayOf<CLevel>({level});
-        world.m_nLevelCount = 1;
+        world.m_ppLevels = ArrayOf<CLevel>({level, new CHiddenObjectsLevel(wd, 1)});
+        world.m_nLevelCount = 2;
         world.m_nCurrentLevel = 0;
         world.m_ppTooltips = ArrayOf<CScreenLayeredTooltip>({tooltip});
         world.m_nTooltipCount = 1;
@@ -138,6 +142,8 @@ TEST(GameObjectsTest, ATimeOutStopsAShownTimerAndReplaysAHiddenObjectViewWithIte
         world.m_pTimer->m_nFadeState = c.fade;
         world.m_pToolbar = new CToolbar(wd);
         world.m_pToolbar->m_nItemCount = c.items;
+        if (c.linkTaken)
+            world.GoToLevel(1);
 
         world.OnTimeOut();
         EXPECT_EQ(world.m_pTimer->m_nFadeState, c.fadeAfter);
@@ -146,6 +152,9 @@ TEST(GameObjectsTest, ATimeOutStopsAShownTimerAndReplaysAHiddenObjectViewWithIte
         EXPECT_EQ(tooltip->restored, restored);
         EXPECT_EQ(level->restored, restored);
         EXPECT_EQ(level->timeOuts, c.replayed ? 1 : 0);
+        // The replay asks for the current view; a link taken keeps its own level.
+        EXPECT_EQ(world.m_nRequestedLevel, c.replayed ? 0 : c.linkTaken ? 1 : -1);
+        EXPECT_EQ(world.m_nRequestedView, c.replayed ? 0 : -1);
     }
 }
 
@@ -216,8 +225,10 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
             "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 11\r\n"
             "LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS = 12\r\n"
             "LEVEL_1_PARAM_2_EXTRA_SECONDS_ON_COLLECTION_OBJECTS = 23\r\n"
-            "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = 34\r\n"
+            "LEVEL_1_PARAM_3_EXTRA_SECONDS_ON_BONUS_OBJECTS = -34\r\n"
             "LEVEL_2_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS = 99\r\n"
+            "SECONDS_PER_EXTRA_OBJECT = 0\r\nSECONDS_PER_HIDDEN_OBJECT = 12\r\n"
+            "SECONDS_PER_COLLECTION_OBJECT = -4\r\nSECONDS_PER_BONUS_OBJECT = 1\r\n"
             "[ZOOM_RATIO]\r\nLEVEL_1_PARAM_1_EXTRA_ZOOM = 0.5\r\n"
             "LEVEL_1_PARAM_3_EXTRA_ZOOM = 0.75\r\n"
             "LEVEL_1_PARAM_4_EXTRA_ZOOM = 0.9\r\n";
@@ -226,6 +237,18 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     ASSERT_EQ(demo.Load(), 0) << Utf16ToUtf8(demo.LastError());
     CHiddenObjectsWorld& world = demo.World();
     ASSERT_EQ(demo.Game().m_bTimeAttack, 1);
+    // Under a second an object would leave its phase no time: each such setting takes its default
+    // of 10 with a line in the log.
+    const GameData& gd = demo.Game();
+    EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
+              (std::vector<int32_t>{10, 12, 10, 1}));
+    const std::string log = demo.LogText();
+    EXPECT_NE(log.find("SECONDS_PER_EXTRA_OBJECT = 0 is below 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("SECONDS_PER_COLLECTION_OBJECT = -4 is below 1"), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("is below 1"); at != std::string::npos; at = log.find("is below 1", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u);
     // 0 -> 1 -> 0 and 2 -> 2 go round; 3 leads outside the records; the arrows view has no phase.
     auto* level =
         new ViewsLevel(demo.Data(), ViewList(View(0, {1, 0}), View(2, {0, 0, 2}), View(3, {0, 0, 0, -7}), View(6, {})));
@@ -250,7 +273,8 @@ TEST(GameObjectsTest, TheTimeAttackWalkVisitsEachPhaseOnceAndEnds)
     EXPECT_EQ(views[0].m_fExtraZoom, 0.5f);
     EXPECT_EQ(views[1].m_aPhases[2].m_nExtraSeconds, 23);
     EXPECT_EQ(views[1].m_aPhases[0].m_nExtraSeconds, 0) << "not on the walk";
-    EXPECT_EQ(views[2].m_aPhases[3].m_nExtraSeconds, 34);
+    EXPECT_EQ(views[2].m_aPhases[3].m_nExtraSeconds, -34)
+        << "a negative extra is kept: many objects may still leave time";
     EXPECT_EQ(views[2].m_fExtraZoom, 0.75f);
     EXPECT_EQ(views[3].m_fExtraZoom, 0.0f) << "a view that starts with the arrows has no phase time to zoom for";
 }

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "core/LittleEndian.h"
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
+#include "game/levels/ScreenLayeredTimer.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
@@ -60,6 +62,64 @@ TEST_F(HiddenObjectsPlayTest, AStoryGameFindsTheStudysObjectsPhaseByPhase)
     EXPECT_EQ(tooltip.m_bCompleted, 1);
     EXPECT_NE(m_player.ElementFlags(STUDY_DECORATION) & ELEMENT_SHOWN, 0u);
     EXPECT_EQ(m_player.View(), 0);
+}
+
+// A timed game: the study's first phase gets its extra seconds and the seconds of each object to
+// find. The timer moves only in play: the tutorial's cards, shown on the first visit, hold it.
+TEST_F(HiddenObjectsPlayTest, ATimedGameStartsThePhaseTimerAndTheTutorialHoldsIt)
+{
+    ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
+    m_player.Frames(5);
+    ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_TIMED));
+    ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
+    CHiddenObjectsWorld& world = m_player.World();
+    const GameData& gd = world.m_GameData;
+    auto& level = *static_cast<CHiddenObjectsLevel*>(world.m_ppLevels[0]);
+    const int32_t phase = level.m_nPhase;
+    ASSERT_GE(phase, 0);
+    ASSERT_LT(phase, PHASE_RECORDS);
+    int32_t objects = 0;
+    for (uint32_t i = 0; i < level.m_nElements; ++i) {
+        const uint32_t flags = level.m_pElements[i].m_dwFlags;
+        objects += level.m_pElements[i].m_nType == phase && (flags & ELEMENT_ACTIVE) &&
+                           !(flags & (ELEMENT_FOUND | ELEMENT_LINK))
+                       ? 1
+                       : 0;
+    }
+    const auto* view = static_cast<const CHiddenObjectsView*>(level.GetView(level.m_nCurrentView));
+    const int32_t seconds = view->m_aPhases[phase].m_nExtraSeconds + objects * gd.m_anSecondsPerObject[phase];
+    const CScreenLayeredTimer& timer = *world.m_pTimer;
+    EXPECT_EQ(timer.m_fTimeLeft, 30.0f * static_cast<float>(seconds));
+    EXPECT_EQ(timer.m_nFadeState, FADE_IN);
+
+    // The texts before play, then the tutorial: its cards read to their end, the timer standing
+    // still all the while.
+    const CMenuDialog& dialog = *world.m_pMenuDialog;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const int32_t state = m_player.State();
+            if ((state == STATE_LEVEL_INTRO || state == STATE_MESSAGE) && m_player.FrameNumber() % 20 == 0)
+                m_player.Click(static_cast<int>(dialog.m_vNavNext.x), static_cast<int>(dialog.m_vNavNext.y));
+            return state == STATE_TUTORIAL;
+        },
+        1200));
+    const float held = timer.m_fTimeLeft;
+    EXPECT_GT(held, 0.0f);
+    int cards = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            EXPECT_EQ(timer.m_fTimeLeft, held) << "card " << cards;
+            if (m_player.State() != STATE_TUTORIAL)
+                return true;
+            if (m_player.FrameNumber() % 20 == 0) {
+                ++cards;
+                m_player.Click(static_cast<int>(dialog.m_vNavNextEx.x), static_cast<int>(dialog.m_vNavNextEx.y));
+            }
+            return false;
+        },
+        3000));
+    EXPECT_GT(gd.m_nTutorialStep, 10) << "every step shown";
+    EXPECT_TRUE(RunUntil([&] { return timer.m_fTimeLeft < held; }, 60)) << "play moves it again";
 }
 
 // A game saved in the study, its level records or its requested view then damaged in the file:
@@ -129,6 +189,59 @@ TEST_F(HiddenObjectsPlayTest, ADamagedLevelRecordFailsContinueAndTheFileStaysWho
         ASSERT_EQ(next.Unload(), 0);
         EXPECT_EQ(ReadFileBytes(next.SavePath(name)), damaged);
     }
+}
+
+// The study's flag snapshot, taken when the game entered it, lives on through a quit from the menu
+// (the study closed) and a Continue (the study read before it opens): the continued game saves the
+// same snapshot, and the door's link puts back the coin found since the entry.
+TEST_F(HiddenObjectsPlayTest, AContinuedGameKeepsTheSnapshotOfItsLevelsEntry)
+{
+    StartStory();
+    Find({STUDY_KEY, STUDY_CUP});
+    ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; }));
+    Find({STUDY_COIN_A});
+    CHiddenObjectsWorld& world = m_player.World();
+    CLevel& study = *world.m_ppLevels[0];
+    BufferStream current;
+    ASSERT_EQ(study.SaveCurrent(&current), 0);
+    ASSERT_GE(current.m_bytes.size(), 4u);
+    const uint32_t groups = ReadLE32(current.m_bytes.data());
+    ASSERT_GT(groups, 0u);
+    ASSERT_EQ(groups, study.m_pDisplayObject->m_nGroups);
+    const Bytes snapshot(current.m_bytes.begin(), current.m_bytes.begin() + 4 + 4 * groups);
+    EXPECT_EQ(snapshot[4 + 4 * STUDY_COIN_A] & ELEMENT_FOUND, 0) << "taken at the entry";
+    const auto holdsSnapshot = [&](const Bytes& file) {
+        return std::search(file.begin(), file.end(), snapshot.begin(), snapshot.end()) != file.end();
+    };
+
+    world.BackToMenu();
+    ASSERT_TRUE(m_player.RunTo(STATE_MENU));
+    ASSERT_FALSE(study.m_bObjectsLoaded) << "the menu closes the study";
+    ASSERT_EQ(m_demo.Unload(), 0);
+    const std::string name = "profile_normal_full_" + std::to_string(m_player.Slot()) + ".sav";
+    const Bytes saved = ReadFileBytes(m_demo.SavePath(name));
+    EXPECT_TRUE(holdsSnapshot(saved)) << "saved from the menu";
+
+    StudyPlay next;
+    WriteFileBytes(next.m_demo.SavePath(name), saved);
+    WriteFileBytes(next.m_demo.SavePath("options.sav"), ReadFileBytes(m_demo.SavePath("options.sav")));
+    next.Begin();
+    ASSERT_TRUE(next.m_player.ClickItem(ITEM_PLAY));
+    next.m_player.Frames(5);
+    ASSERT_TRUE(next.m_player.ClickItem(ITEM_CONTINUE_STORY));
+    ASSERT_TRUE(next.RunUntil([&] { return next.m_player.Level() == 0; }));
+    next.PassTexts();
+    ASSERT_EQ(next.m_player.State(), STATE_PLAY);
+    ASSERT_EQ(next.m_player.Phase(), 1);
+    CHiddenObjectsWorld& continued = next.m_player.World();
+    ASSERT_EQ(continued.SaveProfileFile(MODE_NORMAL, next.m_player.Slot()), 0);
+    EXPECT_TRUE(holdsSnapshot(ReadFileBytes(next.m_demo.SavePath(name)))) << "saved after the Continue";
+
+    ASSERT_NE(next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_FOUND, 0u);
+    ASSERT_TRUE(next.m_player.ClickElement(STUDY_DOOR));
+    EXPECT_TRUE(next.RunUntil([&] { return (next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_FOUND) == 0; }, 300))
+        << "the link puts the coin back";
+    EXPECT_NE(next.m_player.ElementFlags(STUDY_COIN_A) & ELEMENT_ACTIVE, 0u);
 }
 
 } // namespace

@@ -263,7 +263,7 @@ TEST_F(OptionsFileTest, WithoutASaveFolderNothingIsReadOrWritten)
     EXPECT_EQ(path[0], 0);
     EXPECT_EQ(world->LoadOptions(LANGUAGE_NONE), ERR_FAILED);
     EXPECT_EQ(world->m_GameData.m_nLanguage, before.m_nLanguage);
-    EXPECT_EQ(world->SaveOptions(), 0);
+    EXPECT_EQ(world->SaveOptions(), ERR_FAILED);
 }
 
 TEST_F(OptionsFileTest, AnEmptyOrRelativeAppDataGivesTheUsersDataFolder)

@@ -446,24 +446,30 @@ TEST_F(ProfileFileTest, AResetEmptiesTheFileAndKeepsTheBestTime)
     EXPECT_EQ(world->LoadProfileFile(MODE_NORMAL, 2, false), ERR_FAILED);
 }
 
-TEST_F(ProfileFileTest, TheEndOfAGameFinishesItsRecordUnlessSkipped)
+TEST_F(ProfileFileTest, TheEndOfAGameFinishesAndSavesItsRecordUnlessSkipped)
 {
     SetLocalTimeSource([] { return SYSTEMTIME{2030, 1, 2, 3, 4, 5, 6, 0}; });
     struct Case {
         const char* name;
         int32_t mode;
         bool skip;
+        bool developer;
         bool recorded;
+        bool saved;
     } cases[] = {
-        {"a timed game", MODE_TIMED, false, true},
-        {"the ending watched again", MODE_TIMED, true, false},
-        {"no game chosen", MODE_NONE, false, false},
+        {"a timed game", MODE_TIMED, false, false, true, true},
+        {"the ending watched again", MODE_TIMED, true, false, false, false},
+        {"no game chosen", MODE_NONE, false, false, false, false},
+        {"the developer's game", MODE_TIMED, false, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove(SavePath("profile_timed_full_0.sav"));
         auto world = NewGameWorld();
         world->m_GameData.m_nMode = c.mode;
+        world->m_GameData.m_bDeveloper = c.developer ? 1 : 0;
         ProgressRecord& record = *world->GetProfileRecord(MODE_TIMED, 0);
+        record.m_bStarted = 1;
         record.m_Total = {3.0f, 1, 0};
         world->GameEnd(c.skip);
         EXPECT_EQ(record.m_bFinished, c.recorded ? 1 : 0);
@@ -471,10 +477,74 @@ TEST_F(ProfileFileTest, TheEndOfAGameFinishesItsRecordUnlessSkipped)
         EXPECT_EQ(record.m_nYear, c.recorded ? 2030 : 0);
         EXPECT_EQ(record.m_Best.m_nMinutes, c.recorded ? 1 : 255);
         EXPECT_EQ(world->m_nNextState, STATE_OUTRO_FADE);
-        // Written only at the next save point.
-        EXPECT_FALSE(std::filesystem::exists(SavePath("profile_timed_full_0.sav")));
+        // Written at once: the game may never come to another save point of this record.
+        ASSERT_EQ(std::filesystem::exists(SavePath("profile_timed_full_0.sav")), c.saved);
+        if (!c.saved)
+            continue;
+        ProfileFile saved;
+        std::string error;
+        ASSERT_TRUE(ProfileFileReader::Read(ReadBytes(SavePath("profile_timed_full_0.sav")), saved, error)) << error;
+        EXPECT_EQ(saved.finished, 1);
+        EXPECT_EQ(saved.dateValid, 1);
+        EXPECT_EQ(saved.year, 2030);
+        EXPECT_EQ(saved.best.minutes, 1);
     }
     ResetTimeSources();
+}
+
+TEST_F(ProfileFileTest, ChangingTheModeSavesTheOldGameWithItsOwnWorld)
+{
+    ProfileFile timed = StartedGame();
+    timed.zoom = 0.75f;
+    const Bytes timedBytes = ProfileFileWriter::Build(timed);
+    ProfileFile virgin;
+    virgin.tooltipCount = kTooltips;
+    virgin.elementTotal = kElements;
+    virgin.viewTotal = kViews;
+    virgin.levelTimes = {{0.0f, 0, 0}, {0.0f, 0, 0}};
+    PakWriter archive;
+    archive.Add("_raw.full.Win32/_profile.full.raw", ProfileFileWriter::BuildVirgin(virgin, "Tarvimond"));
+    struct Case {
+        const char* name;
+        int32_t mode; // the mode chosen
+        bool continued;
+        bool developer;
+        bool saved;
+    } cases[] = {
+        {"a timed game continued", MODE_TIMED, true, false, true},
+        {"a new timed game", MODE_TIMED, false, false, true},
+        {"the story continued again", MODE_NORMAL, true, false, false},
+        {"a timed game continued by the developer", MODE_TIMED, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SavePath("profile_normal_full_0.sav"));
+        WriteBytes(SavePath("profile_timed_full_0.sav"), timedBytes);
+        auto world = NewGameWorld();
+        UseArchive(*world, archive);
+        GameData& gd = world->m_GameData;
+        gd.m_bDeveloper = c.developer ? 1 : 0;
+        // A story game in play, further on than any file of it.
+        ASSERT_EQ(Load(*world, ProfileFileWriter::Build(StartedGame()), true), 0);
+        gd.m_nMode = MODE_NORMAL;
+        world->GetCurrentRecord()->m_Total = {2.0f, 0, 0};
+        WriteBytes(SavePath("profile_normal_full_0.sav"), ProfileFileWriter::Build(StartedGame()));
+        const Bytes storyBefore = ReadBytes(SavePath("profile_normal_full_0.sav"));
+
+        ASSERT_EQ(c.continued ? world->ContinueGame(c.mode) : world->NewGame(c.mode), 0);
+        EXPECT_EQ(gd.m_nMode, c.mode);
+        const Bytes story = ReadBytes(SavePath("profile_normal_full_0.sav"));
+        if (!c.saved) {
+            EXPECT_EQ(story, storyBefore);
+            continue;
+        }
+        ProfileFile saved;
+        std::string error;
+        ASSERT_TRUE(ProfileFileReader::Read(story, saved, error)) << error;
+        EXPECT_EQ(saved.total.ticks, 2.0f);
+        EXPECT_EQ(saved.zoom, 1.5f) << "the story's own world";
+        EXPECT_EQ(ReadBytes(SavePath("profile_timed_full_0.sav")), timedBytes);
+    }
 }
 
 TEST_F(ProfileFileTest, PlayTimeGoesToTheTotalAndTheCurrentLevel)

@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "game/world/OptionsFile.h"
 #include "platform/protect/WinCrypt.h"
 #include "platform/win32/WideChar.h"
 #include "tests/game/world/SaveFolderFixture.h"
+#include "tests/support/StderrCapture.h"
 #include "tools/datakit/OptionsFileWriter.h"
 #include "ui/text/LanguageDescriptor.h"
 
@@ -58,47 +56,57 @@ std::vector<std::string> FilesHolding(const fs::path& folder, const std::u16stri
     return found;
 }
 
-// What the process writes to standard error while it lives.
-class StderrCapture {
-public:
-    explicit StderrCapture(const fs::path& file) : m_file(file)
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
-    }
-    ~StderrCapture() { Stop(); }
-    Bytes Stop()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-        return ReadFileBytes(m_file);
-    }
-
-private:
-    fs::path m_file;
-    int m_saved = -1;
-};
+// The key as it may be found on a later run: refused (others can read it), gone, or damaged.
+enum class KeyDamage { eRefused, eMissing, eCorrupt };
 
 class SealedPasswordTest : public SaveFolderTest {
 protected:
     fs::path KeyPath() const { return m_folder.Path() / "config" / "Tpx Saga" / "protect.key"; }
+    fs::path LogPath() const { return m_folder.Path() / "Tarvimond.log"; }
 
-    // A world with the password and a log of its own, as the shell sets it up.
-    std::unique_ptr<CHiddenObjectsWorld> WorldWithPassword(const std::u16string& password)
+    // A world with a log of its own, as the shell sets it up.
+    std::unique_ptr<CHiddenObjectsWorld> LoggedWorld()
     {
         auto world = NewWorld();
         const std::u16string log = m_folder.WindowsPath("Tarvimond.log");
         EXPECT_EQ(world->SetParameters(&m_engineText, &m_gameText, nullptr, nullptr, 0, nullptr, log.c_str()), 0);
-        StrCopyW(world->m_GameData.m_wszLogin, LOGIN_CHARS, u"bob");
-        StrCopyW(world->m_GameData.m_wszPassword, LOGIN_CHARS, password.c_str());
         return world;
+    }
+
+    // One with the password, as a player sets it.
+    std::unique_ptr<CHiddenObjectsWorld> WorldWithPassword(const std::u16string& password)
+    {
+        auto world = LoggedWorld();
+        StrCopyW(world->m_GameData.m_wszLogin, LOGIN_CHARS, u"bob");
+        world->SetScorePassword(password.c_str());
+        return world;
+    }
+
+    void Damage(KeyDamage damage)
+    {
+        switch (damage) {
+        case KeyDamage::eRefused:
+            ASSERT_EQ(::chmod(KeyPath().c_str(), 0644), 0);
+            break;
+        case KeyDamage::eMissing:
+            fs::remove(KeyPath());
+            break;
+        case KeyDamage::eCorrupt: {
+            Bytes key = ReadBytes(KeyPath());
+            for (uint8_t& byte : key)
+                byte ^= 0x5A;
+            WriteBytes(KeyPath(), key);
+            ASSERT_EQ(::chmod(KeyPath().c_str(), 0600), 0);
+            break;
+        }
+        }
+    }
+
+    // The lines of the log so far.
+    size_t LogLines() const
+    {
+        const Bytes log = fs::exists(LogPath()) ? ReadBytes(LogPath()) : Bytes{};
+        return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
     }
 
     std::u16string ReadPassword(RESULT expected = 0)
@@ -215,27 +223,127 @@ TEST_F(SealedPasswordTest, ABrokenBlobGivesNoPassword)
     EXPECT_EQ(ReadPassword(), u"hunter2");
 }
 
-TEST_F(SealedPasswordTest, AKeyFileOthersCanReadGivesNoPasswordAndNothingIsWrittenInTheClear)
+TEST_F(SealedPasswordTest, AKeyThatCannotBeUsedLeavesTheSealedPasswordAsItIs)
+{
+    const struct {
+        const char* what;
+        KeyDamage damage;
+    } cases[] = {
+        {"a key others can read", KeyDamage::eRefused},
+        {"no key", KeyDamage::eMissing},
+        {"a key of other bytes", KeyDamage::eCorrupt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_folder.Path() / "config");
+        fs::remove(LogPath());
+        ASSERT_EQ(WorldWithPassword(kPassword)->SaveOptions(), 0);
+        const Bytes blob = ReadBytes(SavePath("password.sealed"));
+        const Bytes key = ReadBytes(KeyPath());
+        Damage(c.damage);
+        const Bytes damagedKey = c.damage == KeyDamage::eMissing ? Bytes{} : ReadBytes(KeyPath());
+
+        // The options are read and saved again with the key as it is.
+        auto world = LoggedWorld();
+        ASSERT_EQ(world->LoadOptions(LANGUAGE_NONE), 0);
+        EXPECT_EQ(std::u16string(world->m_GameData.m_wszPassword), u"");
+        world->m_GameData.m_nLanguage = 4;
+        EXPECT_EQ(world->SaveOptions(), 0);
+        world.reset();
+        EXPECT_EQ(ReadBytes(SavePath("password.sealed")), blob);
+        EXPECT_EQ(fs::exists(KeyPath()) ? ReadBytes(KeyPath()) : Bytes{}, damagedKey) << "the key file was replaced";
+        EXPECT_EQ(LogLines(), 1u);
+        auto reader = NewWorld();
+        ASSERT_EQ(reader->LoadOptions(LANGUAGE_NONE), 0);
+        EXPECT_EQ(reader->m_GameData.m_nLanguage, 4) << "the options were saved";
+
+        // With its key back the password is there again.
+        WriteBytes(KeyPath(), key);
+        ASSERT_EQ(::chmod(KeyPath().c_str(), 0600), 0);
+        EXPECT_EQ(ReadPassword(), kPassword);
+    }
+}
+
+TEST_F(SealedPasswordTest, ANewPasswordThatCannotBeSealedLastsForTheRunOnly)
 {
     ASSERT_EQ(WorldWithPassword(kPassword)->SaveOptions(), 0);
-    const Bytes blob = ReadBytes(SavePath("password.sealed"));
-    ASSERT_EQ(::chmod(KeyPath().c_str(), 0644), 0);
+    Damage(KeyDamage::eRefused);
     const Bytes key = ReadBytes(KeyPath());
 
-    EXPECT_EQ(ReadPassword(), u"");
+    auto world = LoggedWorld();
+    ASSERT_EQ(world->LoadOptions(LANGUAGE_NONE), 0);
     const std::u16string other = u"other pw";
-    auto world = WorldWithPassword(other);
-    world->m_GameData.m_nLanguage = 4;
+    world->SetScorePassword(other.c_str());
     EXPECT_EQ(world->SaveOptions(), ERR_FAILED);
-    EXPECT_EQ(ReadBytes(SavePath("password.sealed")), blob) << "the sealed file was changed";
+    EXPECT_FALSE(fs::exists(SavePath("password.sealed"))) << "the sealed file of the password before";
+    EXPECT_EQ(std::u16string(world->m_GameData.m_wszPassword), other) << "still in use for this run";
+    world.reset();
+    EXPECT_EQ(LogLines(), 2u) << "the password unread, then not sealed";
     EXPECT_EQ(ReadBytes(KeyPath()), key) << "the key file was replaced";
     EXPECT_EQ(FilesHolding(m_folder.Path(), other), std::vector<std::string>{});
     EXPECT_EQ(FilesHolding(m_folder.Path(), kPassword), std::vector<std::string>{});
-    // The options themselves were still saved.
     auto reader = NewWorld();
-    ASSERT_EQ(reader->LoadOptions(LANGUAGE_NONE), 0);
-    EXPECT_EQ(reader->m_GameData.m_nLanguage, 4);
+    ASSERT_EQ(reader->LoadOptions(LANGUAGE_NONE), 0) << "the options were saved";
     EXPECT_EQ(std::u16string(reader->m_GameData.m_wszPassword), u"");
+}
+
+TEST_F(SealedPasswordTest, AnOlderPasswordThatCannotBeSealedStaysInItsField)
+{
+    OptionsFile older;
+    older.login = u"bob";
+    older.olderPassword = u"hunter2";
+    Bytes options;
+    std::string error;
+    ASSERT_TRUE(OptionsFileWriter::Build(older, options, error)) << error;
+    WriteBytes(SavePath("options.sav"), options);
+    ASSERT_EQ(WorldWithPassword(u"x")->SaveOptions(), 0); // makes a key, and a sealed file of another password
+    WriteBytes(SavePath("options.sav"), options);
+    const Bytes blob = ReadBytes(SavePath("password.sealed"));
+    Damage(KeyDamage::eRefused);
+
+    auto world = LoggedWorld();
+    ASSERT_EQ(world->LoadOptions(LANGUAGE_NONE), 0);
+    EXPECT_EQ(std::u16string(world->m_GameData.m_wszPassword), u"hunter2");
+    world->m_GameData.m_nLanguage = 4;
+    EXPECT_EQ(world->SaveOptions(), ERR_FAILED);
+    world.reset();
+    const Bytes saved = ReadBytes(SavePath("options.sav"));
+    ASSERT_EQ(saved.size(), options.size());
+    EXPECT_EQ(Bytes(saved.begin() + 238, saved.begin() + 262), Bytes(options.begin() + 238, options.begin() + 262));
+    EXPECT_EQ(ReadBytes(SavePath("password.sealed")), blob);
+    EXPECT_EQ(LogLines(), 1u);
+    EXPECT_EQ(ReadPassword(), u"hunter2");
+
+    // Once the key can be used, it moves into the sealed file.
+    ASSERT_EQ(::chmod(KeyPath().c_str(), 0600), 0);
+    auto next = NewWorld();
+    ASSERT_EQ(next->LoadOptions(LANGUAGE_NONE), 0);
+    ASSERT_EQ(next->SaveOptions(), 0);
+    const Bytes moved = ReadBytes(SavePath("options.sav"));
+    EXPECT_EQ(Bytes(moved.begin() + 238, moved.begin() + 262), Bytes(24, 0));
+    EXPECT_EQ(ReadPassword(), u"hunter2");
+}
+
+TEST_F(SealedPasswordTest, ALogOutRemovesTheSealedPasswordWhateverTheKey)
+{
+    for (const bool keyRefused : {false, true}) {
+        SCOPED_TRACE(keyRefused ? "the key refused" : "the key usable");
+        fs::remove_all(m_folder.Path() / "config");
+        ASSERT_EQ(WorldWithPassword(kPassword)->SaveOptions(), 0);
+        if (keyRefused)
+            Damage(KeyDamage::eRefused);
+        auto world = NewWorld();
+        ASSERT_EQ(world->LoadOptions(LANGUAGE_NONE), 0);
+        EXPECT_EQ(std::u16string(world->m_GameData.m_wszPassword), keyRefused ? u"" : kPassword);
+        world->SetScorePassword(nullptr);
+        const char16_t* units = world->m_GameData.m_wszPassword;
+        EXPECT_TRUE(std::all_of(units, units + LOGIN_CHARS, [](char16_t unit) { return unit == 0; }))
+            << "every unit wiped";
+        EXPECT_EQ(world->SaveOptions(), 0);
+        EXPECT_FALSE(fs::exists(SavePath("password.sealed")));
+        ASSERT_EQ(::chmod(KeyPath().c_str(), 0600), 0);
+        EXPECT_EQ(ReadPassword(), u"");
+    }
 }
 
 } // namespace

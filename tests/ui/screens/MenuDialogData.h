@@ -2,11 +2,14 @@
 // give them, and a game world that notes what the dialog asks of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/GameData.h"
+#include "core/WideString.h"
 #include "platform/win32/WideChar.h"
 #include "ui/screens/MenuWorld.h"
 
@@ -83,6 +86,13 @@ public:
         Note("SetProfileSlot " + std::to_string(slot));
         m_game.m_nProfile = slot;
         return 0;
+    }
+    void SetScorePassword(const char16_t* password) override
+    {
+        Note(password && password[0] ? "SetScorePassword" : "SetScorePassword cleared");
+        std::fill(std::begin(m_game.m_wszPassword), std::end(m_game.m_wszPassword), u'\0');
+        if (password)
+            StrCopyW(m_game.m_wszPassword, LOGIN_CHARS, password);
     }
     RESULT SetFullscreen(bool fullscreen) override
     {

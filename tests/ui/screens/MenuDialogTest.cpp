@@ -35,6 +35,12 @@
 
 namespace {
 
+// Whether every unit from the one given on is 0: nothing of a text is left there.
+template <size_t N> bool Wiped(const char16_t (&units)[N], size_t from = 0)
+{
+    return std::all_of(units + from, units + N, [](char16_t unit) { return unit == 0; });
+}
+
 constexpr float kNear = 0.01f;
 
 // The texts of the items the tests read; every other item i reads "i<i>".
@@ -583,7 +589,7 @@ TEST_F(MenuDialogTest, AClickActsOnTheElementPressedAndReleasedOn)
         {"an account to set up", {}, DIALOG_SET_UP_ACCOUNT, 66, DIALOG_LOGIN, none, {}},
         {"no account", {}, DIALOG_SET_UP_ACCOUNT, 67, DIALOG_MAIN, none, {}},
         {"the scores sent", {}, DIALOG_SEND_SCORES, 66, DIALOG_SENDING_SCORES, none, {}},
-        {"logged out", registered, DIALOG_LOG_OUT, 64, DIALOG_MAIN, none, {}},
+        {"logged out", registered, DIALOG_LOG_OUT, 64, DIALOG_MAIN, none, {"SetScorePassword cleared"}},
         {"the web site",
          [](GameData& gd) { gd.m_bWebLinks = 1; },
          DIALOG_ACCOUNT,
@@ -656,6 +662,7 @@ TEST_F(MenuDialogTest, WhatTheDialogChangesOnTheGameItself)
         EXPECT_EQ(gd.m_bAccountRegistered, 0);
         EXPECT_EQ(gd.m_wszLogin[0], 0);
         EXPECT_EQ(gd.m_wszPassword[0], 0);
+        EXPECT_EQ(m_menu.m_log, std::vector<std::string>{"SetScorePassword cleared"}) << "the world forgets it";
         EXPECT_EQ(gd.m_wszEmail[0], 0);
         EXPECT_EQ(std::u16string(gd.m_wszAppName), u"Tarvimond");
         EXPECT_EQ(gd.m_anModeVersion[0], 7);
@@ -663,10 +670,10 @@ TEST_F(MenuDialogTest, WhatTheDialogChangesOnTheGameItself)
     {
         SCOPED_TRACE("an account set up afresh keeps the login and forgets the password");
         StrCopyW(Game().m_wszLogin, LOGIN_CHARS, u"ann");
-        StrCopyW(Game().m_wszPassword, LOGIN_CHARS, u"secret");
+        StrCopyW(Game().m_wszPassword, LOGIN_CHARS, u"abcdefghijkl");
         m_dialog.ShowDialog(DIALOG_SET_UP_ACCOUNT);
         ASSERT_TRUE(Click(ITEM_ACCOUNT_YES));
-        EXPECT_EQ(Game().m_wszPassword[0], 0);
+        EXPECT_TRUE(Wiped(Game().m_wszPassword)) << "every unit";
         EXPECT_EQ(std::u16string(m_dialog.m_wszInput), u"ann");
         EXPECT_EQ(std::u16string(m_dialog.m_pInputElement->GetText()), u"ann_");
     }
@@ -680,6 +687,38 @@ TEST_F(MenuDialogTest, WhatTheDialogChangesOnTheGameItself)
         EXPECT_EQ(message.message, WM_QUIT);
         EXPECT_EQ(m_dialog.m_nDialog, DIALOG_OPTIONS) << "shown again";
     }
+}
+
+// The password field starts empty whatever password is stored, and what was typed into it is
+// wiped, every unit of it, whichever way the dialog is left.
+TEST_F(MenuDialogTest, APasswordTypedIsWipedWhereverTheDialogGoesNext)
+{
+    StrCopyW(Game().m_wszLogin, LOGIN_CHARS, u"bob");
+    StrCopyW(Game().m_wszPassword, LOGIN_CHARS, u"stored");
+    const struct {
+        const char* what;
+        uint32_t id;
+        int32_t shown;
+        std::u16string input; // the field's text there
+    } cases[] = {
+        {"closed", ITEM_NO, DIALOG_MAIN, u""},
+        {"left by previous", 1012, DIALOG_LOGIN, u"bob"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_dialog.ShowDialog(DIALOG_PASSWORD);
+        EXPECT_TRUE(Wiped(m_dialog.m_wszInput)) << "the stored password in the field";
+        ASSERT_NE(m_dialog.m_pInputElement, nullptr);
+        EXPECT_EQ(std::u16string(m_dialog.m_pInputElement->GetText()), u"_");
+        for (const char16_t unit : std::u16string(u"abcdefghijkl"))
+            Type(unit);
+        ASSERT_EQ(std::u16string(m_dialog.m_wszInput), u"abcdefghijkl");
+        ASSERT_TRUE(Click(c.id));
+        EXPECT_EQ(m_dialog.m_nDialog, c.shown);
+        EXPECT_EQ(std::u16string(m_dialog.m_wszInput), c.input);
+        EXPECT_TRUE(Wiped(m_dialog.m_wszInput, c.input.size())) << "a tail of the typed password";
+    }
+    EXPECT_EQ(std::u16string(Game().m_wszPassword), u"stored");
 }
 
 TEST_F(MenuDialogTest, GoingBackLeadsToTheParentDialog)

@@ -167,6 +167,41 @@ TEST_F(PopupTextTest, AnEmptiedPopupIsIdleAndItsNextAnswersOne)
     EXPECT_EQ(m_popup->m_pTextElement->GetText(), m_popup->m_wszPage);
 }
 
+TEST_F(PopupTextTest, APageLineIsTheWrittenLineOfThePageShownWithoutItsMarkup)
+{
+    struct Case {
+        const char16_t* text;
+        int pages; // OnTextNext calls
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {u"one|two#next page", 1, {"one", "two", ""}},
+        {u"one|two#next page", 2, {"next page", ""}},
+        {u"\\S=x.wav\\one|two|three|four", 1, {"one", "two", "three", "four", ""}},
+        {u"\\L=9,S=y.wav\\|second", 1, {"", "second", ""}},
+        {u"a||c#", 1, {"a", "", "c", ""}},
+        // Without its closing delimiter the markup is text.
+        {u"\\L=1 first|last", 1, {"\\L=1 first", "last"}},
+    };
+    char16_t line[POPUP_TEXT_CHARS];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.text));
+        Show(c.text);
+        m_popup->GetPageLine(0, line, std::size(line));
+        EXPECT_EQ(line[0], 0) << "no page shown yet";
+        for (int p = 0; p < c.pages; ++p)
+            m_popup->OnTextNext();
+        for (size_t k = 0; k < c.lines.size(); ++k)
+            EXPECT_EQ((m_popup->GetPageLine(k, line, std::size(line)), Utf16ToUtf8(line)), c.lines[k]) << "line " << k;
+    }
+    // A line longer than the buffer is cut to it.
+    Show(u"abcdef|g");
+    m_popup->OnTextNext();
+    char16_t small[4];
+    m_popup->GetPageLine(0, small, std::size(small));
+    EXPECT_EQ(Utf16ToUtf8(small), "abc");
+}
+
 TEST_F(PopupTextTest, MarkupPlacesThePageAtALabelAndPlaysASoundOrIsIgnored)
 {
     const float full = 1024.0f - 100.0f;

@@ -146,26 +146,39 @@ TEST_F(ScreenLayeredTest, StateRecordsRoundTripAndAWrongCountChangesNothing)
     }
 }
 
-TEST_F(ScreenLayeredTest, CurrentRecordKeepsASnapshotOnlyOfTheDisplayGroupCount)
+TEST_F(ScreenLayeredTest, TheCurrentRecordKeepsTheSnapshotReadAndItIsUsedOnlyForTheDisplayGroups)
 {
     ASSERT_EQ(Read(Definition(TwoElements())), 0);
-    GiveDisplayGroups(2);
     BufferStream none;
     ASSERT_EQ(m_screen.SaveCurrent(&none), 0);
     EXPECT_EQ(none.m_bytes, std::vector<uint8_t>(4, 0)) << "no snapshot yet";
     ASSERT_EQ(m_screen.LoadCurrent(&none, 63), 0);
     EXPECT_EQ(m_screen.m_pSnapshot, nullptr);
 
+    GiveDisplayGroups(2);
     m_screen.SnapshotFlags();
     BufferStream saved;
     ASSERT_EQ(m_screen.SaveCurrent(&saved), 0);
-    EXPECT_EQ(saved.m_bytes, (std::vector<uint8_t>{2, 0, 0, 0, 0x43, 0, 0, 0, 0x05, 0, 0, 0}));
+    const std::vector<uint8_t> record = {2, 0, 0, 0, 0x43, 0, 0, 0, 0x05, 0, 0, 0};
+    EXPECT_EQ(saved.m_bytes, record);
+
+    // Read while the screen is closed, as a continued game reads its level: kept, saved again as
+    // it is, and used once the screen is open.
+    m_screen.m_pDisplayObject->Release();
+    ASSERT_EQ(m_screen.m_pDisplayObject->m_nGroups, 0u);
     m_screen.SnapshotFlags();
-    m_screen.m_pSnapshot[0] = 0;
     ASSERT_EQ(m_screen.LoadCurrent(&saved, 63), 0);
     ASSERT_NE(m_screen.m_pSnapshot, nullptr);
     EXPECT_EQ(m_screen.m_pSnapshot[0], 0x43u);
     EXPECT_EQ(m_screen.m_pSnapshot[1], 0x05u);
+    BufferStream closed;
+    ASSERT_EQ(m_screen.SaveCurrent(&closed), 0);
+    EXPECT_EQ(closed.m_bytes, record);
+    m_screen.m_pElements[1].m_nType = 1;
+    m_screen.m_pElements[1].m_dwFlags = ELEMENT_FOUND;
+    EXPECT_FALSE(m_screen.RestoreFound(1, -1)) << "no display groups to restore";
+    GiveDisplayGroups(2);
+    EXPECT_TRUE(m_screen.RestoreFound(1, -1));
 
     struct Case {
         uint32_t count;
@@ -173,7 +186,7 @@ TEST_F(ScreenLayeredTest, CurrentRecordKeepsASnapshotOnlyOfTheDisplayGroupCount)
         RESULT expected;
         size_t left; // bytes of the 7 after the record the read leaves
     } cases[] = {
-        {3, 3, 0, 7},              // another count: read through, no snapshot
+        {3, 3, 0, 7},              // another count: kept, and never used for these groups
         {1, 1, 0, 7},              // fewer than the groups: RestoreFound would read past it
         {65536, 0, ERR_FAILED, 7}, // refused before anything is read or allocated
         {5, 2, ERR_FAILED, 3},     // cut short: four entries are read, the fifth fails
@@ -186,7 +199,8 @@ TEST_F(ScreenLayeredTest, CurrentRecordKeepsASnapshotOnlyOfTheDisplayGroupCount)
         m_screen.SnapshotFlags();
         EXPECT_EQ(m_screen.LoadCurrent(&stream, 63), c.expected);
         EXPECT_EQ(stream.Remaining(), c.left);
-        EXPECT_EQ(m_screen.m_pSnapshot, nullptr);
+        EXPECT_EQ(m_screen.m_pSnapshot != nullptr, c.expected == 0);
+        m_screen.m_pElements[1].m_dwFlags = ELEMENT_FOUND;
         EXPECT_FALSE(m_screen.RestoreFound(1, -1));
     }
 }
