@@ -94,6 +94,8 @@ public:
         LeaveOutro();
     }
 
+    void StartNewStory() { StartNewGame(MODE_NORMAL); }
+
     // A new game of the mode from the menu, a started or finished one given up when the menu
     // asks, played to level 0's first phase with its texts passed.
     void StartNewGame(int32_t mode = MODE_NORMAL)
