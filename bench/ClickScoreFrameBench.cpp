@@ -7,58 +7,37 @@
 // FrameBench. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
+#include "bench/support/PlainGLQuads.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "core/GameData.h"
 #include "core/MathHelper.h"
-#include "core/ModuleRegistry.h"
-#include "core/World.h"
 #include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "engine/render/3DView.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/ClickScoreLevel.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TestFont.h"
-#include "tests/support/TestWindow.h"
 #include "ui/text/VorelFont.h"
 
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr uint32_t kClear = 0xFF204060u;
 constexpr uint32_t kCells = MAX_POPUP_CELLS;
 constexpr uint32_t kColumns = 17;
 constexpr float kSide = 48.0f;
-
-std::vector<uint8_t> Rgba(uint16_t side, uint8_t seed)
-{
-    std::vector<uint8_t> p(size_t{side} * side * 4);
-    for (size_t i = 0; i < size_t{side} * side; ++i) {
-        p[4 * i] = uint8_t(i * 7 + seed);
-        p[4 * i + 1] = uint8_t(i * 13);
-        p[4 * i + 2] = uint8_t(seed * 3);
-        p[4 * i + 3] = 0xFF;
-    }
-    return p;
-}
 
 // The level on an engine: element 0 the background, elements 1 to 255 the pop-ups of a grid of
 // 17 columns, every slot out and fading in at half alpha, and one score item per pop-up.
@@ -83,7 +62,7 @@ public:
             return false;
         for (const uint16_t side : {256, 64}) {
             C3DTexture* texture = engine->CreateTexture(0, 0x52);
-            const std::vector<uint8_t> pixels = Rgba(side, static_cast<uint8_t>(side));
+            const std::vector<uint8_t> pixels = SeededRgba(side, static_cast<uint8_t>(side));
             if (!texture || texture->Create(side, side, 32, pixels.data(), u"bench.png") < 0)
                 return false;
             m_textures.push_back(texture);
@@ -167,87 +146,32 @@ private:
 // A window with a renderer module loaded on it and the board on that module.
 template <class Engine> class ModuleFrame {
 public:
-    ModuleFrame()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
-        if (d3d)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"Click Score Frame Bench", kWidth, kHeight);
-        if (!m_window)
-            return;
-        m_world = std::make_unique<CWorld>();
-        WorldData* wd = m_world->m_pWorldData;
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
-        m_engine = std::make_unique<Engine>(wd);
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        if (m_engine->Load(m_window) < 0)
-            return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world->m_p3DEngine = m_engine.get();
-        m_ready = m_scene.Build(wd, m_engine.get());
-    }
+    ModuleFrame() { m_ready = m_module.Load() && m_scene.Build(m_world.m_pWorldData, &m_module.Module()); }
     ~ModuleFrame()
     {
-        if (m_loaded)
-            m_scene.Release(m_engine.get());
-        if (m_world)
-            m_world->m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_world)
-            m_world->m_pWorldData->m_pMathHelper = nullptr;
-        m_world.reset();
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        if (m_module.Loaded())
+            m_scene.Release(&m_module.Module());
     }
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
 
     void Draw()
     {
-        m_engine->BeginRender();
-        m_scene.Render();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] { m_scene.Render(); });
     }
 
 private:
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<CWorld> m_world;
-    std::unique_ptr<Engine> m_engine;
+    CWorld m_world;
+    BenchModule<Engine> m_module{u"Click Score Frame Bench", kWidth, kHeight, m_world.m_pWorldData, &m_world};
     BoardScene m_scene;
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
-template <class Engine> void FrameThroughModule(benchmark::State& state)
-{
-    ModuleFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
-        return;
-    }
-    for (auto _ : state)
-        frame.Draw();
-}
-
-void BM_ClickScoreThroughDX81(benchmark::State& state) { FrameThroughModule<C3DEngineDX81>(state); }
-void BM_ClickScoreThroughGLModule(benchmark::State& state) { FrameThroughModule<C3DEngineGL>(state); }
+void BM_ClickScoreThroughDX81(benchmark::State& state) { RunFrames<ModuleFrame<C3DEngineDX81>>(state); }
+void BM_ClickScoreThroughGLModule(benchmark::State& state) { RunFrames<ModuleFrame<C3DEngineGL>>(state); }
 
 // A draw as the recording renderer saw it, ready for plain GL.
-struct PlainVertex {
-    float x, y, z;
-    uint8_t rgba[4];
-    float u, v;
-};
 struct PlainDraw {
     GLenum mode;
     GLint first;
@@ -298,15 +222,13 @@ void BM_ClickScorePlainGL(benchmark::State& state)
 {
     const Replay replay = RecordFrame();
     ModuleFrame<C3DEngineGL> frame;
-    if (!frame.Ready() || replay.draws.empty()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready() && !replay.draws.empty()))
         return;
-    }
     std::vector<GLuint> names(replay.textureSizes.size());
     glGenTextures(static_cast<GLsizei>(names.size()), names.data());
     for (size_t i = 0; i < names.size(); ++i) {
         const auto [w, h] = replay.textureSizes[i];
-        const std::vector<uint8_t> pixels = Rgba(std::max(w, h), static_cast<uint8_t>(i));
+        const std::vector<uint8_t> pixels = SeededRgba(std::max(w, h), static_cast<uint8_t>(i));
         glBindTexture(GL_TEXTURE_2D, names[i]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -314,39 +236,17 @@ void BM_ClickScorePlainGL(benchmark::State& state)
     }
     const HDC dc = frame.Module().m_Device.m_hDC;
     for (auto _ : state) {
-        glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        // y grows downwards: the bottom edge is 0. NOLINTNEXTLINE(readability-suspicious-call-argument)
-        glOrtho(0, kWidth, kHeight, 0, -1000, 1000);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, 1.0f / 255.0f);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        ClearPlainGLFrame(kWidth, kHeight);
+        SetPlainGLDrawState();
         const PlainVertex* base = replay.vertices.data();
         glVertexPointer(3, GL_FLOAT, sizeof(PlainVertex), &base->x);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PlainVertex), base->rgba);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(PlainVertex), base->rgba.data());
         glTexCoordPointer(2, GL_FLOAT, sizeof(PlainVertex), &base->u);
         for (const PlainDraw& draw : replay.draws) {
             glBindTexture(GL_TEXTURE_2D, names[draw.texture]);
             glDrawArrays(draw.mode, draw.first, draw.count);
         }
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        SwapBuffers(dc);
-        glFinish();
+        PresentPlainGLFrame(dc);
     }
     state.counters["draws"] = static_cast<double>(replay.draws.size());
     glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
@@ -359,11 +259,5 @@ BENCHMARK(BM_ClickScoreThroughGLModule)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ClickScorePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: each module within 1.2 of the plain draws, in real time and in this thread's CPU time.
-BENCH_RATIO("DX81 module / plain GL, click-score board", "BM_ClickScoreThroughDX81/real_time",
-            "BM_ClickScorePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, click-score board", "BM_ClickScoreThroughGLModule/real_time",
-            "BM_ClickScorePlainGL/real_time");
-BENCH_CPU_RATIO("DX81 module / plain GL, click-score board, main-thread CPU", "BM_ClickScoreThroughDX81/real_time",
-                "BM_ClickScorePlainGL/real_time");
-BENCH_CPU_RATIO("GL module / plain GL, click-score board, main-thread CPU", "BM_ClickScoreThroughGLModule/real_time",
-                "BM_ClickScorePlainGL/real_time");
+BENCH_MODULE_RATIOS("click-score board", "BM_ClickScoreThroughDX81/real_time", "BM_ClickScoreThroughGLModule/real_time",
+                    "BM_ClickScorePlainGL/real_time");

@@ -8,27 +8,21 @@
 // draws, is compared too. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 
 #include <GL/glew.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "core/MathHelper.h"
 #include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "platform/win32/WinWindow.h"
 
 namespace {
 
@@ -37,7 +31,6 @@ constexpr int kHeight = 768;
 constexpr int kOverlays = 3;
 constexpr int kSprites = 200;
 constexpr int kGlyphs = 500;
-constexpr DWORD kWindowedStyle = 0x06CA0000;
 // Object colour, one texture, state block, material, lights and alpha: the game's usual screen
 // mesh flags.
 constexpr uint32_t kRenderFlags =
@@ -93,36 +86,6 @@ const std::array<Picture, 3>& Pictures()
     return pictures;
 }
 
-LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-HWND OpenWindow()
-{
-    if (!std::getenv("DISPLAY"))
-        return nullptr;
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Pass;
-    windowClass.lpszClassName = u"Frame Bench";
-    RegisterClassW(&windowClass);
-    RECT rect{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&rect, kWindowedStyle, 0);
-    // Right after the previous benchmark closed its display connection, opening one now and then
-    // fails for a moment under Xvfb; a few tries ride that out.
-    HWND window = nullptr;
-    for (int attempt = 0; attempt < 5 && !window; ++attempt) {
-        if (attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0, rect.right - rect.left,
-                                 rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
-    }
-    if (window)
-        ShowWindow(window, 1);
-    return window;
-}
-
 // A window of the program's size with a renderer module loaded on it, the pictures as textures
 // and the scene as meshes of these render flags; not ready when the display or the device is
 // missing. buildState goes to Finalize: the Direct3D 8 module records its state block, the OpenGL
@@ -131,33 +94,10 @@ template <class Engine> class ModuleFrame {
 public:
     ModuleFrame(bool buildState, uint32_t renderFlags) : m_buildState(buildState), m_renderFlags(renderFlags)
     {
-        m_window = OpenWindow();
-        if (!m_window)
+        if (!m_module.Load())
             return;
-        m_wd = std::make_unique<WorldData>();
-        WorldData* wd = m_wd.get();
-        wd->m_pMathHelper = &m_math;
-        wd->m_vScale = CVector3(1.0f, 1.0f, 1.0f);
-        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
-        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
-        wd->m_nColorDepth = 32;
-        wd->m_bAlpha[0] = 1;
-        wd->m_fViewNear = 1.0f;
-        wd->m_fViewFar = 20000.0f;
-        wd->m_fViewNearScreen = -1000.0f;
-        wd->m_fViewFarScreen = 1000.0f;
-        wd->m_fViewFieldDeg = 45.0f;
-        wd->m_dwClearColor = 0xFF204060;
-        m_math.MatrixIdentity(&wd->m_matCamera);
-        m_math.MatrixIdentity(&wd->m_matView3D);
-        m_math.MatrixIdentity(&wd->m_matView2D);
-        m_engine = std::make_unique<Engine>(wd);
-        if (m_engine->Load(m_window) < 0)
-            return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
         for (const Picture& p : Pictures()) {
-            C3DTexture* texture = m_engine->CreateTexture(0, kTextureFlags);
+            C3DTexture* texture = Module().CreateTexture(0, kTextureFlags);
             if (!texture || texture->Create(p.side, p.side, 32, p.rgba.data(), u"bench.png") < 0)
                 return;
             m_textures.push_back(texture);
@@ -174,32 +114,25 @@ public:
     ~ModuleFrame()
     {
         for (C3DObject* mesh : m_meshes)
-            m_engine->DestroyObject(mesh);
+            Module().DestroyObject(mesh);
         for (C3DTexture* texture : m_textures)
-            m_engine->DestroyTexture(texture);
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
+            Module().DestroyTexture(texture);
     }
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
     const std::vector<C3DTexture*>& Textures() const { return m_textures; }
 
     // One frame as the game draws it, presented and finished.
     void Draw()
     {
-        m_engine->BeginRender();
-        for (C3DObject* mesh : m_overlays)
-            mesh->Render();
-        for (C3DObject* mesh : m_sprites)
-            mesh->Render();
-        m_glyphs->Render();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] {
+            for (C3DObject* mesh : m_overlays)
+                mesh->Render();
+            for (C3DObject* mesh : m_sprites)
+                mesh->Render();
+            m_glyphs->Render();
+        });
     }
 
 private:
@@ -209,7 +142,7 @@ private:
     C3DObject* Mesh(const std::vector<Rect>& rects, C3DTexture* texture)
     {
         const auto n = static_cast<uint32_t>(rects.size());
-        C3DObject* mesh = m_engine->CreateObject(OBJECT_FORMAT_SCREEN, m_renderFlags);
+        C3DObject* mesh = Module().CreateObject(OBJECT_FORMAT_SCREEN, m_renderFlags);
         if (!mesh || mesh->Create(n, 4 * n, 4 * n) < 0)
             return nullptr;
         m_meshes.push_back(mesh);
@@ -233,24 +166,19 @@ private:
 
     bool m_buildState;
     uint32_t m_renderFlags;
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<WorldData> m_wd;
-    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<WorldData> m_wd = std::make_unique<WorldData>();
+    BenchModule<Engine> m_module{u"Frame Bench", kWidth, kHeight, m_wd.get()};
     std::vector<C3DTexture*> m_textures;
     std::vector<C3DObject*> m_meshes, m_overlays, m_sprites;
     C3DObject* m_glyphs = nullptr;
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
 template <class Engine> void FramesThroughModule(benchmark::State& state, bool buildState, uint32_t renderFlags)
 {
     ModuleFrame<Engine> frame(buildState, renderFlags);
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     for (auto _ : state)
         frame.Draw();
 }
@@ -266,10 +194,8 @@ void BM_FrameThroughGLModule(benchmark::State& state, bool displayLists)
 void BM_FramePlainGL(benchmark::State& state)
 {
     ModuleFrame<C3DEngineGL> frame(false, kRenderFlags);
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     const Scene scene;
     std::vector<PlainVertex> vertices;
     std::vector<GLuint> textureOfQuad;
@@ -285,8 +211,7 @@ void BM_FramePlainGL(benchmark::State& state)
             textureOfQuad.push_back(static_cast<C3DTextureGL*>(frame.Textures()[kind])->m_nTextureId);
         }
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textureOfQuad.data());
 }
 
 } // namespace

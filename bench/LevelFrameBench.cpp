@@ -7,6 +7,7 @@
 // the main thread's CPU time are compared. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 #include "bench/support/RecordedQuads.h"
@@ -14,7 +15,6 @@
 #include <GL/glew.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,20 +22,15 @@
 
 #include "core/DefaultSettingsTexts.h"
 #include "core/MemoryParameterFile.h"
-#include "core/ModuleRegistry.h"
 #include "core/PackerFile.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DTexture.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/MiniGames.h"
 #include "platform/win32/WideChar.h"
 #include "platform/win32/WinTime.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/game/levels/StudyInPlay.h"
 #include "tests/support/RecordingModule.h"
-#include "tests/support/TestWindow.h"
 #include "tools/demodata/DemoData.h"
 #include "tools/demodata/EngineProfile.h"
 
@@ -162,22 +157,8 @@ template <class Engine> class ModuleFrame {
 public:
     ModuleFrame()
     {
-        if (!std::getenv("DISPLAY"))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        m_window = OpenTestWindow(u"Level Frame Bench", kWidth, kHeight);
-        if (!m_window)
-            return;
-        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
-        m_world =
-            std::make_unique<StudyWorld>(d3d ? &Register3DModuleDX81 : &Register3DModuleGL, d3d ? 2 : 4, m_window);
-    }
-    ~ModuleFrame()
-    {
-        m_world.reset();
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
+        if (m_window.Handle())
+            m_world = std::make_unique<StudyWorld>(kRegistration<Engine>, kDescriptorRow<Engine>, m_window.Handle());
     }
     ModuleFrame(const ModuleFrame&) = delete;
     ModuleFrame& operator=(const ModuleFrame&) = delete;
@@ -185,14 +166,14 @@ public:
     bool Ready() const { return m_world && m_world->Ready(); }
     StudyWorld& Study() { return *m_world; }
 
-    void Frame()
+    void Draw()
     {
         m_world->Frame();
         glFinish();
     }
 
 private:
-    HWND m_window = nullptr;
+    BenchWindow m_window{u"Level Frame Bench", kWidth, kHeight};
     std::unique_ptr<StudyWorld> m_world;
 };
 
@@ -224,27 +205,22 @@ std::vector<PlainVertex> RecordDraws(const std::vector<const C3DTexture*>& glTex
     return vertices;
 }
 
-template <class Engine> void Through(benchmark::State& state)
-{
-    ModuleFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context and the demo");
-        return;
-    }
-    for (auto _ : state)
-        frame.Frame();
-}
+constexpr const char* kNeedsDisplayAndDemo = "needs an X display with an OpenGL context and the demo";
 
-void BM_StudyFrameThroughDX81(benchmark::State& state) { Through<C3DEngineDX81>(state); }
-void BM_StudyFrameThroughGLModule(benchmark::State& state) { Through<C3DEngineGL>(state); }
+void BM_StudyFrameThroughDX81(benchmark::State& state)
+{
+    RunFrames<ModuleFrame<C3DEngineDX81>>(state, kNeedsDisplayAndDemo);
+}
+void BM_StudyFrameThroughGLModule(benchmark::State& state)
+{
+    RunFrames<ModuleFrame<C3DEngineGL>>(state, kNeedsDisplayAndDemo);
+}
 
 void BM_StudyFramePlainGL(benchmark::State& state)
 {
     ModuleFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context and the demo");
+    if (!FrameReady(state, frame.Ready(), kNeedsDisplayAndDemo))
         return;
-    }
     std::vector<GLuint> textureOfQuad;
     const std::vector<PlainVertex> vertices = RecordDraws(frame.Study().Textures(), textureOfQuad);
     if (vertices.empty()) {
@@ -253,8 +229,7 @@ void BM_StudyFramePlainGL(benchmark::State& state)
     }
     state.counters["quads"] = static_cast<double>(textureOfQuad.size());
     const HDC dc = static_cast<C3DEngineGL&>(frame.Study().Engine()).m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textureOfQuad.data());
 }
 
 } // namespace
@@ -265,11 +240,5 @@ BENCHMARK(BM_StudyFramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: within 1.2 of the floor through each module, in real time and in the main thread's CPU
 // time.
-BENCH_RATIO("DX81 module / plain GL, the study in play", "BM_StudyFrameThroughDX81/real_time",
-            "BM_StudyFramePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, the study in play", "BM_StudyFrameThroughGLModule/real_time",
-            "BM_StudyFramePlainGL/real_time");
-BENCH_CPU_RATIO("DX81 module / plain GL, the study in play, main-thread CPU", "BM_StudyFrameThroughDX81/real_time",
-                "BM_StudyFramePlainGL/real_time");
-BENCH_CPU_RATIO("GL module / plain GL, the study in play, main-thread CPU", "BM_StudyFrameThroughGLModule/real_time",
-                "BM_StudyFramePlainGL/real_time");
+BENCH_MODULE_RATIOS("the study in play", "BM_StudyFrameThroughDX81/real_time", "BM_StudyFrameThroughGLModule/real_time",
+                    "BM_StudyFramePlainGL/real_time");

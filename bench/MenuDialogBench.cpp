@@ -7,6 +7,7 @@
 // compared. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 #include "bench/support/RecordedQuads.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,21 +26,15 @@
 #include "core/DefaultSettingsTexts.h"
 #include "core/GameData.h"
 #include "core/MemoryParameterFile.h"
-#include "core/ModuleRegistry.h"
 #include "core/PackerFile.h"
 #include "core/Stream.h"
 #include "core/WideString.h"
 #include "core/World.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
-#include "engine/render/3DView.h"
 #include "platform/win32/WideChar.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/TestFont.h"
-#include "tests/support/TestWindow.h"
 #include "tests/ui/screens/MenuDialogData.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/demodata/DemoData.h"
@@ -216,59 +210,27 @@ template <class Engine> class ModuleFrame {
 public:
     ModuleFrame()
     {
-        if (!std::getenv("DISPLAY"))
+        if (!m_module.Load())
             return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        m_window = OpenTestWindow(u"Menu Dialog Bench", kWidth, kHeight);
-        if (!m_window)
-            return;
-        WorldData* wd = m_world.m_pWorldData;
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, 0xFF204060);
-        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        m_engine = std::make_unique<Engine>(wd);
-        if (m_engine->Load(m_window) < 0)
-            return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world.m_p3DEngine = m_engine.get();
-        m_scene.emplace(wd);
+        m_scene.emplace(m_world.m_pWorldData);
         m_ready = m_scene->Build();
-    }
-    ~ModuleFrame()
-    {
-        m_scene.reset();
-        if (m_loaded)
-            m_engine->Unload();
-        m_world.m_p3DEngine = nullptr;
-        m_engine.reset();
-        m_world.m_pWorldData->m_pMathHelper = nullptr;
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
     }
     ModuleFrame(const ModuleFrame&) = delete;
     ModuleFrame& operator=(const ModuleFrame&) = delete;
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
     MainMenu& Scene() { return *m_scene; }
 
-    void Frame()
+    void Draw()
     {
-        m_engine->BeginRender();
-        m_scene->Draw();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] { m_scene->Draw(); });
     }
 
 private:
-    HWND m_window = nullptr;
     CWorld m_world;
-    CMathHelper m_math;
-    std::unique_ptr<Engine> m_engine;
+    BenchModule<Engine> m_module{u"Menu Dialog Bench", kWidth, kHeight, m_world.m_pWorldData, &m_world};
     std::optional<MainMenu> m_scene;
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
@@ -298,27 +260,22 @@ std::vector<PlainVertex> RecordDraws(const std::vector<GLuint>& textureIds, std:
     return vertices;
 }
 
-template <class Engine> void Through(benchmark::State& state)
-{
-    ModuleFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context and the demo's fonts");
-        return;
-    }
-    for (auto _ : state)
-        frame.Frame();
-}
+constexpr const char* kNeedsDisplayAndFonts = "needs an X display with an OpenGL context and the demo's fonts";
 
-void BM_DialogFrameThroughDX81(benchmark::State& state) { Through<C3DEngineDX81>(state); }
-void BM_DialogFrameThroughGLModule(benchmark::State& state) { Through<C3DEngineGL>(state); }
+void BM_DialogFrameThroughDX81(benchmark::State& state)
+{
+    RunFrames<ModuleFrame<C3DEngineDX81>>(state, kNeedsDisplayAndFonts);
+}
+void BM_DialogFrameThroughGLModule(benchmark::State& state)
+{
+    RunFrames<ModuleFrame<C3DEngineGL>>(state, kNeedsDisplayAndFonts);
+}
 
 void BM_DialogFramePlainGL(benchmark::State& state)
 {
     ModuleFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context and the demo's fonts");
+    if (!FrameReady(state, frame.Ready(), kNeedsDisplayAndFonts))
         return;
-    }
     std::vector<GLuint> ids;
     for (C3DTexture* texture : frame.Scene().Textures())
         ids.push_back(texture ? static_cast<C3DTextureGL*>(texture)->m_nTextureId : 0);
@@ -330,8 +287,7 @@ void BM_DialogFramePlainGL(benchmark::State& state)
     }
     state.counters["quads"] = static_cast<double>(textureOfQuad.size());
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textureOfQuad.data());
 }
 
 } // namespace
@@ -342,11 +298,5 @@ BENCHMARK(BM_DialogFramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: within 1.2 of the floor through the Direct3D 8 module and within 1.1 through the OpenGL
 // module, in real time and in the main thread's CPU time.
-BENCH_RATIO("DX81 module / plain GL, main menu with its dialog", "BM_DialogFrameThroughDX81/real_time",
-            "BM_DialogFramePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, main menu with its dialog", "BM_DialogFrameThroughGLModule/real_time",
-            "BM_DialogFramePlainGL/real_time");
-BENCH_CPU_RATIO("DX81 module / plain GL, main menu with its dialog, main-thread CPU",
-                "BM_DialogFrameThroughDX81/real_time", "BM_DialogFramePlainGL/real_time");
-BENCH_CPU_RATIO("GL module / plain GL, main menu with its dialog, main-thread CPU",
-                "BM_DialogFrameThroughGLModule/real_time", "BM_DialogFramePlainGL/real_time");
+BENCH_MODULE_RATIOS("main menu with its dialog", "BM_DialogFrameThroughDX81/real_time",
+                    "BM_DialogFrameThroughGLModule/real_time", "BM_DialogFramePlainGL/real_time");

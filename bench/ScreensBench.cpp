@@ -6,6 +6,7 @@
 // glFinish, as in FrameBench. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 
@@ -15,32 +16,21 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
 #include "core/GameData.h"
-#include "core/MathHelper.h"
 #include "core/MemoryParameterFile.h"
-#include "core/ModuleRegistry.h"
 #include "core/PackerFile.h"
 #include "core/Stream.h"
 #include "core/WideString.h"
-#include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "engine/render/3DView.h"
 #include "platform/win32/WideChar.h"
-#include "platform/win32/WinWindow.h"
-#include "tests/support/TestWindow.h"
 #include "tools/datakit/PakWriter.h"
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
@@ -77,27 +67,16 @@ template <class Engine> class MenuFrame {
 public:
     MenuFrame()
     {
-        if (!std::getenv("DISPLAY"))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        m_window = OpenTestWindow(u"Screens Bench", kWidth, kHeight);
-        if (!m_window)
+        if (!m_module.Open())
             return;
         WorldData* wd = m_world.m_pWorldData;
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, 0xFF204060);
         wd->m_dTimeFactor = 1.0;
         wd->m_pGameParams = &m_params;
         wd->m_pGameData = &m_game;
-        m_math.MatrixIdentity(&m_game.m_mtxScene);
+        m_module.Math().MatrixIdentity(&m_game.m_mtxScene);
         m_game.m_vPointerOffset = kPointer;
-        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        m_engine = std::make_unique<Engine>(wd);
-        if (m_engine->Load(m_window) < 0)
+        if (!m_module.Load())
             return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world.m_p3DEngine = m_engine.get();
         m_ready = OpenArchive() && BuildMenu() && m_background.Load() >= 0 &&
                   m_background.SetBackground(u"textures/view.png") >= 0 && m_shot.Load() >= 0;
         if (m_ready) {
@@ -109,40 +88,32 @@ public:
 
     ~MenuFrame()
     {
-        if (m_loaded) {
+        if (m_module.Loaded()) {
             m_shot.Unload();
             m_background.Unload();
             m_menu.Unload();
             for (C3DTexture* texture : m_layerTextures)
-                m_engine->DestroyTexture(texture);
-            m_engine->Unload();
+                m_module.Module().DestroyTexture(texture);
         }
-        m_world.m_p3DEngine = nullptr;
-        m_engine.reset();
         WorldData* wd = m_world.m_pWorldData;
         if (wd->m_Packer.m_pFile)
             std::fclose(wd->m_Packer.m_pFile);
         wd->m_Packer.m_pFile = nullptr;
-        wd->m_pMathHelper = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
     }
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
 
     // One frame as the main menu draws it, presented and finished.
     void Draw()
     {
-        m_engine->BeginRender();
-        m_background.RenderBackground(false, false, false, true);
-        m_menu.RenderParallax(false, false);
-        m_shot.Render();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] {
+            m_background.RenderBackground(false, false, false, true);
+            m_menu.RenderParallax(false, false);
+            m_shot.Render();
+        });
     }
 
     void Capture()
@@ -206,7 +177,7 @@ private:
                                 corners[k][3], 0, 0, 0, 0);
             mesh->SetGroup(g, 4 * g, 4, 4 * g, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, g);
             mesh->SetIndexRange(uint32_t(4 * g), 4);
-            C3DTexture* texture = m_engine->CreateTexture(0, 0x52);
+            C3DTexture* texture = Module().CreateTexture(0, 0x52);
             const std::vector<uint8_t> rgba(size_t{512} * 512 * 4, static_cast<uint8_t>(0x60 + 0x30 * g));
             if (!texture || texture->Create(512, 512, 32, rgba.data(), u"layer") < 0)
                 return false;
@@ -217,18 +188,15 @@ private:
         return true;
     }
 
-    HWND m_window = nullptr;
     CWorld m_world;
-    CMathHelper m_math;
     GameData m_game{};
     CMemoryParameterFile m_params{GetGameDefaultsText().m_pData, GetGameDefaultsText().m_nSize};
-    std::unique_ptr<Engine> m_engine;
+    BenchModule<Engine> m_module{u"Screens Bench", kWidth, kHeight, m_world.m_pWorldData, &m_world};
     std::filesystem::path m_folder;
     CScreenLayeredMenu m_menu{m_world.m_pWorldData, 0};
     CTpxBackground m_background{m_world.m_pWorldData};
     CTpxScreenshot m_shot{m_world.m_pWorldData};
     std::array<C3DTexture*, 3> m_layerTextures{};
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
@@ -236,10 +204,8 @@ private:
 template <class Engine> void Through(benchmark::State& state, void (MenuFrame<Engine>::*step)())
 {
     MenuFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     for (auto _ : state)
         (frame.*step)();
 }
@@ -253,10 +219,8 @@ void BM_MenuFrameThroughGLModule(benchmark::State& state) { Through(state, &Menu
 void BM_MenuFramePlainGL(benchmark::State& state)
 {
     MenuFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     std::vector<PlainVertex> vertices;
     auto quad = [&](float cx, float cy, float w, float h, uint8_t alpha, float vTop) {
         const std::array<uint8_t, 4> rgba{255, 255, 255, alpha};
@@ -274,8 +238,7 @@ void BM_MenuFramePlainGL(benchmark::State& state)
     for (size_t i = 0; i < textures.size(); ++i)
         textures[i] = static_cast<C3DTextureGL*>(frame.Textures()[i])->m_nTextureId;
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textures.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textures.data());
 }
 
 void BM_CaptureThroughDX81(benchmark::State& state) { Through(state, &MenuFrame<C3DEngineDX81>::Capture); }
@@ -285,10 +248,8 @@ void BM_CaptureThroughGLModule(benchmark::State& state) { Through(state, &MenuFr
 void BM_CapturePlainGL(benchmark::State& state)
 {
     MenuFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     const GLuint texture = static_cast<C3DTextureGL*>(frame.Textures()[4])->m_nTextureId;
     for (auto _ : state) {
         glBindTexture(GL_TEXTURE_2D, texture);

@@ -5,31 +5,24 @@
 // waited for with glFinish. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 
 #include <GL/glew.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/MathHelper.h"
 #include "core/Stream.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectIndex.h"
 #include "engine/render/3DTexture.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/SlidingBlockLevel.h"
-#include "platform/win32/WinWindow.h"
 #include "tools/datakit/SlidingBlockWriter.h"
 
 namespace {
@@ -38,36 +31,7 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSide = 64;
 constexpr float kBoard = 768.0f; // the board's side in the 1024 x 768 scene, at fit zoom 1
-constexpr DWORD kWindowedStyle = 0x06CA0000;
 constexpr uint16_t kPictureSide = 256;
-
-LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-HWND OpenWindow()
-{
-    if (!std::getenv("DISPLAY"))
-        return nullptr;
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &Pass;
-    windowClass.lpszClassName = u"Sliding Frame Bench";
-    RegisterClassW(&windowClass);
-    RECT rect{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&rect, kWindowedStyle, 0);
-    HWND window = nullptr;
-    for (int attempt = 0; attempt < 5 && !window; ++attempt) {
-        if (attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = CreateWindowExW(0, windowClass.lpszClassName, u"Frame", kWindowedStyle, 0, 0, rect.right - rect.left,
-                                 rect.bottom - rect.top, GetDesktopWindow(), nullptr, nullptr, nullptr);
-    }
-    if (window)
-        ShowWindow(window, 1);
-    return window;
-}
 
 std::vector<uint8_t> PictureRgba()
 {
@@ -144,32 +108,12 @@ template <class Engine> class SlidingFrame {
 public:
     SlidingFrame()
     {
-        m_window = OpenWindow();
-        if (!m_window)
+        if (!m_module.Open())
             return;
         WorldData* wd = m_world.m_pWorldData;
-        wd->m_pMathHelper = &m_math;
-        wd->m_vScale = CVector3(1.0f, 1.0f, 1.0f);
-        wd->m_wVirtualWidth = wd->m_wRealWidth = kWidth;
-        wd->m_wVirtualHeight = wd->m_wRealHeight = kHeight;
-        wd->m_nColorDepth = 32;
-        wd->m_bAlpha[0] = 1;
-        wd->m_fViewNear = 1.0f;
-        wd->m_fViewFar = 20000.0f;
-        wd->m_fViewNearScreen = -1000.0f;
-        wd->m_fViewFarScreen = 1000.0f;
-        wd->m_fViewFieldDeg = 45.0f;
-        wd->m_dwClearColor = 0xFF204060;
-        m_math.MatrixIdentity(&wd->m_matCamera);
-        m_math.MatrixIdentity(&wd->m_matView3D);
-        m_math.MatrixIdentity(&wd->m_matView2D);
-        m_math.MatrixIdentity(&m_world.m_GameData.m_mtxScene);
-        m_engine = std::make_unique<Engine>(wd);
-        if (m_engine->Load(m_window) < 0)
+        m_module.Math().MatrixIdentity(&m_world.m_GameData.m_mtxScene);
+        if (!m_module.Load())
             return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world.m_p3DEngine = m_engine.get();
         m_level = std::make_unique<CSlidingBlockLevel>(wd, 0);
         Bytes body(LevelBody());
         if (m_level->Load() < 0 || m_level->LoadFromRaw(&body) < 0)
@@ -207,60 +151,33 @@ public:
             m_level->Unload();
             m_level.reset();
         }
-        m_world.m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        m_world.m_pWorldData->m_pMathHelper = nullptr;
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
     }
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
     CSlidingBlockLevel& Level() { return *m_level; }
 
     void Draw()
     {
-        m_engine->BeginRender();
-        m_level->Render();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] { m_level->Render(); });
     }
 
 private:
-    HWND m_window = nullptr;
-    CMathHelper m_math;
     CHiddenObjectsWorld m_world;
-    std::unique_ptr<Engine> m_engine;
+    BenchModule<Engine> m_module{u"Sliding Frame Bench", kWidth, kHeight, m_world.m_pWorldData, &m_world};
     std::unique_ptr<CSlidingBlockLevel> m_level;
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
-template <class Engine> void FramesThroughModule(benchmark::State& state)
-{
-    SlidingFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
-        return;
-    }
-    for (auto _ : state)
-        frame.Draw();
-}
-
-void BM_SlidingFrameThroughGLModule(benchmark::State& state) { FramesThroughModule<C3DEngineGL>(state); }
-void BM_SlidingFrameThroughDX81(benchmark::State& state) { FramesThroughModule<C3DEngineDX81>(state); }
+void BM_SlidingFrameThroughGLModule(benchmark::State& state) { RunFrames<SlidingFrame<C3DEngineGL>>(state); }
+void BM_SlidingFrameThroughDX81(benchmark::State& state) { RunFrames<SlidingFrame<C3DEngineDX81>>(state); }
 
 // The same pieces, each a strip of its own with the picture part, on the OpenGL module's context.
 void BM_SlidingFramePlainGL(benchmark::State& state)
 {
     SlidingFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     const CSlidingBlockLevel& level = frame.Level();
     const float w = level.m_fCellWidth, h = level.m_fCellHeight, du = 1.0f / kSide;
     std::vector<PlainVertex> vertices;
@@ -281,8 +198,7 @@ void BM_SlidingFramePlainGL(benchmark::State& state)
         textureOfQuad.push_back(texture);
     }
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textureOfQuad.data());
 }
 
 } // namespace
@@ -292,11 +208,5 @@ BENCHMARK(BM_SlidingFrameThroughDX81)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_SlidingFramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each module against the floor, in real time and in this thread's CPU time.
-BENCH_RATIO("GL module / plain GL, 64 x 64 sliding board", "BM_SlidingFrameThroughGLModule/real_time",
-            "BM_SlidingFramePlainGL/real_time");
-BENCH_RATIO("DX81 module / plain GL, 64 x 64 sliding board", "BM_SlidingFrameThroughDX81/real_time",
-            "BM_SlidingFramePlainGL/real_time");
-BENCH_CPU_RATIO("GL module / plain GL, 64 x 64 sliding board, main-thread CPU",
-                "BM_SlidingFrameThroughGLModule/real_time", "BM_SlidingFramePlainGL/real_time");
-BENCH_CPU_RATIO("DX81 module / plain GL, 64 x 64 sliding board, main-thread CPU",
-                "BM_SlidingFrameThroughDX81/real_time", "BM_SlidingFramePlainGL/real_time");
+BENCH_MODULE_RATIOS("64 x 64 sliding board", "BM_SlidingFrameThroughDX81/real_time",
+                    "BM_SlidingFrameThroughGLModule/real_time", "BM_SlidingFramePlainGL/real_time");

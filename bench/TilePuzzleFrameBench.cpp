@@ -6,6 +6,7 @@
 // time and this thread's CPU time are compared. Without an X display nothing is measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchModule.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/PlainGLQuads.h"
 
@@ -14,29 +15,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/GameData.h"
-#include "core/MathHelper.h"
-#include "core/ModuleRegistry.h"
 #include "core/Random.h"
 #include "core/Stream.h"
 #include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/opengl/3DTextureGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "engine/render/3DView.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/TilePuzzleLevel.h"
-#include "platform/win32/WinWindow.h"
-#include "tests/support/TestWindow.h"
 #include "tools/datakit/TilePuzzleWriter.h"
 
 namespace {
@@ -64,18 +55,6 @@ Quad ElementQuad(uint32_t e)
         return {kBoardLeft, kBoardTop, kBoardLeft + kBoardSide, kBoardTop + kBoardSide};
     const float y = 40.0f + 34.0f * float(e - kButtons);
     return {kButtonX - 15, y - 15, kButtonX + 15, y + 15};
-}
-
-std::vector<uint8_t> Rgba(uint16_t side, uint8_t seed)
-{
-    std::vector<uint8_t> p(size_t{side} * side * 4);
-    for (size_t i = 0; i < size_t{side} * side; ++i) {
-        p[4 * i] = uint8_t(i * 7 + seed);
-        p[4 * i + 1] = uint8_t(i * 13);
-        p[4 * i + 2] = uint8_t(seed * 3);
-        p[4 * i + 3] = 0xFF;
-    }
-    return p;
 }
 
 std::vector<uint8_t> LevelBody()
@@ -116,30 +95,19 @@ template <class Engine> class PuzzleFrame {
 public:
     PuzzleFrame()
     {
-        if (!std::getenv("DISPLAY"))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        m_window = OpenTestWindow(u"Tile Puzzle Bench", kWidth, kHeight);
-        if (!m_window)
+        if (!m_module.Open())
             return;
         WorldData* wd = m_world.m_pWorldData;
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, 0xFF204060);
         wd->m_dTimeFactor = 1.0;
         wd->m_pGameData = &m_game;
-        m_math.MatrixIdentity(&m_game.m_mtxScene);
+        m_module.Math().MatrixIdentity(&m_game.m_mtxScene);
         m_game.m_pGameWorld = &m_puzzleWorld;
         if (WorldData* other = m_puzzleWorld.m_pWorldData) {
             other->m_wRealWidth = kWidth;
             other->m_wRealHeight = kHeight;
         }
-        constexpr bool d3d = std::is_same_v<Engine, C3DEngineDX81>;
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        m_engine = std::make_unique<Engine>(wd);
-        if (m_engine->Load(m_window) < 0)
+        if (!m_module.Load())
             return;
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world.m_p3DEngine = m_engine.get();
         m_level = std::make_unique<CTilePuzzleLevel>(wd, 0);
         m_ready = Build();
     }
@@ -151,32 +119,21 @@ public:
             m_level->Unload();
             m_level.reset();
         }
-        if (m_loaded) {
+        if (m_module.Loaded())
             for (C3DTexture* texture : m_textures)
-                m_engine->DestroyTexture(texture);
-            m_engine->Unload();
-        }
-        m_world.m_p3DEngine = nullptr;
-        m_engine.reset();
+                m_module.Module().DestroyTexture(texture);
         m_world.m_pWorldData->m_pGameData = nullptr;
-        m_world.m_pWorldData->m_pMathHelper = nullptr;
-        if (m_window)
-            DestroyWindow(m_window);
-        ResetWindowingState();
     }
 
     bool Ready() const { return m_ready; }
-    Engine& Module() { return *m_engine; }
+    Engine& Module() { return m_module.Module(); }
     CTilePuzzleLevel& Level() { return *m_level; }
     // The background's, the board's, the buttons' and the picture's.
     const std::vector<C3DTexture*>& Textures() const { return m_textures; }
 
     void Draw()
     {
-        m_engine->BeginRender();
-        m_level->Render();
-        m_engine->EndRender();
-        glFinish();
+        m_module.Present([&] { m_level->Render(); });
     }
 
 private:
@@ -184,8 +141,8 @@ private:
     {
         for (const auto& [side, seed] :
              std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}, {64, 2}, {128, 3}, {512, 4}}) {
-            C3DTexture* texture = m_engine->CreateTexture(0, 0x52);
-            const std::vector<uint8_t> rgba = Rgba(side, seed);
+            C3DTexture* texture = Module().CreateTexture(0, 0x52);
+            const std::vector<uint8_t> rgba = SeededRgba(side, seed);
             if (!texture || texture->Create(side, side, 32, rgba.data(), u"bench.png") < 0)
                 return false;
             m_textures.push_back(texture);
@@ -216,7 +173,7 @@ private:
         mesh->Finalize(true);
         for (uint32_t e = 0; e < n; ++e)
             mesh->SetGroupTexture(m_textures[e == kBackground ? 0 : e == kBoard ? 1 : 2], static_cast<int32_t>(e), 0);
-        const std::vector<uint8_t> picture = Rgba(512, 4);
+        const std::vector<uint8_t> picture = SeededRgba(512, 4);
         if (level.BuildTiles() < 0 || level.m_pPicture->Create(512, 512, 32, picture.data(), u"picture.png") < 0)
             return false;
         SeedRandom(m_world.m_pWorldData, 5489);
@@ -227,40 +184,24 @@ private:
         return level.m_nDragColumn == -1 && level.m_nDragRow == 5;
     }
 
-    HWND m_window = nullptr;
     CWorld m_world;
-    CMathHelper m_math;
     GameData m_game{};
     CHiddenObjectsWorld m_puzzleWorld;
-    std::unique_ptr<Engine> m_engine;
+    BenchModule<Engine> m_module{u"Tile Puzzle Bench", kWidth, kHeight, m_world.m_pWorldData, &m_world};
     std::unique_ptr<CTilePuzzleLevel> m_level;
     std::vector<C3DTexture*> m_textures;
-    bool m_loaded = false;
     bool m_ready = false;
 };
 
-template <class Engine> void FramesThroughModule(benchmark::State& state)
-{
-    PuzzleFrame<Engine> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
-        return;
-    }
-    for (auto _ : state)
-        frame.Draw();
-}
-
-void BM_TileFrameThroughDX81(benchmark::State& state) { FramesThroughModule<C3DEngineDX81>(state); }
-void BM_TileFrameThroughGLModule(benchmark::State& state) { FramesThroughModule<C3DEngineGL>(state); }
+void BM_TileFrameThroughDX81(benchmark::State& state) { RunFrames<PuzzleFrame<C3DEngineDX81>>(state); }
+void BM_TileFrameThroughGLModule(benchmark::State& state) { RunFrames<PuzzleFrame<C3DEngineGL>>(state); }
 
 // The same quads in the same order with the same textures, white, on the OpenGL module's context.
 void BM_TileFramePlainGL(benchmark::State& state)
 {
     PuzzleFrame<C3DEngineGL> frame;
-    if (!frame.Ready()) {
-        state.SkipWithError("needs an X display with an OpenGL context");
+    if (!FrameReady(state, frame.Ready()))
         return;
-    }
     CTilePuzzleLevel& level = frame.Level();
     std::vector<PlainVertex> vertices;
     std::vector<GLuint> textureOfQuad;
@@ -315,8 +256,7 @@ void BM_TileFramePlainGL(benchmark::State& state)
         if (level.m_abButtonShown[i])
             rect(ElementQuad(uint32_t(kButtons + i)), id(2));
     const HDC dc = frame.Module().m_Device.m_hDC;
-    for (auto _ : state)
-        DrawPlainGLQuads(dc, kWidth, kHeight, vertices, textureOfQuad.data());
+    RunPlainGLQuads(state, dc, kWidth, kHeight, vertices, textureOfQuad.data());
 }
 
 } // namespace
@@ -326,11 +266,5 @@ BENCHMARK(BM_TileFrameThroughGLModule)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_TileFramePlainGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Goals: each module within 1.2 of the floor, in real time and in this thread's CPU time.
-BENCH_RATIO("DX81 module / plain GL, 16 x 16 tile puzzle", "BM_TileFrameThroughDX81/real_time",
-            "BM_TileFramePlainGL/real_time");
-BENCH_RATIO("GL module / plain GL, 16 x 16 tile puzzle", "BM_TileFrameThroughGLModule/real_time",
-            "BM_TileFramePlainGL/real_time");
-BENCH_CPU_RATIO("DX81 module / plain GL, 16 x 16 tile puzzle, main-thread CPU", "BM_TileFrameThroughDX81/real_time",
-                "BM_TileFramePlainGL/real_time");
-BENCH_CPU_RATIO("GL module / plain GL, 16 x 16 tile puzzle, main-thread CPU", "BM_TileFrameThroughGLModule/real_time",
-                "BM_TileFramePlainGL/real_time");
+BENCH_MODULE_RATIOS("16 x 16 tile puzzle", "BM_TileFrameThroughDX81/real_time", "BM_TileFrameThroughGLModule/real_time",
+                    "BM_TileFramePlainGL/real_time");

@@ -462,13 +462,39 @@ void CClickScoreLevel::SpawnPopups()
 
 // ---- each frame ----
 
+CVector3 CClickScoreLevel::GridPosition(const CClickScoreView& view, uint32_t slot) const
+{
+    return slot < view.m_pGridPositions.size() ? view.m_pGridPositions[slot] : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+CVector3 CClickScoreLevel::CellCentre(uint32_t cell) const
+{
+    return cell < m_nCellCount ? m_pCellCenters[cell] : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+CMatrix4 CClickScoreLevel::SlotMatrix(const CClickScoreView& view, uint32_t slot, uint32_t cell) const
+{
+    CMatrix4 matrix = m_pWorldData->m_pGameData->m_mtxScene;
+    if (view.m_bGrid) {
+        // The scene's zoom scales the cell about the scene's origin: the translation takes the
+        // scaled centre, not the modelled one, to the grid place.
+        const CVector3 g = GridPosition(view, slot), c = CellCentre(cell);
+        CVector3 scaled;
+        m_pWorldData->m_pMathHelper->Vec3TransformCoord(&scaled, &c, &matrix);
+        matrix.m[12] = g.x - (scaled.x - matrix.m[12]);
+        matrix.m[13] = g.y - (scaled.y - matrix.m[13]);
+        matrix.m[14] = g.z - (scaled.z - matrix.m[14]);
+    }
+    return matrix;
+}
+
 CVector3 CClickScoreLevel::SlotPosition(const CClickScoreView& view, uint32_t slot, uint32_t cell) const
 {
-    if (view.m_bGrid)
-        return slot < view.m_pGridPositions.size() ? view.m_pGridPositions[slot] : CVector3(0.0f, 0.0f, 0.0f);
-    const CMatrix4& scene = m_pWorldData->m_pGameData->m_mtxScene;
-    const CVector3 c = cell < m_nCellCount ? m_pCellCenters[cell] : CVector3(0.0f, 0.0f, 0.0f);
-    return CVector3(c.x + scene.m[12], c.y + scene.m[13], 0.0f);
+    const CMatrix4 matrix = SlotMatrix(view, slot, cell);
+    const CVector3 c = CellCentre(cell);
+    CVector3 at;
+    m_pWorldData->m_pMathHelper->Vec3TransformCoord(&at, &c, &matrix);
+    return at;
 }
 
 void CClickScoreLevel::AddScoreItem(const CPopupSlot& slot, uint32_t index)
@@ -599,22 +625,14 @@ RESULT CClickScoreLevel::OnClick(float x, float y)
         const int32_t e = CellElement(slot.m_nCell);
         if (slot.m_nCell == POPUP_FREE || slot.m_nState == POPUP_CLICKED || e < 0)
             continue;
-        const CVector3 c = m_pCellCenters[slot.m_nCell];
-        float dx, dy, dz, hx = x, hy = y;
-        if (view->m_bGrid) {
-            const CVector3 g = SlotPosition(*view, i, slot.m_nCell);
-            dx = g.x - x;
-            dy = g.y - y;
-            dz = g.z;
-            hx = x - (g.x - c.x) + scene.m[12];
-            hy = y - (g.y - c.y) + scene.m[13];
-        } else {
-            // Without the zoom: exact for scenes drawn at fit zoom 1.
-            dx = c.x + scene.m[12] - x;
-            dy = c.y + scene.m[13] - y;
-            dz = c.z + scene.m[14];
-        }
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) >= m_pElements[e].m_fRadius ||
+        // Measured where the pop-up is drawn, its radius scaled with it; the element's own test
+        // runs through the scene's matrix, so the pointer moves by what the slot's matrix adds.
+        const CMatrix4 drawn = SlotMatrix(*view, i, slot.m_nCell);
+        const CVector3 centre = SlotPosition(*view, i, slot.m_nCell);
+        const float scale = std::hypot(drawn.m[0], drawn.m[1], drawn.m[2]);
+        const float dx = centre.x - x, dy = centre.y - y, dz = centre.z;
+        const float hx = x - (drawn.m[12] - scene.m[12]), hy = y - (drawn.m[13] - scene.m[13]);
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) >= m_pElements[e].m_fRadius * scale ||
             HitTestElement(static_cast<uint32_t>(e), hx, hy) < 0)
             continue;
         if (slot.m_nState == POPUP_SHOWN)
@@ -655,14 +673,9 @@ void CClickScoreLevel::OnEnter()
 
 void CClickScoreLevel::PlaceSlot(C3DObject* mesh, const CClickScoreView& view, uint32_t slot, uint32_t cell)
 {
-    const GameData* gd = m_pWorldData->m_pGameData;
+    const CMatrix4 matrix = SlotMatrix(view, slot, cell);
     mesh->ResetMatrixPointer();
-    mesh->SetMatrix(&gd->m_mtxScene);
-    if (view.m_bGrid) {
-        const CVector3 g = SlotPosition(view, slot, cell), c = m_pCellCenters[cell];
-        const CVector3 offset(g.x - c.x, g.y - c.y, g.z - c.z);
-        mesh->SetPosition(&offset);
-    }
+    mesh->SetMatrix(&matrix);
 }
 
 void CClickScoreLevel::Render()

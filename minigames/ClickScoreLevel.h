@@ -170,8 +170,13 @@ protected:
     const CPopupKind* KindOf(uint32_t cell);
     // The element of a cell, or -1.
     int32_t CellElement(uint32_t cell) const;
-    // Where slot i shows: the grid position in grid mode, else the cell's modelled centre plus
-    // the scene's offset.
+    // Grid place i (the origin for a slot the grid does not have), and a cell's modelled centre.
+    CVector3 GridPosition(const CClickScoreView& view, uint32_t slot) const;
+    CVector3 CellCentre(uint32_t cell) const;
+    // The matrix slot i's element is drawn with: the scene's, with the cell's centre moved to the
+    // grid place in grid mode.
+    CMatrix4 SlotMatrix(const CClickScoreView& view, uint32_t slot, uint32_t cell) const;
+    // Where slot i's pop-up shows on the screen: its cell's centre through that matrix.
     CVector3 SlotPosition(const CClickScoreView& view, uint32_t slot, uint32_t cell) const;
     // Spawn placement: a cell that may show a pop-up, a free slot, and whether the cell is clear
     // of every pop-up out; -1 when the draws gave none.
@@ -181,7 +186,7 @@ protected:
     // One frame of the pop-ups and of the floating scores.
     void MovePopups(float tick);
     void MoveScoreItems(float tick);
-    // The mesh's matrix for slot i's element: the scene's, moved to the grid place in grid mode.
+    // The mesh given slot i's matrix.
     void PlaceSlot(C3DObject* mesh, const CClickScoreView& view, uint32_t slot, uint32_t cell);
     void RenderCounter();
     void RenderScoreItems();

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +91,16 @@ private:
 int RegisterBenchRatio(const char* label, const char* numerator, const char* denominator, BenchTime time)
 {
     Ratios().push_back({label, numerator, denominator, time, {}});
+    return static_cast<int>(Ratios().size());
+}
+
+int RegisterModuleRatios(const char* frame, const char* dx81, const char* gl, const char* floor)
+{
+    const std::string what = std::string(" module / plain GL, ") + frame;
+    for (const BenchTime time : {BenchTime::Real, BenchTime::Cpu})
+        for (const auto& [module, numerator] : {std::pair{"DX81", dx81}, std::pair{"GL", gl}})
+            Ratios().push_back(
+                {module + what + (time == BenchTime::Cpu ? ", main-thread CPU" : ""), numerator, floor, time, {}});
     return static_cast<int>(Ratios().size());
 }
 

@@ -82,6 +82,9 @@ struct DisplaySize {
     int height;
 };
 DisplaySize DesktopSize();
+// What a window's picture is scaled into: its native window's size (its drawable's, in pixels,
+// when drawable is set); without one, the desktop for a full-screen window, else its client size.
+DisplaySize NativeSize(const WindowRecord* window, bool drawable);
 // The recorded mode, else the shown full-screen window, else the desktop.
 DisplaySize ScreenSize();
 void SetHeadlessDesktop(int width, int height);

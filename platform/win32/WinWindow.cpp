@@ -301,11 +301,23 @@ POINT NativeToClient(WindowRecord* window, int x, int y)
         return POINT{x, y};
     const int width = Width(window->client);
     const int height = Height(window->client);
-    int nativeWidth = width;
-    int nativeHeight = height;
-    if (window->native)
-        SDL_GetWindowSize(window->native, &nativeWidth, &nativeHeight);
-    return NativeToPicture(ComputePresentRect(width, height, nativeWidth, nativeHeight), width, height, x, y);
+    const DisplaySize native = NativeSize(window, false);
+    return NativeToPicture(ComputePresentRect(width, height, native.width, native.height), width, height, x, y);
+}
+
+DisplaySize NativeSize(const WindowRecord* window, bool drawable)
+{
+    DisplaySize size{Width(window->client), Height(window->client)};
+    if (window->native) {
+        if (drawable)
+            SDL_GL_GetDrawableSize(window->native, &size.width, &size.height);
+        else
+            SDL_GetWindowSize(window->native, &size.width, &size.height);
+    } else if (window->fullscreen) {
+        // A headless full-screen window stands for one made at the desktop's size.
+        size = DesktopSize();
+    }
+    return size;
 }
 
 void Activate(WindowRecord* window)
@@ -859,11 +871,8 @@ BOOL GetPresentRect(HWND hwnd, int* x, int* y, int* width, int* height)
         return 0;
     const int pictureWidth = Width(window->client);
     const int pictureHeight = Height(window->client);
-    int nativeWidth = pictureWidth;
-    int nativeHeight = pictureHeight;
-    if (window->native)
-        SDL_GL_GetDrawableSize(window->native, &nativeWidth, &nativeHeight);
-    const PresentRect rect = ComputePresentRect(pictureWidth, pictureHeight, nativeWidth, nativeHeight);
+    const winlayer::DisplaySize native = winlayer::NativeSize(window, true);
+    const PresentRect rect = ComputePresentRect(pictureWidth, pictureHeight, native.width, native.height);
     if (x)
         *x = rect.x;
     if (y)

@@ -88,7 +88,8 @@ void ReleaseDestroyedWindows();
 
 // Test seams.
 // Headless windows are records without an SDL window, for tests without a display; the desktop
-// then has the given size.
+// then has the given size, and a full-screen window shows its picture letterboxed into it as a
+// real one does (GetPresentRect, and the mouse positions of native events mapped back).
 void SetHeadlessWindows(bool headless, int desktopWidth = 1024, int desktopHeight = 768);
 enum class ForcedFocus { None, Focused, Unfocused };
 // Focused: GetFocus answers the newest visible window; Unfocused: it answers null.

@@ -12,6 +12,7 @@
 
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
+#include "game/levels/Toolbar.h"
 #include "game/levels/ScreenLayeredTooltip.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
@@ -26,13 +27,11 @@ inline constexpr uint32_t STUDY_ARROW = 11;
 inline constexpr uint32_t GARDEN_FEATHER = 1;
 inline constexpr uint32_t GARDEN_BELL = 2;
 inline constexpr uint32_t GARDEN_ARROW = 3;
-// The menubar's tutorial button, where the game settings put it.
-inline constexpr POINT TUTORIAL_BUTTON{30, 645};
-
 class DemoPlay : public StudyPlay {
 public:
     DemoPlay() = default;
     explicit DemoPlay(ScriptedPlayer::Renderer renderer) : StudyPlay(renderer) {}
+    explicit DemoPlay(ScriptedPlayer::Screen screen) : StudyPlay(screen) {}
 
     // Told of each screen as it stands, fades over.
     std::function<void(const std::string& screen)> m_fnAt;
@@ -76,10 +75,11 @@ public:
         m_player.Frames(30);
     }
 
-    // From the menu: a new story game through both levels to the outro, and back to the menu.
-    void PlayThrough()
+    // From the menu: a new game of the mode (the story unless told) through both levels to the
+    // outro, and back to the menu.
+    void PlayThrough(int32_t mode = MODE_NORMAL)
     {
-        StartNewStory();
+        StartNewGame(mode);
         if (::testing::Test::HasFatalFailure())
             return;
         PlayStudy();
@@ -94,17 +94,22 @@ public:
         LeaveOutro();
     }
 
-    // A new story game from the menu, a started or finished one given up when the menu asks,
-    // played to level 0's first phase with its texts passed.
-    void StartNewStory()
+    void StartNewStory() { StartNewGame(MODE_NORMAL); }
+
+    // A new game of the mode from the menu, a started or finished one given up when the menu
+    // asks, played to level 0's first phase with its texts passed.
+    void StartNewGame(int32_t mode = MODE_NORMAL)
     {
+        const bool story = mode == MODE_NORMAL;
         BackToMainDialog();
         ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
         m_player.Frames(5);
-        // Once the story is finished its row offers it again.
-        ASSERT_TRUE(m_player.ClickItem(ITEM_NEW_STORY) || m_player.ClickItem(ITEM_REPLAY_STORY));
+        // Once a game is finished its row offers it again.
+        ASSERT_TRUE(m_player.ClickItem(story ? ITEM_NEW_STORY : ITEM_NEW_TIMED) ||
+                    m_player.ClickItem(story ? ITEM_REPLAY_STORY : ITEM_REPLAY_TIMED));
         m_player.Frames(5);
-        if (m_player.Dialog() == DIALOG_RESTART_STORY || m_player.Dialog() == DIALOG_REPLAY_STORY) {
+        if (m_player.Dialog() == DIALOG_RESTART_STORY || m_player.Dialog() == DIALOG_REPLAY_STORY ||
+            m_player.Dialog() == DIALOG_RESTART_TIMED || m_player.Dialog() == DIALOG_REPLAY_TIMED) {
             ASSERT_TRUE(m_player.ClickItem(ITEM_YES)) << "dialog " << m_player.Dialog();
         }
         ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
@@ -118,7 +123,9 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 1; }));
 
         // A tutorial page from the menubar, closed again.
-        m_player.Click(TUTORIAL_BUTTON.x, TUTORIAL_BUTTON.y);
+        const std::optional<POINT> tutorial = m_player.MenubarButtonPoint(MENUBAR_BUTTON_TUTORIAL);
+        ASSERT_TRUE(tutorial.has_value()) << "no tutorial button";
+        m_player.Click(tutorial->x, tutorial->y);
         ASSERT_TRUE(RunUntil([&] { return m_player.State() == STATE_TUTORIAL; }, 60)) << "no tutorial";
         m_player.WaitForFade();
         m_player.Frames(20);
@@ -158,7 +165,7 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == 3; }));
         PassTexts();
 
-        // The lamp shows where it is clicked; found, the quiz comes.
+        // The lamp on its shelf; found, the quiz comes.
         Collect({STUDY_LAMP}, 60);
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == PHASE_QUIZ; }, 300)) << "no quiz";
         PassTexts();

@@ -1,6 +1,7 @@
-// The whole demo played in process on the Direct3D 8 module's null back end: from the logos to the
-// outro and back to the menu, the finished story then shown as such, and the world's Unload
-// leaving every resource list empty.
+// The whole demo played in process on the recording renderer: from the logos to the outro and back
+// to the menu, the finished story then shown as such, and the world's Unload leaving every
+// resource list empty. On each screen of the plays, so also full screen where the platform
+// letterboxes the picture and every click goes in at the desktop pixel that shows its point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 
 namespace {
 
-TEST(DemoPlayThroughTest, PlayThroughFromTheLogosToTheOutroAndBackToTheMenu)
+class DemoPlayThroughTest : public ::testing::TestWithParam<PlayScreen> {};
+
+TEST_P(DemoPlayThroughTest, PlayThroughFromTheLogosToTheOutroAndBackToTheMenu)
 {
-    DemoPlay play;
+    DemoPlay play(GetParam().screen);
     std::vector<std::string> screens;
     play.m_fnAt = [&](const std::string& screen) { screens.push_back(screen); };
     play.BeginAtLogo();
@@ -36,5 +39,7 @@ TEST(DemoPlayThroughTest, PlayThroughFromTheLogosToTheOutroAndBackToTheMenu)
     ASSERT_EQ(play.m_demo.Unload(), 0);
     ExpectNoResourcesLeft(play.m_player);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DemoPlayThroughTest, ::testing::ValuesIn(PLAY_SCREENS), PlayScreenName);
 
 } // namespace

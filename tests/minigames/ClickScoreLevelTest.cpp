@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -655,6 +656,74 @@ TEST_F(ClickScoreLevelTest, GridPlacesAndClicks)
     EXPECT_EQ(m_level->OnClick(768.0f + 20.0f, 522.0f - 20.0f), 0);
     ASSERT_EQ(m_level->m_listScoreItems.size(), 1u);
     EXPECT_EQ(m_level->m_listScoreItems[0].m_vPosition.x, 768.0f);
+}
+
+// Where the last Render drew a group of the mesh: the middle of the vertices it reached, through
+// the matrix it was drawn with.
+std::optional<CVector3> DrawnCentre(const CRecordingEngine& engine, const C3DObject* mesh, int32_t group)
+{
+    CMathHelper math;
+    for (const RecordedDraw& draw : engine.m_draws) {
+        if (draw.object != mesh || draw.group != group || draw.vertices.empty())
+            continue;
+        CVector3 sum(0.0f, 0.0f, 0.0f);
+        for (const RecordedVertex& vertex : draw.vertices) {
+            CVector3 at;
+            math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
+            sum = CVector3(sum.x + at.x, sum.y + at.y, sum.z + at.z);
+        }
+        const auto n = static_cast<float>(draw.vertices.size());
+        return CVector3(sum.x / n, sum.y / n, sum.z / n);
+    }
+    return std::nullopt;
+}
+
+// A pop-up is hit where the renderer drew it, whatever the scene's zoom and offset, within its
+// radius scaled alike, and its score floats up from there; in grid mode the cell is drawn on its
+// grid place.
+TEST_F(ClickScoreLevelTest, PopupsAreHitWhereTheyAreDrawnAtEveryZoom)
+{
+    struct Case {
+        float zoom, x, y;
+        bool grid;
+    };
+    const Case cases[] = {{1.0f, 0.0f, 0.0f, false},  {0.9f, 60.0f, -20.0f, false}, {0.75f, 60.0f, -20.0f, false},
+                          {1.25f, -40.0f, 10.0f, false}, {1.0f, 0.0f, 0.0f, true},    {0.9f, 60.0f, -20.0f, true},
+                          {0.75f, 60.0f, 0.0f, true}};
+    constexpr uint32_t SLOT = 4, CELL = 4; // the cell far from the scene's origin, so that the zoom moves it most
+    m_world.Engine().m_bKeepVertices = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << (c.grid ? ", grid" : ""));
+        ClickScoreLevelPart part = Part();
+        part.views[0].grid = c.grid ? 1 : 0;
+        part.views[0].gridColumns = 3;
+        part.views[0].gridRows = 2;
+        Make(part);
+        ASSERT_EQ(m_level->BuildGrid(), 0);
+        Enter();
+        m_level->m_fSpawnCountdown = 1e9f;
+        CMatrix4& scene = m_world.Game().m_mtxScene;
+        scene = CMatrix4{{c.zoom, 0, 0, 0, 0, c.zoom, 0, 0, 0, 0, c.zoom, 0, c.x, c.y, 0, 1}};
+        Put(SLOT, CELL, POPUP_SHOWN);
+        m_world.Engine().m_draws.clear();
+        m_level->Render();
+        const std::optional<CVector3> drawn = DrawnCentre(m_world.Engine(), m_level->m_pDisplayObject, CELL + 1);
+        ASSERT_TRUE(drawn.has_value());
+        if (c.grid) {
+            const CVector3 place = static_cast<CClickScoreView*>(m_level->GetView(0))->m_pGridPositions[SLOT];
+            EXPECT_NEAR(drawn->x, place.x, 0.01f);
+            EXPECT_NEAR(drawn->y, place.y, 0.01f);
+        }
+        const float radius = 40.0f * c.zoom;
+        EXPECT_EQ(m_level->OnClick(drawn->x + radius + 2.0f, drawn->y), ERR_FAILED) << "just past the drawn rim";
+        EXPECT_EQ(m_level->OnClick(drawn->x, drawn->y - radius - 2.0f), ERR_FAILED) << "just above it";
+        ASSERT_EQ(m_level->OnClick(drawn->x + 0.8f * radius, drawn->y), 0) << "inside, near the rim";
+        EXPECT_EQ(m_level->m_pSlots[SLOT].m_nState, POPUP_CLICKED);
+        ASSERT_EQ(m_level->m_listScoreItems.size(), 1u);
+        EXPECT_NEAR(m_level->m_listScoreItems[0].m_vPosition.x, drawn->x, 0.01f) << "the score starts on the gem";
+        EXPECT_NEAR(m_level->m_listScoreItems[0].m_vPosition.y, drawn->y, 0.01f);
+        Discard();
+    }
 }
 
 // A grid view entered by a view change, which does not open the level again, gets its places too.

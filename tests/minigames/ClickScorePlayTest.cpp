@@ -1,7 +1,7 @@
 // The demo's gem meadow played through the whole program as a player plays it: a story game, the
 // level entered, its tutorial shown and closed, green gems clicked where they show until thirty
-// points win, and the garden next. And a saved game whose slot names a cell the level does not
-// have: Continue refuses it and the file stays as it was.
+// points win, and the garden next, on each screen of the plays. And a saved game whose slot names
+// a cell the level does not have: Continue refuses it and the file stays as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +25,11 @@
 
 namespace {
 
-class ClickScorePlayTest : public ::testing::Test, protected StudyPlay {
+class MeadowPlay : protected StudyPlay {
 protected:
-    void SetUp() override
+    explicit MeadowPlay(ScriptedPlayer::Screen screen = {}) : StudyPlay(screen) {}
+
+    void Start()
     {
         m_demo.UseRecordingAudio();
         for (const char16_t* name : {u"Data_full_Win32\\sounds/pop.wav", u"Data_full_Win32\\sounds/miss.wav"})
@@ -83,7 +85,18 @@ protected:
     }
 };
 
-TEST_F(ClickScorePlayTest, GreenGemsClickedWinTheRoundAndTheGardenFollows)
+class ClickScorePlayTest : public ::testing::Test, protected MeadowPlay {
+protected:
+    void SetUp() override { Start(); }
+};
+
+class ClickScoreScreensTest : public ::testing::TestWithParam<PlayScreen>, protected MeadowPlay {
+protected:
+    ClickScoreScreensTest() : MeadowPlay(GetParam().screen) {}
+    void SetUp() override { Start(); }
+};
+
+TEST_P(ClickScoreScreensTest, GreenGemsClickedWinTheRoundAndTheGardenFollows)
 {
     EnterMeadow();
     CClickScoreLevel& meadow = *Meadow();
@@ -145,5 +158,7 @@ TEST_F(ClickScorePlayTest, ASavedSlotBeyondTheCellsFailsContinueAndTheFileStays)
     EXPECT_LT(world.ContinueGame(MODE_NORMAL), 0);
     EXPECT_EQ(ReadFileBytes(m_demo.SavePath(name)), bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClickScoreScreensTest, ::testing::ValuesIn(PLAY_SCREENS), PlayScreenName);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "game/levels/Level.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/SoundEntry.h"
 #include "minigames/MiniGames.h"
@@ -27,6 +28,7 @@
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinMessageBox.h"
 #include "platform/win32/WinModule.h"
+#include "platform/win32/WinNative.h"
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinTime.h"
 #include "platform/win32/WinWindow.h"
@@ -101,8 +103,11 @@ ScriptedPlayer::RendererModule ScriptedPlayer::ModuleOf(Renderer renderer)
     return {&Register3DModuleDX81, 2, renderer == Renderer::DIRECT3D8 ? "direct3d8" : "null"};
 }
 
-ScriptedPlayer::ScriptedPlayer(Renderer renderer)
-    : m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
+ScriptedPlayer::ScriptedPlayer(Renderer renderer) : ScriptedPlayer(renderer, Screen{}) {}
+
+ScriptedPlayer::ScriptedPlayer(Renderer renderer, Screen screen)
+    : m_screen(screen),
+      m_appData("APPDATA", (m_folder.Path() / "appdata").c_str()),
       m_config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str())
 {
     ResetWindowingState();
@@ -110,7 +115,7 @@ ScriptedPlayer::ScriptedPlayer(Renderer renderer)
     const bool display = renderer != Renderer::NULL_BACKEND;
     if (display)
         m_videoDriver.emplace("SDL_VIDEODRIVER", "x11");
-    SetHeadlessWindows(!display, kWindowWidth, kWindowHeight);
+    SetHeadlessWindows(!display, screen.width, screen.height);
     SetForcedFocus(ForcedFocus::Focused);
     SetPerformanceCounterSource([this] { return m_nCount; }, [] { return kCounterFrequency; });
     SetTickCountSource([] { return kTickCount; });
@@ -165,7 +170,7 @@ RESULT ScriptedPlayer::Start(CHiddenObjectsWorld& world, const std::function<RES
     m_bClassRegistered = true;
     world.m_pfnAppCallback = &OnApplicationEvent;
     world.m_fnModulesReleaseProbe = [this] { TakeResourceCounts(); };
-    if (world.CreateMainWindow(kWindowWidth, kWindowHeight, false, 0, &m_info) < 0)
+    if (world.CreateMainWindow(kWindowWidth, kWindowHeight, m_screen.fullscreen, 0, &m_info) < 0)
         return ERR_FAILED;
     if (load) {
         if (m_fnBeforeLoad)
@@ -227,11 +232,16 @@ void ScriptedPlayer::WaitForFade(int maxFrames)
             return;
 }
 
-void ScriptedPlayer::Send(UINT message, WPARAM wParam, LPARAM lParam)
+void ScriptedPlayer::Record(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_bRecording)
         m_recording += std::to_string(m_nFrame) + ' ' + std::to_string(message) + ' ' + std::to_string(wParam) + ' ' +
                        std::to_string(lParam) + '\n';
+}
+
+void ScriptedPlayer::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Record(message, wParam, lParam);
     InjectMessage(MSG{m_info.hWnd, message, wParam, lParam, 0, POINT{0, 0}});
     if (!DispatchWaitingMessages())
         m_bEnded = true;
@@ -239,7 +249,53 @@ void ScriptedPlayer::Send(UINT message, WPARAM wParam, LPARAM lParam)
 
 void ScriptedPlayer::SendPointer(UINT message, int x, int y)
 {
-    Send(message, m_buttons, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    if (m_screen.fullscreen)
+        SendNativePointer(message, x, y);
+    else
+        Send(message, m_buttons, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+void ScriptedPlayer::SendNativePointer(UINT message, int x, int y, int wheelNotches)
+{
+    RECT client{};
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!GetClientRect(m_info.hWnd, &client) || !GetPresentRect(m_info.hWnd, &left, &top, &width, &height) ||
+        client.right <= 0 || client.bottom <= 0)
+        return;
+    // The first desktop pixel of those that show the program's pixel (x, y).
+    const auto place = [](int at, int offset, int shown, int side) {
+        return offset + static_cast<int>(std::ceil(static_cast<double>(at) * shown / side));
+    };
+    const int nativeX = place(x, left, width, client.right), nativeY = place(y, top, height, client.bottom);
+    SDL_Event event{};
+    switch (message) {
+    case WM_MOUSEMOVE:
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = nativeX;
+        event.motion.y = nativeY;
+        event.motion.state =
+            ((m_buttons & MK_LBUTTON) ? SDL_BUTTON_LMASK : 0) | ((m_buttons & MK_RBUTTON) ? SDL_BUTTON_RMASK : 0);
+        break;
+    case WM_MOUSEWHEEL:
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = wheelNotches;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        event.wheel.mouseX = nativeX;
+        event.wheel.mouseY = nativeY;
+        break;
+    default:
+        event.type = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+        event.button.x = nativeX;
+        event.button.y = nativeY;
+        break;
+    }
+    TranslateSdlEvent(event);
+    MSG made{};
+    if (PeekMessageW(&made, m_info.hWnd, message, message, PM_NOREMOVE))
+        Record(made.message, made.wParam, made.lParam);
+    if (!DispatchWaitingMessages())
+        m_bEnded = true;
 }
 
 void ScriptedPlayer::Press(int x, int y, Button button)
@@ -278,6 +334,10 @@ void ScriptedPlayer::Drag(POINT from, POINT to, int steps)
 
 void ScriptedPlayer::Wheel(int x, int y, int notches)
 {
+    if (m_screen.fullscreen) {
+        SendNativePointer(WM_MOUSEWHEEL, x, y, notches);
+        return;
+    }
     Send(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(m_buttons), static_cast<WORD>(notches * kWheelNotch)),
          MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
@@ -382,13 +442,14 @@ uint8_t ScriptedPlayer::Slot() const { return m_pWorld->m_GameData.m_nProfile; }
 
 int32_t ScriptedPlayer::Level() const { return m_pWorld->m_nCurrentLevel; }
 
-std::optional<POINT> ScriptedPlayer::ItemPoint(int32_t item) const
+namespace {
+
+// The window point at the middle of a shown element of that id below root, where a pick finds
+// the element itself, not one drawn over it; the tree's positions are layout units.
+std::optional<POINT> PickedPoint(C3DContainer* root, uint32_t id, const CVector3& scale)
 {
-    const CMenuDialog* dialog = m_pWorld ? m_pWorld->m_pMenuDialog : nullptr;
-    C3DContainer* root = dialog ? dialog->m_pDialogContainer : nullptr;
-    if (!root || !root->IsVisible() || item < 0)
+    if (!root || !root->IsVisible())
         return std::nullopt;
-    const auto id = static_cast<uint32_t>(item);
     C3DContainer* element = FindShown(root, id);
     if (!element)
         return std::nullopt;
@@ -396,12 +457,28 @@ std::optional<POINT> ScriptedPlayer::ItemPoint(int32_t item) const
     element->GetExtents(extents);
     const float at[2] = {element->m_vPosition.x + (extents[2] - extents[0]) * 0.5f,
                          element->m_vPosition.y + (extents[3] - extents[1]) * 0.5f};
-    // What the dialog will pick there: the element itself, not one drawn over it.
     C3DContainer* picked = root->Pick(at);
     if (!picked || picked->GetId() != id)
         return std::nullopt;
-    const CVector3& scale = m_pWorld->m_pWorldData->m_vScale;
     return POINT{static_cast<LONG>(std::lround(at[0] * scale.x)), static_cast<LONG>(std::lround(at[1] * scale.y))};
+}
+
+} // namespace
+
+std::optional<POINT> ScriptedPlayer::ItemPoint(int32_t item) const
+{
+    const CMenuDialog* dialog = m_pWorld ? m_pWorld->m_pMenuDialog : nullptr;
+    if (!dialog || item < 0)
+        return std::nullopt;
+    return PickedPoint(dialog->m_pDialogContainer, static_cast<uint32_t>(item), m_pWorld->m_pWorldData->m_vScale);
+}
+
+std::optional<POINT> ScriptedPlayer::MenubarButtonPoint(uint32_t button) const
+{
+    const CToolbar* toolbar = m_pWorld ? m_pWorld->m_pToolbar : nullptr;
+    if (!toolbar)
+        return std::nullopt;
+    return PickedPoint(toolbar->m_pMenubarContainer, button, m_pWorld->m_pWorldData->m_vScale);
 }
 
 std::u16string ScriptedPlayer::Title() const

@@ -5,13 +5,13 @@
 // back what the game shows: the screen state and the states it went through, the dialog and its
 // result, the mode, slot and level, the window title, the boxes shown and the addresses opened.
 //
-// For its whole life it holds the seams of the platform: headless windows on a 1024 x 768
-// desktop whose newest window has the focus, a performance counter that moves on 1/30 s at each
-// frame, a fixed tick count and local time, message boxes caught, addresses recorded rather than
-// opened, a keyboard of which only the keys it holds down are down, SDL's silent audio driver,
-// the null back end under the Direct3D 8 module, and $APPDATA in a folder of its own (a world
-// builder that sets its own keeps that). Declare it before the game it plays, so that the
-// world's Unload, whoever runs it, still runs under them.
+// For its whole life it holds the seams of the platform: headless windows on a desktop of the
+// screen's size (below) whose newest window has the focus, a performance counter that moves on
+// 1/30 s at each frame, a fixed tick count and local time, message boxes caught, addresses
+// recorded rather than opened, a keyboard of which only the keys it holds down are down, SDL's
+// silent audio driver, the null back end under the Direct3D 8 module, and $APPDATA in a folder of
+// its own (a world builder that sets its own keeps that). Declare it before the game it plays, so
+// that the world's Unload, whoever runs it, still runs under them.
 //
 // Made for a GL renderer, it plays on real windows of the X display instead, the Direct3D 8
 // module on its GL back end or the OpenGL module (the world builder registers the module that
@@ -63,16 +63,27 @@ public:
         uint32_t flags;
     };
 
+    // The screen the game is seen on: a desktop of that size (headless; on the display, the
+    // display's own), and the main window made full screen on it or a window. Full screen, the
+    // program's picture is letterboxed into the desktop by the platform layer, and the pointer
+    // reaches the program through it: the player touches the desktop pixel that shows the point.
+    struct Screen {
+        int width = 1024;
+        int height = 768;
+        bool fullscreen = false;
+    };
+
     explicit ScriptedPlayer(Renderer renderer = Renderer::NULL_BACKEND);
+    ScriptedPlayer(Renderer renderer, Screen screen);
     ~ScriptedPlayer();
     ScriptedPlayer(const ScriptedPlayer&) = delete;
     ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
 
-    // The start of the program around the world: its main window of 1024 x 768, made as the
-    // shell makes it, with the shell's application callback; then load (the world's own Load, or
-    // null for a world a framework-only load has prepared already) on that window; then the
-    // window centred and shown, and the trace begun at the state the load left. The load's
-    // result; the window is shown only after a load that succeeded.
+    // The start of the program around the world: its main window of 1024 x 768 (full screen when
+    // the screen is), made as the shell makes it, with the shell's application callback; then
+    // load (the world's own Load, or null for a world a framework-only load has prepared already)
+    // on that window; then the window centred and shown, and the trace begun at the state the load
+    // left. The load's result; the window is shown only after a load that succeeded.
     RESULT Start(CHiddenObjectsWorld& world, const std::function<RESULT(HWND window)>& load = nullptr);
 
     // Time. One frame: one turn of the shell's message loop, with 1/30 s gone. False, and no
@@ -86,7 +97,8 @@ public:
 
     // The pointer at points of the window's client area, 16 bits each way as the layer packs
     // them (-1, past the left or top edge, comes as 65535). Each message is taken at once, as the
-    // loop takes what arrives before its next frame.
+    // loop takes what arrives before its next frame. Full screen, each goes in as the native
+    // event at the desktop pixel that shows the point, and the layer maps it back.
     void Press(int x, int y, Button button = Button::LEFT);
     void MoveTo(int x, int y);
     void Release(int x, int y, Button button = Button::LEFT);
@@ -110,7 +122,8 @@ public:
     void SetFocused(bool focused);
 
     // Recording and replay. While recording, every input message sent is kept as a line
-    // "frame message wParam lParam" (decimal), frame being the number of frames run before it.
+    // "frame message wParam lParam" (decimal), frame being the number of frames run before it
+    // (full screen, the message the layer made of the native event).
     // Replay sends a recording's messages before the frames they came before, and runs frames to
     // the recording's last line, or to frames when that is later; false when the program ends
     // first. Either way, with digests on, the digest is taken after every 60th frame.
@@ -127,6 +140,7 @@ public:
     // Probes.
     CHiddenObjectsWorld& World() { return *m_pWorld; }
     HWND Window() const { return m_info.hWnd; }
+    const Screen& GetScreen() const { return m_screen; }
     int32_t State() const;
     // The states entered since Start or the last ClearTrace, each once it is the screen.
     const std::vector<int32_t>& Trace() const { return m_trace; }
@@ -140,6 +154,8 @@ public:
     // The window point at the middle of a shown menu dialog element of that id (an item's row,
     // a dialog button) where a click picks it; none when the dialog shows no such element.
     std::optional<POINT> ItemPoint(int32_t item) const;
+    // The same for a menubar button of the play screen (MENUBAR_BUTTON_*).
+    std::optional<POINT> MenubarButtonPoint(uint32_t button) const;
     // The level being played: its phase and view (-1 without one), an element's flags (0 for
     // none), and the window point of an element's middle where a click reaches it, as the level
     // draws it (with the scene's matrix, or the screen's for a SCREEN element).
@@ -178,9 +194,13 @@ public:
 private:
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
     void SendPointer(UINT message, int x, int y);
+    // Full screen: the native event of a pointer message at the desktop pixel showing (x, y).
+    void SendNativePointer(UINT message, int x, int y, int wheelNotches = 0);
+    void Record(UINT message, WPARAM wParam, LPARAM lParam);
 
     void TakeResourceCounts();
 
+    Screen m_screen;
     TempFolder m_folder;
     ScopedEnv m_appData;
     std::optional<ScopedEnv> m_videoDriver;

@@ -19,7 +19,7 @@ constexpr uint32_t SHOWN = 0x01, ACTIVE = 0x02;
 constexpr float POPUP_SIDE = 72.0f;
 constexpr float POPUP_RADIUS = 40.0f;
 
-enum ClickScoreText : int32_t { T_INTRO, T_GOOD, T_BAD, T_LOST, T_REWARD, T_BONUS, T_PAGE, T_COUNT };
+enum ClickScoreText : int32_t { T_INTRO, T_GOOD, T_BAD, T_LOST, T_REWARD, T_BONUS, T_PAGE, T_CLOSING, T_COUNT };
 
 struct Translation {
     const char* en;
@@ -27,28 +27,36 @@ struct Translation {
     const char* ru;
 };
 
-// The kinds' texts: the numbers are the hit points, then the miss points; '$' parts the lines.
+// The kinds' texts: the numbers are the hit points, then the miss points; '$' parts the lines, and
+// a line break before it keeps a wrapped line from running across it.
 // clang-format off
 constexpr Translation TEXTS[T_COUNT] = {
     {"The gem meadow|Click the green gems before they fade, leave the red thorns.",
      "Le pré aux gemmes|Cliquez les gemmes vertes avant qu'elles s'effacent, laissez les épines rouges.",
      "Луг самоцветов|Щёлкайте зелёные камни, пока они не исчезли, не трогайте красные шипы."},
-    {"A green gem gives %d points.$Let it fade and you lose %d.",
-     "Une gemme verte rapporte %d points.$Si elle s'efface, vous en perdez %d.",
-     "Зелёный камень даёт %d очков.$Если он исчезнет, вы теряете %d."},
+    // Both lines above the gem: a second part would stand over it.
+    {"A green gem gives %d points.|Let it fade and you lose %d.",
+     "Une gemme verte rapporte %d points.|Si elle s'efface, vous en perdez %d.",
+     "Зелёный камень даёт %d очков.|Если он исчезнет, вы теряете %d."},
     {"A red thorn costs %d points when clicked.", "Une épine rouge coûte %d points si on la clique.",
      "Красный шип отнимает %d очков, если по нему щёлкнуть."},
     {"Too many points lost: the round starts again.", "Trop de points perdus : la manche recommence.",
      "Слишком много очков потеряно: раунд начинается заново."},
-    // The tutorial: the reward (hints, then the most), the bonus, and a page in two parts.
-    {"Click the green gems, leave the red thorns.$A won round gives %d hint, up to %d.",
-     "Cliquez les gemmes vertes, laissez les épines rouges.$Une manche gagnée donne %d indice, jusqu'à %d.",
-     "Щёлкайте зелёные камни, не трогайте красные шипы.$Выигранный раунд даёт %d подсказку, до %d."},
+    // The tutorial: the reward (hints, then the most) with the score's rule on a second page, the
+    // bonus, the star page in two parts, and the last pages, past the kinds.
+    {"Click the green gems, leave the red thorns.|$A won round gives %d hint, up to %d.#Reach the score at "
+     "the top to win.|Fall too low and the round starts again.",
+     "Cliquez les gemmes vertes, laissez les épines rouges.|$Une manche gagnée donne %d indice, jusqu'à %d."
+     "#Atteignez le score du haut pour gagner.|Tombez trop bas et la manche recommence.",
+     "Щёлкайте зелёные камни, не трогайте красные шипы.|$Выигранный раунд даёт %d подсказку, до %d."
+     "#Наберите счёт вверху, чтобы победить.|Опуститесь слишком низко, и раунд начнётся заново."},
     {"The hint adds %d points, once a round.", "L'indice ajoute %d points, une fois par manche.",
      "Подсказка добавляет %d очков, один раз за раунд."},
-    {"Reach the score at the top to win.$Fall too low and the round starts again.",
-     "Atteignez le score du haut pour gagner.$Tombez trop bas et la manche recommence.",
-     "Наберите счёт вверху, чтобы победить.$Опуститесь слишком низко, и раунд начнётся заново."},
+    {"A star may hide in the meadow.|$Click it for one more hint.",
+     "Une étoile peut se cacher dans le pré.|$Cliquez-la pour un indice de plus.",
+     "На лугу может прятаться звезда.|$Нажмите на неё, чтобы получить подсказку."},
+    {"\\L=2\\That is all: close this guide and play.", "\\L=2\\C'est tout : fermez ce guide et jouez.",
+     "\\L=2\\Вот и всё: закройте руководство и играйте."},
 };
 // clang-format on
 
@@ -101,6 +109,7 @@ void SetClickScoreTutorialTexts(std::array<int32_t, TutorialTableWriter::kTexts>
     table[DEMO_TUTORIAL_REWARD] = first + T_REWARD;
     table[DEMO_TUTORIAL_BONUS] = first + T_BONUS;
     table[DEMO_TUTORIAL_PAGE] = first + T_PAGE;
+    table[DEMO_TUTORIAL_CLOSING] = first + T_CLOSING;
 }
 
 float DemoClickScoreX(uint32_t cell) { return 200.0f + 300.0f * static_cast<float>(cell % 3); }

@@ -31,8 +31,10 @@ inline constexpr int32_t DEMO_CLICK_SCORE_TARGET = 30;
 float DemoClickScoreX(uint32_t cell);
 float DemoClickScoreY(uint32_t cell);
 
-// The tutorial table's entries of the kind's first three steps, given the level's texts.
-inline constexpr size_t DEMO_TUTORIAL_REWARD = 28, DEMO_TUTORIAL_BONUS = 29, DEMO_TUTORIAL_PAGE = 30;
+// The tutorial table's entries of the kind's first three steps and of the steps past its kinds,
+// given the level's texts.
+inline constexpr size_t DEMO_TUTORIAL_REWARD = 28, DEMO_TUTORIAL_BONUS = 29, DEMO_TUTORIAL_PAGE = 30,
+                        DEMO_TUTORIAL_CLOSING = 1;
 void SetClickScoreTutorialTexts(std::array<int32_t, TutorialTableWriter::kTexts>& table);
 
 // The level's texts, appended to a language's main strings.

@@ -70,12 +70,17 @@ std::string ExternalSettings()
     w.Key("TWITTER_URL", "https://example.org/social");
     w.Section("TIME_ATTACK");
     w.Key("ENABLE_TIME_ATTACK", "1");
-    w.Key("SECONDS_PER_EXTRA_OBJECT", "10");
-    w.Key("SECONDS_PER_HIDDEN_OBJECT", "12");
-    w.Key("SECONDS_PER_COLLECTION_OBJECT", "15");
-    w.Key("SECONDS_PER_BONUS_OBJECT", "8");
-    // For the first level when it comes.
+    // Time for someone new to the rooms: a minute or more a phase.
+    w.Key("SECONDS_PER_EXTRA_OBJECT", "25");
+    w.Key("SECONDS_PER_HIDDEN_OBJECT", "20");
+    w.Key("SECONDS_PER_COLLECTION_OBJECT", "25");
+    w.Key("SECONDS_PER_BONUS_OBJECT", "40");
+    // Beyond the objects' own: the study's four phases, then the garden's.
+    w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_EXTRA_OBJECTS", "20");
     w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS", "20");
+    w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_COLLECTION_OBJECTS", "15");
+    w.Key("LEVEL_1_PARAM_1_EXTRA_SECONDS_ON_BONUS_OBJECTS", "20");
+    w.Key("LEVEL_5_PARAM_1_EXTRA_SECONDS_ON_HIDDEN_OBJECTS", "20");
     // No hint at the start, so that a level's first star is in play at once.
     w.Section("HINT");
     w.Key("HINT_MAX_COUNT", "9");
@@ -87,8 +92,8 @@ std::string ExternalSettings()
 
 bool IsDrawableLatin1(char16_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF); }
 
-// The charset font's pages: Latin-1 as identity on page 0 (shared by every language), Cyrillic
-// on page 1 (Russian only).
+// The charset font's pages: Latin-1 as identity on page 0, Cyrillic on page 1, both kept for the
+// Latin languages and Russian (the languages list each other under their own names).
 std::vector<CharsetPageCodes> CharsetPages()
 {
     std::vector<CharsetPageCodes> pages(2);
@@ -98,7 +103,7 @@ std::vector<CharsetPageCodes> CharsetPages()
         if (!IsDrawableLatin1(c))
             pages[0].blank.push_back(c);
     }
-    pages[1].mask = 2;
+    pages[1].mask = 1 | 2;
     for (char16_t c = 0x400; c < 0x460; ++c)
         pages[1].codes.push_back(c);
     return pages;
@@ -194,7 +199,11 @@ bool AddStrings(PakWriter& pak, const FontCodeMap& codes, std::string& error)
             pak.Add(name + ".utf8.indexed.ucs2.raw", std::move(bytes));
             if (language.charsetOnly)
                 continue;
-            if (!StringsFileWriter::Build(*strings, bytes, error))
+            std::vector<std::string> plain = *strings;
+            if (strings == &language.main)
+                for (const auto& [index, text] : language.plainMain)
+                    plain.at(index) = text;
+            if (!StringsFileWriter::Build(plain, bytes, error))
                 return false;
             pak.Add(name + ".utf8.ucs2.raw", std::move(bytes));
         }
@@ -293,7 +302,8 @@ void DemoData::AddGameTables()
     m_archive.Add(std::string(RAW_FOLDER) + "_construct.raw", ConstructionWriter::Build(construction, kAppName));
 
     std::array<int32_t, TutorialTableWriter::kTexts> tutorial;
-    tutorial.fill(MAIN_TUTORIAL);
+    tutorial.fill(-1);
+    SetHiddenObjectsTutorial(tutorial);
     SetSlidingBlockTutorial(tutorial);
     SetTilePuzzleTutorial(tutorial);
     SetClickScoreTutorialTexts(tutorial);

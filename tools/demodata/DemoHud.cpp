@@ -121,8 +121,8 @@ bool AddHud(PakWriter& pak, const char* face, const std::function<int16_t(const 
     if (!Buttons(face, buttons, error))
         return false;
     const std::pair<const char*, Picture> pictures[] = {
-        {"textures.Desktop/toolbar.1024x45.png", Band(1024, 45, false)},
-        {"textures.Desktop/menubar.60x768.png", Band(60, 768, true)},
+        {"textures.Desktop/toolbar.1024x45.png", Band(1024, DEMO_TOOLBAR_HEIGHT, false)},
+        {"textures.Desktop/menubar.60x768.png", Band(DEMO_MENUBAR_WIDTH, 768, true)},
         {"textures/buttons.ingame.png", std::move(buttons)},
         {"textures/timer.png", Timer()},
         {"textures/hint.png", Sprite()},

@@ -8,12 +8,11 @@
 
 namespace {
 
-std::vector<std::string> Main(const char* creditsLast, const char* title, const char* tutorial)
+std::vector<std::string> Main(const char* creditsLast, const char* title)
 {
     std::vector<std::string> strings(MAIN_COUNT);
     strings[MAIN_CREDITS_LAST] = creditsLast;
     strings[MAIN_TITLE] = title;
-    strings[MAIN_TUTORIAL] = tutorial;
     return strings;
 }
 
@@ -29,8 +28,7 @@ DemoLanguage English()
     return {
         "en",
         false,
-        Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes",
-             "\\L=1\\Find the objects the toolbar names.#A hint shows where one hides; it fills again with time."),
+        Main("© Tarvimond demo, made from code alone", "Tarvimond: The Lost Keepsakes"),
         Commons("Thank you for playing!"),
         {
             "CREDITS",
@@ -50,10 +48,10 @@ DemoLanguage English()
             "Letters",
             "DejaVu Sans",
             "",
-            // Wrapped into two lines that keep clear of the screen's right edge.
+            // The credits stand right of the middle: short lines keep clear of the screen's right edge.
             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
-            "Thanks to all who played the first versions and searched wholeheartedly for the last "
-            "hidden object long after midnight",
+            "Thanks to all who played the first versions|and searched wholeheartedly for the last|hidden object "
+            "long after midnight",
             "",
         },
     };
@@ -64,11 +62,7 @@ DemoLanguage French()
     return {
         "fr",
         false,
-        Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus",
-             "\\L=1\\Trouvez les objets que nomme la barre d'outils.#L'indice montre où l'un d'eux se cache ; il se "
-             "recharge "
-             "avec le "
-             "temps."),
+        Main("© Démo de Tarvimond, faite de code seul", "Tarvimond : Les Souvenirs perdus"),
         Commons("Merci d'avoir joué !"),
         {
             "GÉNÉRIQUE",
@@ -89,8 +83,8 @@ DemoLanguage French()
             "DejaVu Sans",
             "",
             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
-            "Merci à tous ceux qui ont joué aux versions d'essai et cherché inlassablement le dernier "
-            "objet caché bien après minuit",
+            "Merci à tous ceux qui ont joué|aux versions d'essai et cherché|inlassablement le dernier objet "
+            "caché|bien après minuit",
             "",
         },
     };
@@ -101,10 +95,7 @@ DemoLanguage Russian()
     return {
         "ru",
         true,
-        Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища",
-             "\\L=1\\Найдите предметы, названные на панели.#Подсказка покажет, где спрятан один из них; она "
-             "восполняется со "
-             "временем."),
+        Main("© Демо Tarvimond, сделано из кода", "Тарвимонд: Потерянные сокровища"),
         Commons("Спасибо за игру!"),
         {
             "ТИТРЫ",
@@ -125,8 +116,8 @@ DemoLanguage Russian()
             "DejaVu Sans",
             "",
             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the credits, split for the source
-            "Спасибо всем, кто играл в первые версии и искал последний спрятанный предмет "
-            "долго после полуночи",
+            "Спасибо всем, кто играл в первые версии|и искал последний спрятанный предмет|долго после "
+            "полуночи",
             "",
         },
     };

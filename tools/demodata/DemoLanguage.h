@@ -1,6 +1,7 @@
 // The demo's texts, one table per language, at the string ids the game reads.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,6 @@
 enum MainString : int {
     MAIN_CREDITS_LAST = 0, // the last line of the credits
     MAIN_TITLE = 1,        // the window title and the first line the credits add
-    MAIN_TUTORIAL = 2,     // every text of the tutorial table: two pages, the first on label 1
     MAIN_COUNT
 };
 
@@ -30,6 +30,9 @@ struct DemoLanguage {
     size_t slidingBlockStrings = 0;   // the first of the sliding-block level's texts in main
     size_t tilePuzzleStrings = 0;     // the first of the tile puzzle's texts in main
     size_t clickScoreStrings = 0;     // the first of the click-and-score level's
+    // For the strings file of the fonts of one 256-glyph page: the main strings, by index, that
+    // hold letters beyond it, in letters it has.
+    std::map<size_t, std::string> plainMain = {};
 };
 
 const std::vector<DemoLanguage>& DemoLanguages();

@@ -50,6 +50,19 @@ enum LevelText : int32_t {
     T_TOOLTIP_GEM_A,
     T_TOOLTIP_GEM_B,
     T_TOOLTIP_DONE,
+    T_GARDEN_END,
+    // The kind's tutorial, one text a step: what the step shows, said while it shows.
+    T_TUTORIAL_WELCOME,
+    T_TUTORIAL_BAR_SAMPLE, // drawn in the bar itself
+    T_TUTORIAL_BAR,
+    T_TUTORIAL_MENUBAR, // one line beside each of the four buttons
+    T_TUTORIAL_TOOLTIP,
+    T_TUTORIAL_TIMER,
+    T_TUTORIAL_ABUSE,
+    T_TUTORIAL_HINT_CHARGE,
+    T_TUTORIAL_HINT_USE,
+    T_TUTORIAL_STARS, // its two parts above and below the star
+    T_TUTORIAL_END,
     T_COUNT
 };
 
@@ -74,8 +87,9 @@ constexpr Translation TEXTS[T_COUNT] = {
     {"The study|Someone hid the keepsakes here. Find them one by one.",
      "Le bureau|Quelqu'un a caché les souvenirs ici. Trouvez-les un par un.",
      "Кабинет|Кто-то спрятал здесь сокровища. Найдите их одно за другим."},
-    {"The bar below names what to look for.", "La barre du bas nomme ce qu'il faut chercher.",
-     "Панель внизу называет, что искать."},
+    {"The keepsakes are somewhere in this room. Look closely!",
+     "Les souvenirs sont quelque part dans cette pièce. Regardez bien !",
+     "Сокровища где-то в этой комнате. Смотрите внимательно!"},
     {"On to the garden.", "En route pour le jardin.", "Теперь в сад."},
     {"Time is up: the room starts again.", "Le temps est écoulé : la pièce recommence.",
      "Время вышло: комната начинается заново."},
@@ -105,6 +119,49 @@ constexpr Translation TEXTS[T_COUNT] = {
      "Синий камень снова в шкатулке."},
     {"The case is full: a picture appears on the wall.", "L'écrin est plein : un tableau paraît au mur.",
      "Шкатулка полна: на стене появилась картина."},
+    {"The story is done: every keepsake is home again. Thank you for playing!",
+     "L'histoire est finie : chaque souvenir est rentré à la maison. Merci d'avoir joué !",
+     "История окончена: все сокровища снова дома. Спасибо за игру!"},
+    {"\\L=1\\Welcome to the study!|This guide shows the play screen, one part at a time.",
+     "\\L=1\\Bienvenue dans le bureau !|Ce guide montre l'écran de jeu, une partie à la fois.",
+     "\\L=1\\Добро пожаловать в кабинет!|Это руководство показывает экран игры по частям."},
+    {"key      cup      coin", "clé      tasse      pièce", "ключ      чашка      монета"},
+    {"\\L=1\\The bar at the bottom names the objects to find. Click one in the picture and its name leaves the "
+     "bar.",
+     "\\L=1\\La barre du bas nomme les objets à trouver. Cliquez-en un dans l'image et son nom quitte la barre.",
+     "\\L=1\\Панель внизу называет предметы, которые нужно найти. Щёлкните предмет на картинке, и его название "
+     "исчезнет."},
+    {"Back to the menu; your game is kept.|Zoom in on the picture, and out again.|Grey when a room cannot be "
+     "zoomed.|This guide again, whenever you like.",
+     "Retour au menu ; la partie est gardée.|Zoomer sur l'image, puis revenir.|Gris quand une pièce ne se zoome "
+     "pas.|Ce guide, quand vous voulez.",
+     "В меню; игра сохранится.|Приблизить картинку и отдалить.|Серая, если комнату не приблизить.|Это "
+     "руководство, когда захотите."},
+    {"\\L=1\\The tab at the left edge opens a case. The gems you find go back into it.",
+     "\\L=1\\L'onglet du bord gauche ouvre un écrin. Les gemmes trouvées y retournent.",
+     "\\L=1\\Вкладка у левого края открывает шкатулку. Найденные камни возвращаются в неё."},
+    {"\\L=1\\In a timed game the clock at the top right counts down. Find everything before it stops, or the "
+     "room starts again.",
+     "\\L=1\\En partie chronométrée, l'horloge en haut à droite décompte. Trouvez tout avant la fin, sinon la "
+     "pièce recommence.",
+     "\\L=1\\В игре на время часы вверху справа идут назад. Найдите всё, пока они не остановились, иначе "
+     "комната начнётся заново."},
+    // Drawn over the red screen, which hides any panel.
+    {"Clicking all over the picture at random turns the screen red and stops the game for a moment.",
+     "Cliquer partout au hasard rougit l'écran et arrête le jeu un moment.",
+     "Если щёлкать по картинке наугад, экран краснеет и игра ненадолго останавливается."},
+    {"\\L=1\\The hint at the bottom left fills up with time, as the three above show.",
+     "\\L=1\\L'indice en bas à gauche se remplit avec le temps, comme le montrent les trois du haut.",
+     "\\L=1\\Подсказка внизу слева заполняется со временем, как показывают три вверху."},
+    {"\\L=1\\The number on the hint counts the hints you hold. Click the hint to see where an object hides.",
+     "\\L=1\\Le nombre sur l'indice compte vos indices. Cliquez l'indice pour voir où se cache un objet.",
+     "\\L=1\\Число на подсказке показывает, сколько их у вас. Щёлкните подсказку, чтобы увидеть, где прячется "
+     "предмет."},
+    {"Stars hide in the rooms.|$Click one for a hint, or for more time in a timed game.",
+     "Des étoiles se cachent dans les pièces.|$Cliquez-en une pour un indice, ou du temps en partie chronométrée.",
+     "В комнатах прячутся звёзды.|$Щёлкните звезду, чтобы получить подсказку или время в игре на время."},
+    {"\\L=1\\That is all. Good luck in your search!", "\\L=1\\C'est tout. Bonne chance dans vos recherches !",
+     "\\L=1\\Вот и всё. Удачи в поисках!"},
 };
 // clang-format on
 
@@ -277,6 +334,19 @@ void AddLevelStrings(DemoLanguage& language)
         language.main.emplace_back(french ? text.fr : russian ? text.ru : text.en);
 }
 
+void SetHiddenObjectsTutorial(std::array<int32_t, 50>& table)
+{
+    const Texts text{DemoLanguages().front().levelStrings};
+    // The welcome, the bar's sample and text, then the texts of steps 3 to 10.
+    const std::pair<size_t, LevelText> entries[] = {
+        {2, T_TUTORIAL_WELCOME},  {3, T_TUTORIAL_BAR_SAMPLE}, {4, T_TUTORIAL_BAR},          {8, T_TUTORIAL_MENUBAR},
+        {10, T_TUTORIAL_TOOLTIP}, {12, T_TUTORIAL_TIMER},     {13, T_TUTORIAL_ABUSE},       {14, T_TUTORIAL_HINT_CHARGE},
+        {15, T_TUTORIAL_HINT_USE}, {16, T_TUTORIAL_STARS},    {17, T_TUTORIAL_END},
+    };
+    for (const auto& [entry, level] : entries)
+        table[entry] = text(level);
+}
+
 DemoTooltipTexts StudyTooltipTexts()
 {
     const Texts text{DemoLanguages().front().levelStrings};
@@ -316,7 +386,8 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
         {HO, SHOWN | ACTIVE, Text(T_DOOR), {"textures/obj_door.png", 640, 210, 96, 160}},
         {CO, SHOWN | ACTIVE, Text(T_GEM_A), At("textures/tooltip_gem_a.png", 420, 430, 44)},
         {CO, SHOWN | ACTIVE, Text(T_GEM_B), At("textures/tooltip_gem_b.png", 960, 180, 44)},
-        {BO, ACTIVE, Text(T_LAMP), At("textures/obj_lamp.png", 120, 240, 64)},
+        // On the shelf, in view: a bonus object is found by looking, like the others.
+        {BO, SHOWN | ACTIVE, Text(T_LAMP), At("textures/obj_lamp.png", 200, 112, 64)},
         {GO, SHOWN | ACTIVE, -1, At("textures/obj_ghost.png", 700, 480)},
         {AO, SHOWN | ACTIVE, -1, At("textures/obj_arrow.png", 960, 680, 72)},
         {XO, SHOWN, -1, At("textures/obj_badge.png", 512, 60, 48)},
@@ -379,6 +450,8 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     gardenCommon.exits = {{3, DEMO_GARDEN_LEVEL + 1}};
     LevelViewCommon gardenView;
     gardenView.intro = Text.Once(T_GARDEN_INTRO);
+    // The outro shows it: the story is over.
+    gardenView.leave = Text.Once(T_GARDEN_END);
     gardenView.exitSounds = {exit};
     gardenCommon.views = {gardenView};
     HoViewPart gardenPhases;

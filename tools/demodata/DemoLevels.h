@@ -1,6 +1,6 @@
 // The demo's hidden-object levels: the study, where every phase of the kind is played (extra
-// objects, two coins shuffled, a door that is a link, two gems for the tooltip, a hidden lamp with
-// a ghost, a quiz, the arrows), and the garden, whose exit ends the game. Their scene pictures,
+// objects, two coins shuffled, a door that is a link, two gems for the tooltip, a lamp on a shelf
+// with a ghost, a quiz, the arrows), and the garden, whose exit ends the game. Their scene pictures,
 // meshes, level files and the texts of every language.
 #pragma once
 
@@ -41,6 +41,9 @@ struct DemoLevelTotals {
 
 // The levels' texts, appended to a language's main strings.
 void AddLevelStrings(DemoLanguage& language);
+
+// The kind's tutorial pages in the tutorial table (entries 2 to 17).
+void SetHiddenObjectsTutorial(std::array<int32_t, 50>& table);
 
 // The texts of tooltip 0, which collects the study's gems.
 DemoTooltipTexts StudyTooltipTexts();

@@ -75,8 +75,8 @@ constexpr ItemText ITEM_TEXTS[] = {
     {65, "No", "Non", "Нет"},
     {66, "Yes", "Oui", "Да"},
     {67, "No", "Non", "Нет"},
-    // Each language under its own name, in letters the pages of the language shown hold (the
-    // Cyrillic page is loaded for Russian alone).
+    // Each language under its own name, in its own letters: the charset font keeps its Cyrillic
+    // page for the Latin languages too.
     {68, "English", "English", "English"},
     {69, "Français", "Français", "Français"},
     {70, "Español", "Español", "Español"},
@@ -85,7 +85,7 @@ constexpr ItemText ITEM_TEXTS[] = {
     {73, "Nihongo", "Nihongo", "Nihongo"},
     {74, "Zhongwen", "Zhongwen", "Zhongwen"},
     {75, "Hangugeo", "Hangugeo", "Hangugeo"},
-    {76, "Russkiy", "Russkiy", "Русский"},
+    {76, "Русский", "Русский", "Русский"},
     {77, "Nederlands", "Nederlands", "Nederlands"},
     {78, "Português", "Português", "Português"},
     {79, "Svenska", "Svenska", "Svenska"},
@@ -148,7 +148,8 @@ void Arrow(Canvas& canvas, float cx, float cy, float direction)
 }
 
 // Close, next and previous in 2 x 2 cells; the badge and the small button in 4 x 4 cells (2, 2)
-// and (3, 3).
+// and (3, 3). The small button is the timer's, whose middle is set a few pixels in from the
+// screen's top right corner: it is drawn in the part of its cell that shows on the screen.
 Picture NavAtlas()
 {
     Canvas canvas(256, 256);
@@ -164,9 +165,9 @@ Picture NavAtlas()
     canvas.Paint({236, 190, 60}, 1.0f, Disc(160, 160, 26));
     canvas.Paint(WHITE, 1.0f, Segment(146, 160, 156, 171, 7));
     canvas.Paint(WHITE, 1.0f, Segment(156, 171, 175, 148, 7));
-    canvas.Paint({190, 40, 40}, 1.0f, Disc(224, 224, 26));
-    canvas.Paint(WHITE, 1.0f, Ring(224, 224, 24, 3));
-    Cross(canvas, 224, 224, 10, 7, WHITE);
+    canvas.Paint({190, 40, 40}, 1.0f, Disc(212, 235, 19));
+    canvas.Paint(WHITE, 1.0f, Ring(212, 235, 17, 3));
+    Cross(canvas, 212, 235, 7, 5, WHITE);
     return canvas.picture;
 }
 
@@ -336,8 +337,12 @@ void AddMenuDialogStrings(DemoLanguage& language)
 {
     language.menuDialogStrings = language.main.size();
     const bool french = std::strcmp(language.code, "fr") == 0, russian = std::strcmp(language.code, "ru") == 0;
-    for (const ItemText& text : ITEM_TEXTS)
+    for (const ItemText& text : ITEM_TEXTS) {
+        // The fonts of one page have no Cyrillic letters.
+        if (text.item == 76)
+            language.plainMain[language.main.size()] = "Russkiy";
         language.main.emplace_back(french ? text.fr : russian ? text.ru : text.en);
+    }
 }
 
 bool AddMenuDialog(PakWriter& pak, const char* face, int16_t clickSound, std::string& error)

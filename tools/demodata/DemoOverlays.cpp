@@ -6,6 +6,7 @@
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/OverlayWriter.h"
 #include "tools/datakit/QuadMesh.h"
+#include "tools/demodata/DemoHud.h"
 #include "tools/demodata/DemoLevels.h"
 #include "tools/demodata/DemoPictures.h"
 
@@ -17,6 +18,8 @@ constexpr const char* RAW = "_raw.full.Win32/";
 constexpr int32_t TYPE_XO = 0, TYPE_BG = 11;
 constexpr uint32_t SHOWN = 0x01, ACTIVE = 0x02;
 constexpr int32_t STATE_HIDDEN = 1;
+// Taken off the popups' wrap width (the screen less 200): a page's lines fit the label's panel.
+constexpr uint16_t LABEL_MARGIN = 290;
 
 // A rounded panel of one colour with a lighter border, transparent outside.
 Picture Panel(uint32_t width, uint32_t height, float radius, const Rgb& fill, const Rgb& border)
@@ -63,8 +66,8 @@ SceneElement Element(int32_t type, uint32_t flags, float x, float y)
 }
 
 // The timer: its frame around the text, which sits an eighth of the size below and right of the
-// anchor.
-constexpr float TEXT_X = 900.0f, TEXT_Y = 40.0f, TEXT_SIZE = 32.0f;
+// anchor; left of the corner, where the timer's close button stands.
+constexpr float TEXT_X = 880.0f, TEXT_Y = 40.0f, TEXT_SIZE = 32.0f;
 constexpr float FRAME_X = TEXT_X + TEXT_SIZE / 8, FRAME_Y = TEXT_Y + TEXT_SIZE / 8;
 
 LayeredDefinition TimerDefinition()
@@ -93,13 +96,19 @@ bool AddOverlays(PakWriter& pak, std::string& error)
         return false;
     pak.Add(std::string(RAW) + "_timer_0.raw", std::move(raw));
 
-    // The labels: one dark panel in the middle; the page's white text lies on it, kept off its
-    // border and wrapped to the dialog's width. A label's place is an offset from the middle of
-    // the screen, as is that of a page without one.
+    // The labels: one dark panel, drawn over the scene of a level, where the bars move and scale
+    // it; the page's white text lies in its middle, wrapped to its width. A text's place is an
+    // offset from the middle of the screen. Label 1 serves the hidden-object levels, label 2 the
+    // mini-games, whose scenes fill the height without a toolbar.
     LayeredDefinition labels;
     labels.elements = {Element(TYPE_BG, SHOWN, 512.0f, 384.0f)};
+    const auto onPanel = [](float toolbar) {
+        const float menubar = DEMO_MENUBAR_WIDTH;
+        const float fit = std::max((1024.0f - menubar) / 1024.0f, (768.0f - toolbar) / 768.0f);
+        return LabelRecordSpec{0, LABEL_MARGIN, menubar + fit * 512.0f - 512.0f, fit * 384.0f - 384.0f, 0.0f, 0};
+    };
     LabelsFile records;
-    records.records = {{0, 60, 0.0f, 0.0f, 0.0f, 2}};
+    records.records = {onPanel(static_cast<float>(DEMO_TOOLBAR_HEIGHT)), onPanel(0.0f)};
     std::vector<uint8_t> labelsRaw;
     if (!AddPng(pak, "textures/label_panel.png", Panel(512, 256, 28, {58, 42, 34}, {200, 160, 90}), error) ||
         !AddMesh(pak, std::string(RAW) + "_labels_0.obj.3dx",

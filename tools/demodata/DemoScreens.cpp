@@ -105,32 +105,36 @@ Picture Hills()
     });
 }
 
-// A wooden board with rounded corners, the title and a subtitle; the French one carries a
-// ribbon in the French colours along its foot.
-bool Sign(const char* face, const std::u32string& subtitle, bool french, Picture& sign, std::string& error)
+// An enamel plate with a silver rim, the title and a subtitle, in the middle of a picture it
+// leaves clear around it, so that the menu shows the picture pixel for pixel at the plate's size;
+// the French one carries a ribbon in the French colours along its foot. Night blue, silver and
+// white: none of their blends takes the golden or the grey rim of the dialog's rows.
+bool Sign(const char* face, const std::u32string& title, const std::u32string& subtitle, bool french, Picture& sign,
+          std::string& error)
 {
-    constexpr float W = 512, H = 256, R = 28, BORDER = 10;
+    constexpr float X0 = 46, Y0 = 23, X1 = 466, Y1 = 233, R = 24, BORDER = 9;
     sign = Picture::Make(512, 256, 4, [&](uint32_t x, uint32_t y, uint32_t c) -> uint8_t {
         const float fx = x + 0.5f, fy = y + 0.5f;
-        const float cx = std::clamp(fx, R, W - R), cy = std::clamp(fy, R, H - R);
+        const float cx = std::clamp(fx, X0 + R, X1 - R), cy = std::clamp(fy, Y0 + R, Y1 - R);
         const float outside = std::hypot(fx - cx, fy - cy) - R;
         const float alpha = std::clamp(0.5f - outside, 0.0f, 1.0f);
         const bool border = outside > -BORDER;
-        const float grain = 0.5f + 0.5f * std::sin(fy * 0.35f + 3.0f * std::sin(fx * 0.02f));
-        const Rgb color = border ? Rgb{170, 120, 60} : Mix({96, 56, 26}, {126, 76, 36}, grain);
+        // A broad sheen: a capture of the screen shifted by half a pixel stays within a step of it.
+        const float sheen = std::clamp((fy - Y0) / (Y1 - Y0) + 0.15f * std::sin(fx * 0.02f), 0.0f, 1.0f);
+        const Rgb color = border ? Rgb{205, 210, 225} : Mix({44, 58, 118}, {22, 30, 74}, sheen);
         return c == 3 ? static_cast<uint8_t>(std::lround(alpha * 255)) : color[c];
     });
-    TextBand title, line;
-    if (!SetText(face, U"TARVIMOND", 64, title, error) || !SetText(face, subtitle, 30, line, error))
+    TextBand name, line;
+    if (!SetText(face, title, 54, name, error) || !SetText(face, subtitle, 26, line, error))
         return false;
-    Stamp(sign, title, 256, 100, {250, 232, 190});
-    Stamp(sign, line, 256, 170, {240, 210, 150});
+    Stamp(sign, name, 256, 104, {255, 250, 235});
+    Stamp(sign, line, 256, 162, {255, 250, 235});
     if (french) {
         const Rgb stripes[3] = {{0, 85, 164}, {255, 255, 255}, {239, 65, 53}};
-        for (uint32_t y = 204; y < 222; ++y)
-            for (uint32_t x = 176; x < 336; ++x) {
+        for (uint32_t y = 192; y < 207; ++y)
+            for (uint32_t x = 186; x < 326; ++x) {
                 uint8_t* p = sign.At(x, y);
-                const Rgb& stripe = stripes[(x - 176) * 3 / 160];
+                const Rgb& stripe = stripes[(x - 186) * 3 / 140];
                 p[0] = stripe[0], p[1] = stripe[1], p[2] = stripe[2], p[3] = 255;
             }
     }
@@ -150,8 +154,9 @@ struct Layer {
 constexpr Layer kLayers[] = {
     {"textures/menu_sky.png", 0, 0, SCREEN_WIDTH + 24, SCREEN_HEIGHT + 24, 0.0f, 10, 5, 0, TYPE_BG},
     {"textures/menu_hills.png", 0, 207, 1265, 483, 0.15f, 30, 15, 0, TYPE_BG},
-    // The title makes way for the menu dialog.
-    {"textures/menu_sign.png", 0, -221, 520, 260, 0.3f, 50, 25, 1, TYPE_FG},
+    // The title makes way for the menu dialog, and stays clear of its first row when the pointer
+    // at the top of the screen draws it down; at rest its picture shows pixel for pixel.
+    {"textures/menu_sign.png", 0, -270, 512, 256, 0.3f, 50, 8, 1, TYPE_FG},
 };
 
 static_assert(DEMO_MENU_ELEMENTS == 2 * std::size(kLayers), "one element per layer of each menu");
@@ -202,9 +207,10 @@ bool AddScreens(PakWriter& pak, const char* face, std::string& error)
                  {230, 120, 30}, {255, 255, 255}, error))
         return false;
 
-    Picture english, french;
-    if (!Sign(face, U"The Lost Keepsakes", false, english, error) ||
-        !Sign(face, U"Les Souvenirs perdus", true, french, error))
+    Picture english, french, russian;
+    if (!Sign(face, U"TARVIMOND", U"The Lost Keepsakes", false, english, error) ||
+        !Sign(face, U"TARVIMOND", U"Les Souvenirs perdus", true, french, error) ||
+        !Sign(face, U"ТАРВИМОНД", U"Потерянные сокровища", false, russian, error))
         return false;
     const std::pair<const char*, Picture> pictures[] = {
         {"textures/background.png", VerticalGradient(256, 256, {236, 222, 190}, {200, 176, 130})},
@@ -220,6 +226,7 @@ bool AddScreens(PakWriter& pak, const char* face, std::string& error)
         {"textures/menu_hills.png", Hills()},
         {"textures/menu_sign.png", english},
         {"textures/menu_sign.fr.png", french},
+        {"textures/menu_sign.ru.png", russian},
     };
     for (const auto& [name, picture] : pictures)
         if (!AddPng(pak, name, picture, error))

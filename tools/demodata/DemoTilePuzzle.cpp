@@ -42,7 +42,6 @@ enum TileText : int32_t {
     T_SHUFFLE,
     T_PREVIEW,
     T_SOLVE,
-    T_ENTRY,
     T_COUNT
 };
 
@@ -54,12 +53,16 @@ struct Translation {
 
 // clang-format off
 constexpr Translation TEXTS[T_COUNT] = {
-    {"The tile puzzle|Put the picture together again.$Solved by hand it gives %d hint (you hold at most %d).",
-     "Le taquin|Reconstituez l'image.$Résolu à la main, il donne %d indice (%d au plus).",
-     "Пятнашки|Соберите картинку снова.$Решённая самостоятельно, она даёт %d подсказку (не более %d)."},
-    {"A star may hide on the board.$Click it for one more hint.",
-     "Une étoile peut se cacher sur le plateau.$Cliquez-la pour un indice de plus.",
-     "На поле может прятаться звезда.$Нажмите на неё, чтобы получить подсказку."},
+    // The title page, then the help.
+    {"The tile puzzle|Put the picture together again.|$Solved by hand it gives %d hint (you hold at most %d)."
+     "#The numbers of dots and the corner marks show where each tile belongs.",
+     "Le taquin|Reconstituez l'image.|$Résolu à la main, il donne %d indice (%d au plus)."
+     "#Le nombre de points et les coins marqués montrent où va chaque pièce.",
+     "Пятнашки|Соберите картинку снова.|$Решённая самостоятельно, она даёт %d подсказку (не более %d)."
+     "#Число точек и метки в углах показывают, где место каждой плитки."},
+    {"A star may hide on the board.|$Click it for one more hint.",
+     "Une étoile peut se cacher sur le plateau.|$Cliquez-la pour un indice de plus.",
+     "На поле может прятаться звезда.|$Нажмите на неё, чтобы получить подсказку."},
     {"Swap: click one tile, then another, and they change places.",
      "Échanger : cliquez une pièce, puis une autre, elles changent de place.",
      "Обмен: нажмите одну плитку, затем другую, и они поменяются местами."},
@@ -82,9 +85,6 @@ constexpr Translation TEXTS[T_COUNT] = {
     {"Solve: opens with hint %d and puts every tile home.",
      "Résoudre : s'ouvre avec l'indice %d et remet chaque pièce en place.",
      "Решить: открывается подсказкой %d и ставит все плитки на места."},
-    {"The numbers of dots and the corner marks show where each tile belongs.",
-     "Le nombre de points et les coins marqués montrent où va chaque pièce.",
-     "Число точек и метки в углах показывают, где место каждой плитки."},
 };
 // clang-format on
 
@@ -279,9 +279,7 @@ bool AddDemoTilePuzzle(PakWriter& pak, const std::function<int16_t(const char*)>
         return index < 0 ? LEVEL_NO_SOUND : static_cast<uint16_t>(index);
     };
     LevelCommonPart common;
-    LevelViewCommon play;
-    play.entry = {static_cast<int32_t>(FirstText()) + T_ENTRY, 0, 0, 0};
-    common.views = {play};
+    common.views = {LevelViewCommon{}};
     TilePuzzleViewPart view;
     view.columns = CELLS;
     view.rows = CELLS;

@@ -79,12 +79,15 @@ TEST(TarvimondMenuDialogTest, OptionsLanguagesFrenchRetitlesTheWindow)
     ASSERT_TRUE(screen.WaitForTitle(kTitle, 20s)) << "no window titled \"" << kTitle << "\"";
 
     // The main menu: play, the score account, profiles, options and quit at least; clicks on an
-    // empty corner skip the logos meanwhile.
+    // empty corner skip the logos meanwhile. Only rows found twice count: in a cross-fade, the
+    // blends of the screens can pass for rims for a moment.
     std::vector<int> rows;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         rows.size() < 5 && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
         ASSERT_TRUE(screen.ClickAt(980, 40)) << "no XTEST extension";
         rows = WaitForRows(screen, kMiddle, 5, 2s);
+        std::this_thread::sleep_for(300ms);
+        if (rows.size() >= 5 && RowsAt(screen.Capture(), kMiddle).size() >= 5)
+            break;
     }
     ASSERT_GE(rows.size(), 5u) << "no main menu";
     // Rows stop moving once the menu has slid into place; a click while the screen before still

@@ -109,16 +109,16 @@ TEST_F(OverlaysTest, GamePreparationMakesTheLabelsOpenAndTheTimerOpenAndHidden)
     EXPECT_EQ(labels->m_nType, SCREEN_LAYERED_LABELS);
     EXPECT_EQ(labels->m_bObjectsLoaded, 1);
     EXPECT_EQ(labels->m_pDisplayObject->m_nGroups, 1u);
-    ASSERT_EQ(labels->m_nRecordCount, 1);
-    EXPECT_EQ(labels->m_pRecords[0].m_nWidthMode, LABEL_KIND_DIALOG_WIDTH);
-    EXPECT_EQ(labels->m_pRecords[0].m_nWidthMargin, 60);
+    ASSERT_EQ(labels->m_nRecordCount, 2);
+    EXPECT_NE(labels->m_pRecords[0].m_nWidthMode, LABEL_KIND_DIALOG_WIDTH);
+    EXPECT_EQ(labels->m_pRecords[0].m_nWidthMargin, 290);
 
     const CScreenLayeredTimer* timer = World().m_pTimer;
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->m_nType, SCREEN_LAYERED_TIMER);
     EXPECT_EQ(timer->m_bObjectsLoaded, 1);
     EXPECT_EQ(timer->m_nFadeState, FADE_HIDDEN);
-    EXPECT_EQ(timer->m_vTextPos.x, 900.0f);
+    EXPECT_EQ(timer->m_vTextPos.x, 880.0f);
     EXPECT_EQ(timer->m_vTextPos.y, 40.0f);
     EXPECT_EQ(timer->m_fTextSize, 32.0f);
     // The demo's start record of the timer is what the timer saves at its start.
@@ -197,7 +197,7 @@ TEST_F(OverlaysTest, TheTimerShowsMinutesAndSecondsAtItsAnchorNeverQuiteTranspar
         EXPECT_EQ(font->colors.back() >> 24, c.alphaByte) << Utf16ToUtf8(c.text);
     }
     // An eighth of the size below and right of the anchor, centred there.
-    EXPECT_EQ(font->positions.back().x, 904.0f);
+    EXPECT_EQ(font->positions.back().x, 884.0f);
     EXPECT_EQ(font->positions.back().y, 44.0f);
     EXPECT_EQ(font->flags, FONT_CENTER_X | FONT_CENTER_Y);
     // The frame: the whole mesh over the fit matrix, at the same alpha.
@@ -276,7 +276,7 @@ TEST_F(OverlaysTest, ALabelOutsideTheRecordsDrawsNothingAndOneInsideDrawsItsGrou
     CScreenLayeredLabels& labels = *World().m_pLabels;
     CRecordingEngine& engine = m_demo.Engine();
     World().m_GameData.m_mtxFitOffset.m[12] = 60.0f;
-    for (const int32_t index : {-1, 1, 7}) {
+    for (const int32_t index : {-1, 2, 7}) {
         engine.m_draws.clear();
         labels.ShowLabel(index);
         EXPECT_TRUE(engine.m_draws.empty()) << index;
@@ -296,16 +296,21 @@ TEST_F(OverlaysTest, ALabelOutsideTheRecordsDrawsNothingAndOneInsideDrawsItsGrou
 
 TEST_F(OverlaysTest, APopupPageAskingForALabelReadsItsRecordAndShowsItBehindItsText)
 {
+    // The demo's two labels: the panel's middle as the hidden-object levels and the mini-games
+    // draw it, offset from the screen's, and a margin that keeps the text on the panel.
     CScreenLayeredLabels& labels = *World().m_pLabels;
-    EXPECT_EQ(labels.GetLabelCount(), 1);
-    EXPECT_EQ(labels.GetLabelPosition(0).y, 0.0f);
-    EXPECT_EQ(labels.GetLabelWidth(0), 60);
-    EXPECT_EQ(labels.GetLabelKind(0), LABEL_KIND_DIALOG_WIDTH);
-    EXPECT_EQ(labels.GetLabelWidth(1), 0) << "no such record";
+    EXPECT_EQ(labels.GetLabelCount(), 2);
+    EXPECT_FLOAT_EQ(labels.GetLabelPosition(0).x, 30.0f);
+    EXPECT_FLOAT_EQ(labels.GetLabelPosition(0).y, -22.5f);
+    EXPECT_FLOAT_EQ(labels.GetLabelPosition(1).x, 60.0f);
+    EXPECT_FLOAT_EQ(labels.GetLabelPosition(1).y, 0.0f);
+    EXPECT_EQ(labels.GetLabelWidth(0), 290);
+    EXPECT_NE(labels.GetLabelKind(0), LABEL_KIND_DIALOG_WIDTH);
+    EXPECT_EQ(labels.GetLabelWidth(2), 0) << "no such record";
 
-    // The demo's tutorial text opens on label 1.
+    // The demo's tutorial opens on label 1.
     CPopupText& popup = *World().m_pPopupTextTuto;
-    popup.SetText(MAIN_TUTORIAL, STRING_TABLE_MAIN);
+    popup.SetText(World().m_GameData.m_anTutorialTexts[2], STRING_TABLE_MAIN);
     popup.OnTextNext();
     EXPECT_EQ(popup.m_nLabel, 0);
     CRecordingEngine& engine = m_demo.Engine();

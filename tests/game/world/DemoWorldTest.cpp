@@ -81,7 +81,7 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(Text(gd.m_wszMainWebSiteUrl), u"https://example.org/");
     EXPECT_EQ(gd.m_bTimeAttack, 1);
     EXPECT_EQ(std::vector<int32_t>(gd.m_anSecondsPerObject, gd.m_anSecondsPerObject + 4),
-              (std::vector<int32_t>{10, 12, 15, 8}));
+              (std::vector<int32_t>{25, 20, 25, 40}));
     EXPECT_NE(gd.m_pMoreGamesParams, nullptr);
     EXPECT_EQ(gd.m_bMoreGames, 1);
 
@@ -90,11 +90,19 @@ TEST(DemoWorldTest, TheDemoGoesThroughTheWholeLoadAndUnloadSavesTheOptions)
     EXPECT_EQ(world.m_nLevelCount, static_cast<uint32_t>(DEMO_LEVEL_COUNT));
     EXPECT_EQ(world.m_nTooltipCount, 1u);
     EXPECT_EQ(gd.m_bTooltipTutorial, 1);
-    // Entries 18 to 27 are the tile puzzle's own, 28 to 30 the click-and-score level's, 35 to 39
-    // the sliding board's.
-    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i)
-        EXPECT_EQ(gd.m_anTutorialTexts[i] == MAIN_TUTORIAL, (i < 18 || i > DEMO_TUTORIAL_PAGE) && (i < 35 || i > 39))
-            << i;
+    // The entries the kinds read are texts, the others none: 2 to 17 (but for 5 to 7, 9 and 11)
+    // the hidden-object levels', 18 to 27 the tile puzzle's, 1 and 28 to 30 the click-and-score
+    // level's, 35 to 39 the sliding board's.
+    for (size_t i = 0; i < std::size(gd.m_anTutorialTexts); ++i) {
+        const bool used = (i >= 1 && i <= DEMO_TUTORIAL_PAGE && i != 5 && i != 6 && i != 7 && i != 9 && i != 11) ||
+                          (i >= 35 && i <= 39);
+        if (used) {
+            EXPECT_GE(gd.m_anTutorialTexts[i], 0) << i;
+            EXPECT_LT(gd.m_anTutorialTexts[i], gd.m_nStringsCount) << i;
+        } else {
+            EXPECT_EQ(gd.m_anTutorialTexts[i], -1) << i;
+        }
+    }
     ASSERT_EQ(gd.m_nSoundCount, 19); // with the mini-games' moves, solves, pop and miss
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[0]), u"sounds/click.wav");
     EXPECT_EQ(Text(gd.m_pSoundNames + gd.m_pSoundNameOffsets[3]), u"sounds/star.wav");

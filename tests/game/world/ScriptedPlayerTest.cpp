@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "platform/win32/WinInput.h"
 #include "platform/win32/WinMessage.h"
+#include "platform/win32/WinNative.h"
 #include "platform/win32/WinTypes.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/game/world/StudyPlay.h"
@@ -152,6 +154,57 @@ TEST_F(ScriptedPlayerTest, AnItemsPointIsWhereAClickPicksIt)
 
     engine.DestroyContainer(root);
     dialog->m_pDialogContainer = shown;
+}
+
+// Full screen on a taller and on a wider desktop: the picture is letterboxed, and every pointer
+// message, given at a point of the picture, goes in at the desktop pixel showing it and reaches the
+// world at that very point, edges included; a recording keeps what the layer made of it.
+TEST(ScriptedPlayerScreens, OnAFullScreenThePointerComesThroughTheLetterboxToItsPoint)
+{
+    const struct {
+        ScriptedPlayer::Screen screen;
+        int left, top, width, height;
+    } screens[] = {{{1280, 1024, true}, 0, 32, 1280, 960}, {{1920, 1080, true}, 240, 0, 1440, 1080}};
+    for (const auto& s : screens) {
+        SCOPED_TRACE(testing::Message() << s.screen.width << " x " << s.screen.height);
+        ScriptedPlayer player(ScriptedPlayer::Renderer::NULL_BACKEND, s.screen);
+        DemoWorld demo;
+        demo.UseFullscreen(true);
+        ASSERT_EQ(player.Start(demo.Make(), [&](HWND window) { return demo.Load(window); }), 0);
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_TRUE(GetPresentRect(player.Window(), &left, &top, &width, &height));
+        EXPECT_EQ(left, s.left);
+        EXPECT_EQ(top, s.top);
+        EXPECT_EQ(width, s.width);
+        EXPECT_EQ(height, s.height);
+        const WorldData& wd = *player.World().m_pWorldData;
+        EXPECT_EQ(wd.m_wRealWidth, 1024) << "the program keeps the size it asked for";
+        // At the menu, where a press changes no screen.
+        player.World().m_fSpeedFactor = 10.0f;
+        ASSERT_TRUE(player.RunTo(STATE_MENU));
+        player.World().m_fSpeedFactor = 1.0f;
+        player.WaitForFade();
+        const int frame = player.FrameNumber();
+        player.StartRecording();
+        for (const POINT p : {POINT{0, 0}, POINT{1023, 767}, POINT{517, 301}, POINT{1, 766}}) {
+            SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+            player.Press(p.x, p.y);
+            EXPECT_EQ(wd.m_abMouseDown[0], 1);
+            EXPECT_EQ(wd.m_vMouseDown.x, static_cast<float>(p.x));
+            EXPECT_EQ(wd.m_vMouseDown.y, static_cast<float>(p.y));
+            player.MoveTo(p.x, p.y);
+            player.Release(p.x, p.y);
+            EXPECT_EQ(wd.m_abMouseDown[0], 0);
+            EXPECT_EQ(wd.m_vMouse.x, static_cast<float>(p.x));
+            EXPECT_EQ(wd.m_vMouse.y, static_cast<float>(p.y));
+            player.Frame();
+        }
+        const std::string first =
+            std::to_string(frame) + " " + std::to_string(WM_LBUTTONDOWN) + " " + std::to_string(MK_LBUTTON) + " 0\n";
+        EXPECT_EQ(player.Recording().rfind(first, 0), 0u) << player.Recording();
+        EXPECT_EQ(std::count(player.Recording().begin(), player.Recording().end(), '\n'), 12);
+        ASSERT_EQ(demo.Unload(), 0);
+    }
 }
 
 // The leak probe: the lists as the framework's Unload finds them, before the modules destroy

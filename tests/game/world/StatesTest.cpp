@@ -631,6 +631,8 @@ TEST(StatesTest, MoreGamesWithoutEntriesLeaveThePlayerInTheMainMenu)
 // level and a message of play, each of two pages.
 TEST(StatesTest, PreviousPagesBackWithoutLeavingThePopup)
 {
+    // A text of the demo's in two pages: the tile puzzle's title and help.
+    const auto twoPages = [](StateRig& t) { return t.World().m_GameData.m_anTutorialTexts[18]; };
     struct Case {
         const char* name;
         std::function<void(StateRig&)> open;
@@ -639,16 +641,16 @@ TEST(StatesTest, PreviousPagesBackWithoutLeavingThePopup)
     };
     const Case cases[] = {
         {"an intro text",
-         [](StateRig& t) {
-             t.Level(0).view.m_IntroText.m_nText = MAIN_TUTORIAL;
+         [&](StateRig& t) {
+             t.Level(0).view.m_IntroText.m_nText = twoPages(t);
              t.m_dialog->result = 12;
          },
          STATE_LEVEL_INTRO, &CHiddenObjectsWorld::m_pPopupTextWaiting},
         {"a message of play",
-         [](StateRig& t) {
+         [&](StateRig& t) {
              t.m_dialog->result = 12;
              ASSERT_TRUE(t.RunTo(STATE_PLAY));
-             t.Level(0).PushMessage(MAIN_TUTORIAL);
+             t.Level(0).PushMessage(twoPages(t));
          },
          STATE_MESSAGE, &CHiddenObjectsWorld::m_pPopupTextIngame},
     };

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
+#include <string>
 
 #include "game/levels/Level.h"
 #include "game/world/HiddenObjectsWorld.h"
@@ -16,10 +18,27 @@
 #include "ui/screens/DialogItem.h"
 #include "ui/screens/MenuDialog.h"
 
+// The screens a play runs on: a window of the program's own size, and full screen on a taller
+// and on a wider desktop, where the picture is letterboxed.
+struct PlayScreen {
+    const char* name;
+    ScriptedPlayer::Screen screen;
+};
+inline constexpr PlayScreen PLAY_SCREENS[] = {{"Window1024x768", {1024, 768, false}},
+                                              {"FullScreen1280x1024", {1280, 1024, true}},
+                                              {"FullScreen1920x1080", {1920, 1080, true}}};
+inline std::string PlayScreenName(const ::testing::TestParamInfo<PlayScreen>& info) { return info.param.name; }
+inline void PrintTo(const PlayScreen& screen, std::ostream* out) { *out << screen.name; }
+
 // The demo played by a scripted player, from its start to the menu.
 class StudyPlay {
 public:
     StudyPlay() = default;
+    // Seen on that screen: a window on it, or full screen with the picture letterboxed into it.
+    explicit StudyPlay(ScriptedPlayer::Screen screen) : m_player(ScriptedPlayer::Renderer::NULL_BACKEND, screen)
+    {
+        m_demo.UseFullscreen(screen.fullscreen);
+    }
     // Drawn by that renderer module instead of the recording renderer.
     explicit StudyPlay(ScriptedPlayer::Renderer renderer) : m_player(renderer)
     {

@@ -91,6 +91,8 @@ public:
 
     // Files of the data folder beside the archives, by their names there.
     std::map<std::string, std::vector<uint8_t>>& LooseFiles() { return m_looseFiles; }
+    // Loaded as the shell loads a game that plays full screen (its window the test's to make so).
+    void UseFullscreen(bool fullscreen) { m_bFullscreen = fullscreen; }
     // The audio module on SDL's silent driver beside the recording renderer.
     void UseAudio() { m_bAudio = true; }
     // A renderer module of the catalogue's row in place of the recording renderer, drawing into a
@@ -210,7 +212,8 @@ public:
         CHiddenObjectsWorld& world = m_world ? *m_world : Make();
         if (!window)
             window = m_hWindow ? m_hWindow : m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
-        return world.Load(window, 1024, 768, 32, false, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
+        return world.Load(window, 1024, 768, 32, m_bFullscreen, false, false, 1, u"Data_full_Win32\\", 0xFFFF,
+                          0xFFFF);
     }
 
     // The world's Unload, once.
@@ -269,6 +272,7 @@ private:
     std::optional<std::filesystem::path> m_home; // the working folder before Make
     bool m_bGameData = true;
     bool m_bAudio = false;
+    bool m_bFullscreen = false;
     bool m_bRecordingAudio = false;
     ModuleRegistration m_pfnNetwork = nullptr;
     RendererRegistration m_pfnRenderer = &RegisterRecordingModule;

@@ -2,25 +2,14 @@
 // window is 320 x 240, so the level's fit zoom is 0.3125: the fixture's 400-unit board covers the
 // top-left 125 x 125 pixels in cells of 31.25. The picture is 4 x 4 solid cells; the key pair
 // carries cells 6 and 7 in row 1, the blocker cell 2 at column 2 row 0.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
-#include "core/MathHelper.h"
-#include "core/ModuleRegistry.h"
-#include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
-#include "engine/render/3DView.h"
+#include "core/GameData.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/minigames/SlidingBlockFixture.h"
-#include "tests/support/FramePixel.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/ModuleGLTest.h"
 #include "tools/datakit/PngWriter.h"
 
 namespace {
@@ -39,35 +28,16 @@ FramePixel Half(const FramePixel& a, const FramePixel& b)
     return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
 }
 
-enum class Module { OpenGL, Direct3D8 };
-
-class SlidingBlockGLTest : public ::testing::TestWithParam<Module> {
+// A probe allows a difference of 4 unless it gives its own.
+class SlidingBlockGLTest : public ModuleGLTest {
 protected:
+    SlidingBlockGLTest() : ModuleGLTest(u"Sliding Block GL Test", kWidth, kHeight, kClear, 4) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"Sliding Block GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        m_world = std::make_unique<CWorld>();
-        WorldData* wd = Data();
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
-        if (d3d)
-            m_engine = std::make_unique<C3DEngineDX81>(wd);
-        else
-            m_engine = std::make_unique<C3DEngineGL>(wd);
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        ASSERT_EQ(m_engine->Load(m_window), 0);
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world->m_p3DEngine = m_engine.get();
-        m_state = std::make_unique<ScreenGameState>(wd);
-
+        ModuleGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const Picture picture = Picture::Make(64, 64, 3, [](uint32_t x, uint32_t y, uint32_t c) {
             const FramePixel p = PictureCell((y / 16) * 4 + x / 16);
             return static_cast<uint8_t>(c == 0 ? p.r : c == 1 ? p.g : p.b);
@@ -94,20 +64,8 @@ protected:
         }
         if (m_state)
             m_state->Game().m_pGameWorld = nullptr;
-        m_state.reset();
-        if (m_world)
-            m_world->m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_world)
-            Data()->m_pMathHelper = nullptr;
-        m_world.reset();
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        ModuleGLTest::TearDown();
     }
-
-    WorldData* Data() { return m_world->m_pWorldData; }
 
     // The fixture's board with no background or buttons drawn, entered.
     CSlidingBlockLevel& MakeLevel()
@@ -131,27 +89,6 @@ protected:
         return *m_level;
     }
 
-    FramePixel Read(int x, int y)
-    {
-        if (GetParam() == Module::OpenGL)
-            return ReadGLPixel(x, y, kHeight);
-        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*m_engine), x, y);
-    }
-
-    void ExpectAt(int x, int y, const FramePixel& expected, int tolerance = 4)
-    {
-        const FramePixel p = Read(x, y);
-        EXPECT_NEAR(p.r, expected.r, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.g, expected.g, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.b, expected.b, tolerance) << x << ", " << y;
-    }
-
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<CWorld> m_world;
-    std::unique_ptr<C3DEngine> m_engine;
-    std::unique_ptr<ScreenGameState> m_state;
-    bool m_loaded = false;
     CHiddenObjectsWorld m_game;
     std::unique_ptr<CSlidingBlockLevel> m_level;
 };
@@ -193,9 +130,6 @@ TEST_P(SlidingBlockGLTest, TheKeyBlockSlidesOutWhileItFades)
     EXPECT_EQ(m_engine->EndRender(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, SlidingBlockGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(SlidingBlockGLTest);
 
 } // namespace

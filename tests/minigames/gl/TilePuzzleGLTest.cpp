@@ -2,31 +2,17 @@
 // scene is the 320 x 240 window at zoom 1: a solid background, a 2 x 2 board of 100-unit cells
 // from (60, 20), and a picture whose four tiles each show four colours, one per quarter, so that
 // a turned tile and a shifted row's copy show where their quarters went.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/DefaultSettingsTexts.h"
 #include "core/GameData.h"
-#include "core/MathHelper.h"
-#include "core/MemoryParameterFile.h"
-#include "core/ModuleRegistry.h"
-#include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
-#include "engine/render/3DView.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "minigames/TilePuzzleLevel.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/win32/WinWindow.h"
-#include "tests/support/FramePixel.h"
-#include "tests/support/TestWindow.h"
-#include "tests/ui/screens/ScreenTestWorld.h"
+#include "tests/support/ModuleGLTest.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/PngWriter.h"
 #include "tools/datakit/QuadMesh.h"
@@ -65,39 +51,17 @@ std::vector<uint8_t> Mesh3dx(const Mesh& mesh)
     return out;
 }
 
-enum class Module { OpenGL, Direct3D8 };
-
-class TilePuzzleGLTest : public ::testing::TestWithParam<Module> {
+class TilePuzzleGLTest : public ModuleGLTest {
 protected:
+    TilePuzzleGLTest() : ModuleGLTest(u"Tile Puzzle GL Test", kWidth, kHeight, kClear) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        if (GetParam() == Module::Direct3D8)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"Tile Puzzle GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        m_world = std::make_unique<CWorld>();
-        WorldData* wd = Data();
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            m_engine = std::make_unique<C3DEngineDX81>(wd);
-        else
-            m_engine = std::make_unique<C3DEngineGL>(wd);
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        ASSERT_EQ(m_engine->Load(m_window), 0);
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world->m_p3DEngine = m_engine.get();
-        m_state = std::make_unique<ScreenGameState>(wd);
-        const SettingsText defaults = GetGameDefaultsText();
-        m_params = std::make_unique<CMemoryParameterFile>(defaults.m_pData, defaults.m_nSize);
-        wd->m_pGameParams = m_params.get();
+        ModuleGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_game = std::make_unique<CHiddenObjectsWorld>();
-        for (WorldData* each : {wd, m_game->m_pWorldData})
+        for (WorldData* each : {Data(), m_game->m_pWorldData})
             if (each) {
                 each->m_wRealWidth = kWidth;
                 each->m_wRealHeight = kHeight;
@@ -124,25 +88,11 @@ protected:
             m_level->Unload();
             m_level.reset();
         }
-        if (m_state) {
+        if (m_state)
             m_state->Game().m_pGameWorld = nullptr;
-            Data()->m_pGameParams = nullptr;
-        }
         m_game.reset();
-        m_state.reset();
-        if (m_world)
-            m_world->m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_world)
-            Data()->m_pMathHelper = nullptr;
-        m_world.reset();
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        ModuleGLTest::TearDown();
     }
-
-    WorldData* Data() { return m_world->m_pWorldData; }
 
     // The level over the window's scene: a 2 x 2 board without a blank, opened, its tiles home.
     CTilePuzzleLevel& Open(uint16_t modes)
@@ -180,30 +130,8 @@ protected:
         return *m_level;
     }
 
-    Pixel Read(int x, int y)
-    {
-        if (GetParam() == Module::OpenGL)
-            return ReadGLPixel(x, y, kHeight);
-        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*m_engine), x, y);
-    }
-
-    void ExpectAt(int x, int y, const Pixel& expected, int tolerance = 3)
-    {
-        const Pixel p = Read(x, y);
-        EXPECT_NEAR(p.r, expected.r, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.g, expected.g, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.b, expected.b, tolerance) << x << ", " << y;
-    }
-
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<CWorld> m_world;
-    std::unique_ptr<C3DEngine> m_engine;
-    std::unique_ptr<ScreenGameState> m_state;
-    std::unique_ptr<CMemoryParameterFile> m_params;
     std::unique_ptr<CHiddenObjectsWorld> m_game;
     std::unique_ptr<CTilePuzzleLevel> m_level;
-    bool m_loaded = false;
 };
 
 // Tile 0 turned a quarter: its top-left quarter comes to the top right, its bottom-left one to
@@ -245,9 +173,6 @@ TEST_P(TilePuzzleGLTest, AShiftedRowsCopyComesInAtTheOtherEdgeUnderTheMask)
     level.OnMouseUp(80, 70);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, TilePuzzleGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(TilePuzzleGLTest);
 
 } // namespace

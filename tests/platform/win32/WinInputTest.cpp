@@ -203,6 +203,44 @@ TEST_F(WinInputTest, PositionsArePackedAsUnsignedHalves)
     EXPECT_TRUE(Drain().empty());
 }
 
+// A full-screen window on a wider or taller desktop: what the pointer touches on the desktop comes
+// back at that point of the program's picture, and the bars beside it at the picture's edge.
+TEST_F(WinInputTest, AFullScreenWindowMapsThePointerBackThroughItsLetterbox)
+{
+    const struct {
+        int desktopWidth, desktopHeight;
+        int nativeX, nativeY;
+        WORD x, y;
+    } cases[] = {
+        {1920, 1080, 240 + 720, 540, 512, 384}, // the middle
+        {1920, 1080, 240, 0, 0, 0},             // the picture's corner
+        {1920, 1080, 100, 1079, 0, 767},        // on the left bar
+        {1920, 1080, 1919, 700, 1023, 497},     // on the right bar
+        {1280, 1024, 640, 32 + 480, 512, 384},  // the middle, bars above and below
+        {1280, 1024, 1279, 10, 1023, 0},        // on the top bar
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.desktopWidth << " x " << test.desktopHeight << " at " << test.nativeX
+                                        << ", " << test.nativeY);
+        ResetWindowingState();
+        SetHeadlessWindows(true, test.desktopWidth, test.desktopHeight);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Record;
+        windowClass.lpszClassName = m_className.c_str();
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        ASSERT_NE(Create(kFullscreenStyle, 0, 0, 1024, 768), nullptr);
+        Drain();
+        TranslateSdlEvent(Button(true, SDL_BUTTON_LEFT, test.nativeX, test.nativeY));
+        std::vector<MSG> taken = Drain();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0].message, WM_LBUTTONDOWN);
+        EXPECT_EQ(LOWORD(taken[0].lParam), test.x);
+        EXPECT_EQ(HIWORD(taken[0].lParam), test.y);
+        TranslateSdlEvent(Button(false, SDL_BUTTON_LEFT, test.nativeX, test.nativeY));
+        Drain();
+    }
+}
+
 TEST_F(WinInputTest, WheelStepsAre120InTheHighWord)
 {
     const struct {

@@ -124,9 +124,13 @@ TEST_F(WinWindowTest, FullscreenWindowKeepsTheSizeItAskedFor)
     EXPECT_EQ(outer.right, 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    // Letterboxed into the desktop as a real full-screen window is: 1.40625 times, bars at the sides.
     int x = -1, y = -1, width = 0, height = 0;
     ASSERT_TRUE(GetPresentRect(window, &x, &y, &width, &height));
-    EXPECT_EQ(width, 1024); // headless: nothing to scale into
+    EXPECT_EQ(x, 240);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(width, 1440);
+    EXPECT_EQ(height, 1080);
     DestroyWindow(window);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
 }

@@ -2,34 +2,20 @@
 // pixel by pixel. The window is 320 x 240; the game text gives a bar 40 high, a menubar 40 wide
 // with buttons 32 wide at (20, 40), (20, 80) and (20, 120), items from x 50, and the hint's timer
 // at (290, 210) with a sprite 64 wide. Every picture is solid, the test font's glyphs too.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/DefaultSettingsTexts.h"
-#include "core/MathHelper.h"
+#include "core/GameData.h"
 #include "core/MemoryParameterFile.h"
-#include "core/ModuleRegistry.h"
-#include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
-#include "engine/render/3DView.h"
 #include "game/levels/Hint.h"
 #include "game/levels/Toolbar.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/win32/WinWindow.h"
-#include "tests/support/FramePixel.h"
-#include "tests/support/TestFont.h"
-#include "tests/support/TestWindow.h"
-#include "tests/ui/screens/ScreenTestWorld.h"
+#include "tests/support/ModuleGLTest.h"
 #include "tools/datakit/PngWriter.h"
-#include "ui/text/VorelFont.h"
 
 namespace {
 
@@ -77,35 +63,16 @@ constexpr const char* kGameText =
     "HINT_TEXTURE_FILE_NAME = textures/hint.png\r\n"
     "HINT_WIDTH = 64\r\n";
 
-enum class Module { OpenGL, Direct3D8 };
-
-class HudGLTest : public ::testing::TestWithParam<Module> {
+class HudGLTest : public ModuleGLTest {
 protected:
+    HudGLTest() : ModuleGLTest(u"HUD GL Test", kWidth, kHeight, kClear) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        if (GetParam() == Module::Direct3D8)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"HUD GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        m_world = std::make_unique<CWorld>();
+        ModuleGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         WorldData* wd = Data();
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            m_engine = std::make_unique<C3DEngineDX81>(wd);
-        else
-            m_engine = std::make_unique<C3DEngineGL>(wd);
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        ASSERT_EQ(m_engine->Load(m_window), 0);
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world->m_p3DEngine = m_engine.get();
-        m_state = std::make_unique<ScreenGameState>(wd);
-
         PakWriter pak;
         pak.Add("textures/bar.320x40.png", Png(16, 1, [](uint32_t) { return kBar; }));
         pak.Add("textures/side.40x240.png", Png(16, 1, [](uint32_t) { return kMenubar; }));
@@ -118,9 +85,8 @@ protected:
         m_params = std::make_unique<CMemoryParameterFile>(m_text.data(), m_text.size());
         wd->m_pGameParams = m_params.get();
         GameData& gd = m_state->Game();
-        m_font = std::make_unique<CVorelFont>(wd);
-        ASSERT_EQ(MakeTestFont(*m_font), 0);
-        gd.m_pFont = m_font.get();
+        ASSERT_EQ(LoadFont(), 0);
+        gd.m_pFont = &Font();
         gd.m_vToolbarFontSize = gd.m_vGameFontSize = CVector2(16.0f, 16.0f);
         gd.m_nTextColor = 0x00FFFFFFu;
         m_strings = std::u16string(u"coin") + u'\0';
@@ -133,52 +99,14 @@ protected:
     void TearDown() override
     {
         if (m_state) {
-            if (m_font)
-                m_font->Release();
-            m_font.reset();
             m_state->Game().m_pFont = nullptr;
             Data()->m_pGameParams = nullptr;
         }
-        m_state.reset();
-        if (m_world)
-            m_world->m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_world)
-            Data()->m_pMathHelper = nullptr;
-        m_world.reset();
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        ModuleGLTest::TearDown();
     }
 
-    WorldData* Data() { return m_world->m_pWorldData; }
-    C3DEngine& Engine() { return *m_engine; }
-
-    Pixel Read(int x, int y)
-    {
-        if (GetParam() == Module::OpenGL)
-            return ReadGLPixel(x, y, kHeight);
-        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*m_engine), x, y);
-    }
-
-    void ExpectAt(int x, int y, const Pixel& expected, int tolerance = 3)
-    {
-        const Pixel p = Read(x, y);
-        EXPECT_NEAR(p.r, expected.r, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.g, expected.g, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.b, expected.b, tolerance) << x << ", " << y;
-    }
-
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<CWorld> m_world;
-    std::unique_ptr<C3DEngine> m_engine;
-    std::unique_ptr<ScreenGameState> m_state;
-    bool m_loaded = false;
     std::string m_text;
     std::unique_ptr<CMemoryParameterFile> m_params;
-    std::unique_ptr<CVorelFont> m_font;
     std::u16string m_strings;
     std::vector<uint32_t> m_offsets;
 };
@@ -244,9 +172,6 @@ TEST_P(HudGLTest, TheHintTimerAndItsSprite)
     EXPECT_EQ(hint.Unload(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, HudGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(HudGLTest);
 
 } // namespace

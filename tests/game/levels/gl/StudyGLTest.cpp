@@ -2,22 +2,16 @@
 // pixel: an object half-way through its fade shows between the scene behind it and its own
 // colour, and the star armed at entry is drawn at its place from the star's quarter of the
 // modes atlas.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <functional>
 #include <memory>
 
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "game/levels/Stars.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/game/levels/StudyInPlay.h"
 #include "tests/game/world/DemoWorld.h"
-#include "tests/support/FramePixel.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/ModuleGLTest.h"
 
 namespace {
 
@@ -26,28 +20,22 @@ constexpr int kHeight = 768;
 
 using Pixel = FramePixel;
 
-enum class Module { OpenGL, Direct3D8 };
-
 int Distance(const Pixel& a, const Pixel& b)
 {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-class StudyGLTest : public ::testing::TestWithParam<Module> {
+class StudyGLTest : public ModuleWindowTest {
 protected:
+    StudyGLTest() : ModuleWindowTest(u"Study GL Test", kWidth, kHeight) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"Study GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        ModuleWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_demo = std::make_unique<DemoWorld>();
-        m_demo->UseRenderer(d3d ? &Register3DModuleDX81 : &Register3DModuleGL, d3d ? 2 : 4, m_window);
+        m_demo->UseRenderer(Registration(), DescriptorRow(), m_window);
         ASSERT_EQ(m_demo->Load(), 0) << Utf16ToUtf8(m_demo->LastError());
         World().m_pWorldData->m_bFocused = 1;
         ASSERT_TRUE(study::Arrange(World()));
@@ -56,10 +44,7 @@ protected:
     void TearDown() override
     {
         m_demo.reset();
-        if (m_window)
-            DestroyWindow(m_window);
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        ModuleWindowTest::TearDown();
     }
 
     CHiddenObjectsWorld& World() { return m_demo->World(); }
@@ -71,13 +56,11 @@ protected:
         C3DEngine& engine = *World().m_p3DEngine;
         EXPECT_EQ(engine.BeginRender(), 0);
         draw();
-        const Pixel p = GetParam() == Module::OpenGL ? ReadGLPixel(x, y, kHeight)
-                                                     : ReadD3D8Pixel(static_cast<C3DEngineDX81&>(engine), x, y);
+        const Pixel p = Read(engine, x, y);
         EXPECT_EQ(engine.EndRender(), 0);
         return p;
     }
 
-    HWND m_window = nullptr;
     std::unique_ptr<DemoWorld> m_demo;
 };
 
@@ -129,9 +112,6 @@ TEST_P(StudyGLTest, TheStarIsDrawnAtItsPlaceFromTheAtlasStarQuarter)
     EXPECT_GT(Distance(DrawnAt(scene, x, y), middle), 40) << "the scene under the star is not the star";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, StudyGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(StudyGLTest);
 
 } // namespace

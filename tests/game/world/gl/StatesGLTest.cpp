@@ -2,23 +2,14 @@
 // pixel: a queued change shows the old screen on its first frame, a blend of the two halfway
 // through the cross-fade and the new screen once it is over; and without the focus the frame is
 // black.
-#include <GL/glew.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "game/world/HiddenObjectsWorld.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/d3d8/D3DX8.h"
-#include "platform/win32/WinWindow.h"
 #include "tests/game/world/DemoWorld.h"
-#include "tests/support/FramePixel.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/ModuleGLTest.h"
 #include "tools/datakit/SwitchFileWriter.h"
 #include "ui/screens/TpxScreenshot.h"
 
@@ -29,27 +20,21 @@ constexpr int kHeight = 768;
 
 using Pixel = FramePixel;
 
-enum class Module { OpenGL, Direct3D8 };
-
-class StatesGLTest : public ::testing::TestWithParam<Module> {
+class StatesGLTest : public ModuleWindowTest {
 protected:
+    StatesGLTest() : ModuleWindowTest(u"States GL Test", kWidth, kHeight) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"States GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        ModuleWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_demo = std::make_unique<DemoWorld>();
         // The main menu without the score account's row, which moves a row's text under a probe:
         // there the Direct3D 8 module's capture differs from the screen it copied.
         m_demo->Demo().LooseFiles()["prefetch.params"] = SwitchFileWriter::Build(SwitchFile{2, 0, 0, 1, 0, 1});
         m_demo->UseRecordingAudio();
-        m_demo->UseRenderer(d3d ? &Register3DModuleDX81 : &Register3DModuleGL, d3d ? 2 : 4, m_window);
+        m_demo->UseRenderer(Registration(), DescriptorRow(), m_window);
         ASSERT_EQ(m_demo->Load(), 0) << Utf16ToUtf8(m_demo->LastError());
         World().m_pWorldData->m_bFocused = 1;
     }
@@ -57,10 +42,7 @@ protected:
     void TearDown() override
     {
         m_demo.reset();
-        if (m_window)
-            DestroyWindow(m_window);
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
+        ModuleWindowTest::TearDown();
     }
 
     CHiddenObjectsWorld& World() { return m_demo->World(); }
@@ -76,7 +58,7 @@ protected:
         if (world.StepRender() >= 0) {
             for (int y = kHeight / 12; y < kHeight; y += kHeight / 6)
                 for (int x = kWidth / 16; x < kWidth; x += kWidth / 8)
-                    probes.push_back(Read(x, y));
+                    probes.push_back(Read(*world.m_p3DEngine, x, y));
             world.StepPresent();
         }
         return probes;
@@ -94,15 +76,6 @@ protected:
         return false;
     }
 
-    // What the frame being drawn holds at (x, y), from the top.
-    Pixel Read(int x, int y)
-    {
-        if (GetParam() == Module::OpenGL)
-            return ReadGLPixel(x, y, kHeight);
-        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*World().m_p3DEngine), x, y);
-    }
-
-    HWND m_window = nullptr;
     std::unique_ptr<DemoWorld> m_demo;
 };
 
@@ -167,9 +140,6 @@ TEST_P(StatesGLTest, WithoutTheFocusTheFrameIsBlack)
     EXPECT_EQ(world.m_nState, STATE_MENU);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, StatesGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(StatesGLTest);
 
 } // namespace

@@ -2,35 +2,21 @@
 // way up, a logo, the nine parts of a frame, a menu layer at its rest scale and a row of the menu
 // dialog, read back pixel by pixel. The window is 320 x 240, a size without a screenshot key: the capture texture is
 // the blank one, 512 x 256 for OpenGL's corner copy and 320 x 240 for Direct3D 8's scaled one.
-#include <GL/glew.h>
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/MathHelper.h"
-#include "core/ModuleRegistry.h"
+#include "core/GameData.h"
 #include "core/WideString.h"
-#include "core/World.h"
-#include "core/WorldData.h"
-#include "engine/d3d8/3DEngineDX81.h"
-#include "engine/opengl/3DEngineGL.h"
 #include "engine/render/3DObject.h"
 #include "engine/render/3DTexture.h"
-#include "engine/render/3DView.h"
-#include "platform/d3d8/D3D8GLBackend.h"
-#include "platform/d3d8/D3DX8.h"
-#include "platform/win32/WinWindow.h"
-#include "tests/support/FramePixel.h"
+#include "tests/support/ModuleGLTest.h"
 #include "tests/support/TestFont.h"
-#include "tests/support/TestWindow.h"
 #include "tests/ui/screens/MenuData.h"
 #include "tests/ui/screens/MenuDialogData.h"
-#include "tests/ui/screens/ScreenTestWorld.h"
 #include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/MenuDialogWriter.h"
 #include "tools/datakit/PngWriter.h"
@@ -75,69 +61,9 @@ std::vector<uint8_t> Png(const Picture& picture)
     return out;
 }
 
-enum class Module { OpenGL, Direct3D8 };
-
-class ScreensGLTest : public ::testing::TestWithParam<Module> {
+class ScreensGLTest : public ModuleGLTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ResetWindowingState();
-        if (GetParam() == Module::Direct3D8)
-            SetD3D8BackendFactory([] { return std::make_unique<D3D8GLBackend>(); });
-        m_window = OpenTestWindow(u"Screens GL Test", kWidth, kHeight);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        m_world = std::make_unique<CWorld>();
-        WorldData* wd = Data();
-        SetUpWindowData(wd, &m_math, kWidth, kHeight, kClear);
-        const bool d3d = GetParam() == Module::Direct3D8;
-        if (d3d)
-            m_engine = std::make_unique<C3DEngineDX81>(wd);
-        else
-            m_engine = std::make_unique<C3DEngineGL>(wd);
-        wd->m_aModules[MODULE_3D].m_pDescriptor = &g_a3DModuleDescriptors[d3d ? 2 : 4];
-        ASSERT_EQ(m_engine->Load(m_window), 0);
-        m_loaded = true;
-        m_engine->m_pView->BuildProjections();
-        m_world->m_p3DEngine = m_engine.get();
-        m_state = std::make_unique<ScreenGameState>(wd);
-    }
-
-    void TearDown() override
-    {
-        m_state.reset();
-        if (m_world)
-            m_world->m_p3DEngine = nullptr;
-        if (m_loaded)
-            m_engine->Unload();
-        m_engine.reset();
-        if (m_world)
-            Data()->m_pMathHelper = nullptr;
-        m_world.reset();
-        SetD3D8BackendFactory(nullptr);
-        ResetWindowingState();
-    }
-
-    WorldData* Data() { return m_world->m_pWorldData; }
-    C3DEngine& Engine() { return *m_engine; }
-
-    // What the frame being drawn holds at (x, y), from the top.
-    Pixel Read(int x, int y)
-    {
-        if (GetParam() == Module::OpenGL)
-            return ReadGLPixel(x, y, kHeight);
-        return ReadD3D8Pixel(static_cast<C3DEngineDX81&>(*m_engine), x, y);
-    }
-
-    void ExpectAt(int x, int y, const Pixel& expected, int tolerance = 3)
-    {
-        const Pixel p = Read(x, y);
-        EXPECT_NEAR(p.r, expected.r, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.g, expected.g, tolerance) << x << ", " << y;
-        EXPECT_NEAR(p.b, expected.b, tolerance) << x << ", " << y;
-    }
+    ScreensGLTest() : ModuleGLTest(u"Screens GL Test", kWidth, kHeight, kClear) {}
 
     // The centre of each quarter of the window shows that quarter's colour.
     void ExpectQuarters(int tolerance = 3)
@@ -146,13 +72,6 @@ protected:
             ExpectAt(q % 2 ? 3 * kWidth / 4 : kWidth / 4, q < 2 ? kHeight / 4 : 3 * kHeight / 4, kQuarters[q],
                      tolerance);
     }
-
-    HWND m_window = nullptr;
-    CMathHelper m_math;
-    std::unique_ptr<CWorld> m_world;
-    std::unique_ptr<C3DEngine> m_engine;
-    std::unique_ptr<ScreenGameState> m_state;
-    bool m_loaded = false;
 };
 
 TEST_P(ScreensGLTest, ACaptureIsDrawnBackTheRightWayUp)
@@ -179,7 +98,7 @@ TEST_P(ScreensGLTest, ACaptureIsDrawnBackTheRightWayUp)
 
     CTpxScreenshot shot(Data());
     ASSERT_EQ(shot.Load(), 0);
-    EXPECT_EQ(shot.m_pTexture->m_wWidth, GetParam() == Module::OpenGL ? 512 : kWidth);
+    EXPECT_EQ(shot.m_pTexture->m_wWidth, GetParam() == GLModule::OpenGL ? 512 : kWidth);
     ASSERT_EQ(Engine().BeginRender(), 0);
     quad->Render();
     ExpectQuarters();
@@ -343,9 +262,6 @@ TEST_P(ScreensGLTest, ADialogRowShowsItsFrameItsBodyAndItsText)
     gd.m_pFont = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, ScreensGLTest, ::testing::Values(Module::OpenGL, Module::Direct3D8),
-                         [](const ::testing::TestParamInfo<Module>& info) {
-                             return info.param == Module::OpenGL ? "OpenGL" : "Direct3D8";
-                         });
+INSTANTIATE_FOR_BOTH_MODULES(ScreensGLTest);
 
 } // namespace
