@@ -49,6 +49,22 @@ struct D3D8DeviceState {
     DWORD pixelShader;                                     // 0: fixed function
 };
 
+// The families of D3D8DeviceState, as D3D8DrawCall::changed names them.
+enum : DWORD {
+    kD3D8ChangedRenderStates = 1u << 0,
+    kD3D8ChangedStageStates = 1u << 1,
+    kD3D8ChangedWorld = 1u << 2,
+    kD3D8ChangedView = 1u << 3,
+    kD3D8ChangedProjection = 1u << 4,
+    kD3D8ChangedTextureTransforms = 1u << 5,
+    kD3D8ChangedMaterial = 1u << 6,
+    kD3D8ChangedLights = 1u << 7,
+    kD3D8ChangedViewport = 1u << 8,
+    kD3D8ChangedTextures = 1u << 9,
+    kD3D8ChangedShaders = 1u << 10, // the vertex and pixel shaders
+    kD3D8ChangedAll = (1u << 11) - 1,
+};
+
 struct D3D8DrawCall {
     DWORD primitiveType;
     UINT primitiveCount;
@@ -61,6 +77,10 @@ struct D3D8DrawCall {
     // The set pixel shader's tokens, checked by D3D8PixelShader (version to end token); null for
     // the texture-stage combiner.
     const std::vector<DWORD>* pixelShader;
+    // The families of the state that may differ from the state of the draw before, handed to this
+    // back end: a family the front wrote a new value into since then. A family not named is as it
+    // was; one named may still hold the same values.
+    DWORD changed;
 };
 
 // Making one must be cheap (no window or context yet): the factory also answers caps queries.

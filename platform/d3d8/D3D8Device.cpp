@@ -271,6 +271,7 @@ void IDirect3DDevice8::ResetState()
     m_state.textures.fill(D3D8TextureView{});
     m_state.vertexShader = 0;
     m_state.pixelShader = 0;
+    m_changed = kD3D8ChangedAll;
     for (int i = 0; i < 256; ++i) {
         const WORD level = static_cast<WORD>(i * 257);
         m_gamma.red[i] = level;
@@ -458,7 +459,10 @@ HRESULT IDirect3DDevice8::SetRenderState(DWORD state, DWORD value)
 {
     if (state < kD3D8RenderStateCount && m_recording == nullptr &&
         D3D8StoresAsIs(kD3D8RenderStatesStoredAsIs[state], value)) {
-        m_state.renderStates[state] = value;
+        if (m_state.renderStates[state] != value) {
+            m_state.renderStates[state] = value;
+            m_changed |= kD3D8ChangedRenderStates;
+        }
         return D3D_OK;
     }
     return CheckAndSetRenderState(state, value);
@@ -479,6 +483,7 @@ HRESULT IDirect3DDevice8::CheckAndSetRenderState(DWORD state, DWORD value)
         Record(m_recording->states, state, stored);
     } else {
         m_state.renderStates[state] = stored;
+        m_changed |= kD3D8ChangedRenderStates;
     }
     return D3D_OK;
 }
@@ -496,7 +501,10 @@ HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, DWORD type, DWORD va
 {
     if (stage < kD3D8StageCount && type < kD3D8StageStateCount && m_recording == nullptr &&
         D3D8StoresAsIs(kD3D8StageStatesStoredAsIs[type], value)) {
-        m_state.stageStates[stage][type] = value;
+        if (m_state.stageStates[stage][type] != value) {
+            m_state.stageStates[stage][type] = value;
+            m_changed |= kD3D8ChangedStageStates;
+        }
         return D3D_OK;
     }
     return CheckAndSetStageState(stage, type, value);
@@ -520,6 +528,7 @@ HRESULT IDirect3DDevice8::CheckAndSetStageState(DWORD stage, DWORD type, DWORD v
         Record(m_recording->states, kD3D8RenderStateCount + stage * kD3D8StageStateCount + type, stored);
     } else {
         m_state.stageStates[stage][type] = stored;
+        m_changed |= kD3D8ChangedStageStates;
     }
     return D3D_OK;
 }
@@ -536,6 +545,7 @@ HRESULT IDirect3DDevice8::GetTextureStageState(DWORD stage, DWORD type, DWORD* v
 void IDirect3DDevice8::ApplyTexture(DWORD stage, IDirect3DTexture8* texture)
 {
     m_textures[stage] = texture;
+    m_changed |= kD3D8ChangedTextures;
     if (texture != nullptr) {
         const IDirect3DSurface8& level = texture->Level();
         m_state.textures[stage] =
@@ -587,6 +597,20 @@ D3DMATRIX* IDirect3DDevice8::TransformSlot(DWORD type)
     }
 }
 
+DWORD IDirect3DDevice8::TransformFamily(DWORD type)
+{
+    switch (type) {
+    case D3DTS_WORLD:
+        return kD3D8ChangedWorld;
+    case D3DTS_VIEW:
+        return kD3D8ChangedView;
+    case D3DTS_PROJECTION:
+        return kD3D8ChangedProjection;
+    default:
+        return kD3D8ChangedTextureTransforms;
+    }
+}
+
 HRESULT IDirect3DDevice8::SetTransform(DWORD type, const D3DMATRIX* matrix)
 {
     D3DMATRIX* slot = TransformSlot(type);
@@ -598,6 +622,7 @@ HRESULT IDirect3DDevice8::SetTransform(DWORD type, const D3DMATRIX* matrix)
         Record(m_recording->transforms, type, *matrix);
     } else {
         *slot = *matrix;
+        m_changed |= TransformFamily(type);
     }
     return D3D_OK;
 }
@@ -621,6 +646,7 @@ HRESULT IDirect3DDevice8::SetMaterial(const D3DMATERIAL8* material)
         m_recording->material = *material;
     } else {
         m_state.material = *material;
+        m_changed |= kD3D8ChangedMaterial;
     }
     return D3D_OK;
 }
@@ -645,6 +671,7 @@ HRESULT IDirect3DDevice8::SetLight(DWORD index, const D3DLIGHT8* light)
     } else {
         m_state.lights[index].light = *light;
         m_state.lights[index].defined = true;
+        m_changed |= kD3D8ChangedLights;
     }
     return D3D_OK;
 }
@@ -661,6 +688,7 @@ HRESULT IDirect3DDevice8::GetLight(DWORD index, D3DLIGHT8* light) const
 void IDirect3DDevice8::ApplyLightEnable(DWORD index, bool enable)
 {
     D3D8LightSlot& slot = m_state.lights[index];
+    m_changed |= kD3D8ChangedLights;
     if (!slot.defined) {
         slot.light = DefaultLight();
         slot.defined = true;
@@ -704,6 +732,7 @@ HRESULT IDirect3DDevice8::SetViewport(const D3DVIEWPORT8* viewport)
         m_recording->viewport = clamped;
     } else {
         m_state.viewport = clamped;
+        m_changed |= kD3D8ChangedViewport;
     }
     return D3D_OK;
 }
@@ -781,12 +810,22 @@ HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
     if (block == nullptr || m_recording != nullptr) {
         return D3DERR_INVALIDCALL;
     }
+    // A mesh applies its block at every draw, mostly over the values it left: only a new value
+    // marks its family changed.
     for (const auto& [slot, value] : block->states) {
         if (slot < kD3D8RenderStateCount) {
-            m_state.renderStates[slot] = value;
+            DWORD& held = m_state.renderStates[slot];
+            if (held != value) {
+                held = value;
+                m_changed |= kD3D8ChangedRenderStates;
+            }
         } else {
             const DWORD stage = slot - kD3D8RenderStateCount;
-            m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount] = value;
+            DWORD& held = m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount];
+            if (held != value) {
+                held = value;
+                m_changed |= kD3D8ChangedStageStates;
+            }
         }
     }
     for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
@@ -796,13 +835,16 @@ HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
     }
     for (const auto& [type, matrix] : block->transforms) {
         *TransformSlot(type) = matrix;
+        m_changed |= TransformFamily(type);
     }
     if (block->material.has_value()) {
         m_state.material = *block->material;
+        m_changed |= kD3D8ChangedMaterial;
     }
     for (const auto& [index, light] : block->lights) {
         m_state.lights[index].light = light;
         m_state.lights[index].defined = true;
+        m_changed |= kD3D8ChangedLights;
     }
     for (DWORD index = 0; index < kD3D8LightCount; ++index) {
         if (block->lightEnables[index].has_value()) {
@@ -811,12 +853,15 @@ HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
     }
     if (block->viewport.has_value()) {
         m_state.viewport = *block->viewport;
+        m_changed |= kD3D8ChangedViewport;
     }
     if (block->vertexShader.has_value()) {
         m_state.vertexShader = *block->vertexShader;
+        m_changed |= kD3D8ChangedShaders;
     }
     if (block->pixelShader.has_value()) {
         m_state.pixelShader = m_pixelShaders.contains(*block->pixelShader) ? *block->pixelShader : 0;
+        m_changed |= kD3D8ChangedShaders;
     }
     return D3D_OK;
 }
@@ -978,6 +1023,7 @@ HRESULT IDirect3DDevice8::SetVertexShader(DWORD handle)
         m_recording->vertexShader = handle;
     } else {
         m_state.vertexShader = handle;
+        m_changed |= kD3D8ChangedShaders;
     }
     return D3D_OK;
 }
@@ -1020,6 +1066,7 @@ HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle)
         m_recording->pixelShader = handle;
     } else {
         m_state.pixelShader = handle;
+        m_changed |= kD3D8ChangedShaders;
     }
     return D3D_OK;
 }
@@ -1040,6 +1087,7 @@ HRESULT IDirect3DDevice8::DeletePixelShader(DWORD handle)
     }
     if (m_state.pixelShader == handle) {
         m_state.pixelShader = 0;
+        m_changed |= kD3D8ChangedShaders;
     }
     return D3D_OK;
 }
@@ -1074,7 +1122,9 @@ HRESULT IDirect3DDevice8::DrawChecked(DWORD type, UINT primitiveCount, const uin
     if (m_state.pixelShader != 0) {
         call.pixelShader = &m_pixelShaders.at(m_state.pixelShader);
     }
+    call.changed = m_changed;
     m_backend->Draw(call, m_state);
+    m_changed = 0;
     return D3D_OK;
 }
 

@@ -159,6 +159,7 @@ private:
     void ResetState();
     void UnbindAll();
     D3DMATRIX* TransformSlot(DWORD type);
+    static DWORD TransformFamily(DWORD type);
     void ApplyTexture(DWORD stage, IDirect3DTexture8* texture);
     void ApplyLightEnable(DWORD index, bool enable);
     HRESULT CheckDraw() const;
@@ -172,6 +173,7 @@ private:
     D3DPRESENT_PARAMETERS m_parameters;
     std::unique_ptr<D3D8Backend> m_backend;
     D3D8DeviceState m_state{};
+    DWORD m_changed = kD3D8ChangedAll; // the families written since the last draw the back end saw
     std::array<IDirect3DTexture8*, kD3D8StageCount> m_textures{};
     IDirect3DVertexBuffer8* m_stream = nullptr;
     UINT m_streamStride = 0;

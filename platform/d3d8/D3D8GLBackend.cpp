@@ -66,6 +66,16 @@ uint64_t FloatBits(float value)
 
 bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
+constexpr D3DMATRIX kIdentity = {{{1.0f, 0.0f, 0.0f, 0.0f},
+                                  {0.0f, 1.0f, 0.0f, 0.0f},
+                                  {0.0f, 0.0f, 1.0f, 0.0f},
+                                  {0.0f, 0.0f, 0.0f, 1.0f}}};
+
+// The render states without the texture factor, which text and tinted sprites change at every draw.
+constexpr DWORD kTextureFactorChanged = 1u << 31;
+// The families a draw can follow with its matrix and texture factor alone.
+constexpr DWORD kMatrixFamilies = kD3D8ChangedWorld | kD3D8ChangedView;
+
 void ToFloats(D3DCOLOR color, float out[4])
 {
     out[0] = static_cast<float>((color >> 16) & 0xFF) / 255.0f;
@@ -397,6 +407,15 @@ void D3D8GLBackend::BindTarget()
     }
 }
 
+bool D3D8GLBackend::Repoints(ArrayPointer& cached, const void* data, int32_t stride, int32_t size)
+{
+    if (cached.data == data && cached.stride == stride && cached.size == size) {
+        return false;
+    }
+    cached = {data, stride, size};
+    return true;
+}
+
 void D3D8GLBackend::SetActiveUnit(uint32_t unit)
 {
     if (Differs(m_cache.activeUnit, unit)) {
@@ -569,6 +588,12 @@ void D3D8GLBackend::ApplyRasterState(const D3D8DeviceState& state)
 
 void D3D8GLBackend::ApplyTransforms(const D3D8DeviceState& state, bool pretransformed)
 {
+    ApplyProjection(state, pretransformed);
+    ApplyModelview(state, pretransformed);
+}
+
+void D3D8GLBackend::ApplyProjection(const D3D8DeviceState& state, bool pretransformed)
+{
     D3DMATRIX projection;
     if (pretransformed) {
         projection = D3D8GLPretransformedProjection(state.viewport, !m_clipControl);
@@ -583,6 +608,10 @@ void D3D8GLBackend::ApplyTransforms(const D3D8DeviceState& state, bool pretransf
         m_cache.projection = projection;
         m_cache.projectionKnown = true;
     }
+}
+
+void D3D8GLBackend::ApplyModelview(const D3D8DeviceState& state, bool pretransformed)
+{
     if (pretransformed) {
         if (!m_cache.modelviewKnown || !m_cache.modelviewIdentity) {
             glLoadIdentity();
@@ -604,9 +633,9 @@ void D3D8GLBackend::ApplyTransforms(const D3D8DeviceState& state, bool pretransf
     if (!viewChanged && !worldChanged && !lightsChanged) {
         return;
     }
-    // Light positions are in world space: GL takes them through the modelview of the moment.
-    glLoadMatrixf(&state.view.m[0][0]);
     if (lightsChanged) {
+        // Light positions are in world space: GL takes them through the modelview of the moment.
+        glLoadMatrixf(&state.view.m[0][0]);
         for (DWORD i = 0; i < kD3D8LightCount; ++i) {
             const D3D8LightSlot& slot = state.lights[i];
             const GLenum light = GL_LIGHT0 + i;
@@ -652,7 +681,8 @@ void D3D8GLBackend::ApplyTransforms(const D3D8DeviceState& state, bool pretransf
         m_cache.lightView = state.view;
         m_cache.lightsKnown = true;
     }
-    glMultMatrixf(&state.world.m[0][0]);
+    const D3DMATRIX modelview = D3D8GLModelview(state.world, state.view);
+    glLoadMatrixf(&modelview.m[0][0]);
     m_cache.view = state.view;
     m_cache.world = state.world;
     m_cache.modelviewKnown = true;
@@ -714,6 +744,7 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
             glUseProgram(program.name);
             m_cache.program = program.name;
             program.tfactorLocation = glGetUniformLocation(program.name, "u_tfactor");
+            program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key);
             BindStageSamplers(program.name);
         }
         found = m_programs.emplace(key, program).first;
@@ -880,7 +911,7 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampled
             coords ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         m_drawn.texCoords[unit] = coords ? layout.texCoord[set] : -1;
-        if (!coords && fed) {
+        if (!coords && fed && Differs(m_cache.currentTexCoord[unit], 0)) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
@@ -904,7 +935,7 @@ void D3D8GLBackend::ApplyFogCoordinates(D3D8GLFogSource source, const D3D8Vertex
     if (Differs(m_cache.fogCoordArray, m_drawn.fogFromSpecular)) {
         m_drawn.fogFromSpecular ? glEnableClientState(GL_FOG_COORD_ARRAY) : glDisableClientState(GL_FOG_COORD_ARRAY);
     }
-    if (fromSpecular && !m_drawn.fogFromSpecular) {
+    if (fromSpecular && !m_drawn.fogFromSpecular && Differs(m_cache.currentFogCoord, 0)) {
         glFogCoordf(0.0f); // a vertex without a specular colour has a black one, alpha 0 included
     }
 }
@@ -931,6 +962,7 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
     const PixelProgram* shader = call.pixelShader != nullptr ? &PixelProgramFor(*call.pixelShader, fog) : nullptr;
     uint32_t sampledStages = 0;
     uint32_t coordinateSets = 0;
+    m_drawn.program = nullptr;
     if (shader != nullptr && shader->name != 0) {
         if (Differs(m_cache.program, shader->name)) {
             glUseProgram(shader->name);
@@ -948,12 +980,8 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
         if (Differs(m_cache.program, program.name)) {
             glUseProgram(program.name);
         }
-        if (program.tfactorLocation >= 0 && program.tfactor != rs[D3DRS_TEXTUREFACTOR]) {
-            float c[4];
-            ToFloats(rs[D3DRS_TEXTUREFACTOR], c);
-            glUniform4fv(program.tfactorLocation, 1, c);
-            program.tfactor = rs[D3DRS_TEXTUREFACTOR];
-        }
+        m_drawn.program = &program;
+        ApplyTextureFactor(rs[D3DRS_TEXTUREFACTOR]);
         sampledStages = coordinateSets = D3D8GLSampledStages(key);
     }
 
@@ -962,7 +990,7 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
     if (Differs(m_cache.normalArray, m_drawn.normals)) {
         m_drawn.normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
     }
-    if (!m_drawn.normals && lit) {
+    if (!m_drawn.normals && lit && Differs(m_cache.currentNormal, 0)) {
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
 
@@ -993,7 +1021,7 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
     if (Differs(m_cache.colorArray, colorOffset >= 0)) {
         colorOffset >= 0 ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY);
     }
-    if (colorOffset < 0) {
+    if (colorOffset < 0 && Differs(m_cache.currentColor, 0xFFFFFFFFu)) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f); // DIFFUSE without a vertex colour is white
     }
     m_drawn.secondary = !lit && layout.specular >= 0;
@@ -1001,7 +1029,7 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
         m_drawn.secondary ? glEnableClientState(GL_SECONDARY_COLOR_ARRAY)
                           : glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     }
-    if (!m_drawn.secondary && !lit) {
+    if (!m_drawn.secondary && !lit && Differs(m_cache.currentSecondary, 0)) {
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
     }
 
@@ -1012,6 +1040,95 @@ bool D3D8GLBackend::ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceSta
     m_drawn.pixelShader = call.pixelShader;
     m_drawn.known = true;
     return true;
+}
+
+void D3D8GLBackend::ApplyTextureFactor(DWORD factor)
+{
+    Program* program = m_drawn.program;
+    if (program != nullptr && program->factorFromCoordinates) {
+        constexpr uint32_t unit = kD3D8GLFactorUnit;
+        if (!m_cache.textureMatrixKnown[unit] || !SameBytes(&m_cache.textureMatrix[unit], &kIdentity, sizeof kIdentity)) {
+            SetActiveUnit(unit);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            m_cache.textureMatrix[unit] = kIdentity;
+            m_cache.textureMatrixKnown[unit] = true;
+        }
+        // Tagged apart from the (0, 0, 0, 1) of a stage without coordinates.
+        if (Differs(m_cache.currentTexCoord[unit], (1ull << 32) | factor)) {
+            float c[4];
+            ToFloats(factor, c);
+            glMultiTexCoord4f(GL_TEXTURE0 + unit, c[0], c[1], c[2], c[3]);
+        }
+        return;
+    }
+    if (program != nullptr && program->tfactorLocation >= 0 && program->tfactor != factor) {
+        float c[4];
+        ToFloats(factor, c);
+        glUniform4fv(program->tfactorLocation, 1, c);
+        program->tfactor = factor;
+    }
+}
+
+DWORD D3D8GLBackend::TakeChanges(DWORD changed, const D3D8DeviceState& state)
+{
+    D3D8DeviceState& drawn = m_drawn.state;
+    DWORD differs = 0;
+    const auto take = [&](DWORD family, auto& held, const auto& now) {
+        if ((changed & family) != 0 && !SameBytes(&held, &now, sizeof now)) {
+            held = now;
+            differs |= family;
+        }
+    };
+    if ((changed & kD3D8ChangedRenderStates) != 0) {
+        constexpr size_t factor = D3DRS_TEXTUREFACTOR;
+        constexpr size_t after = kD3D8RenderStateCount - factor - 1;
+        const DWORD* held = drawn.renderStates.data();
+        const DWORD* now = state.renderStates.data();
+        if (!SameBytes(held, now, factor * sizeof(DWORD)) ||
+            !SameBytes(held + factor + 1, now + factor + 1, after * sizeof(DWORD))) {
+            differs |= kD3D8ChangedRenderStates;
+        } else if (held[factor] != now[factor]) {
+            differs |= kTextureFactorChanged;
+        }
+        if ((differs & (kD3D8ChangedRenderStates | kTextureFactorChanged)) != 0) {
+            drawn.renderStates = state.renderStates;
+        }
+    }
+    take(kD3D8ChangedStageStates, drawn.stageStates, state.stageStates);
+    take(kD3D8ChangedWorld, drawn.world, state.world);
+    take(kD3D8ChangedView, drawn.view, state.view);
+    take(kD3D8ChangedProjection, drawn.projection, state.projection);
+    take(kD3D8ChangedTextureTransforms, drawn.textureTransforms, state.textureTransforms);
+    take(kD3D8ChangedMaterial, drawn.material, state.material);
+    take(kD3D8ChangedLights, drawn.lights, state.lights);
+    take(kD3D8ChangedViewport, drawn.viewport, state.viewport);
+    take(kD3D8ChangedTextures, drawn.textures, state.textures);
+    take(kD3D8ChangedShaders, drawn.vertexShader, state.vertexShader);
+    take(kD3D8ChangedShaders, drawn.pixelShader, state.pixelShader);
+    return differs;
+}
+
+void D3D8GLBackend::ForgetCurrentAttributes()
+{
+    if (m_cache.colorArray != 0) {
+        m_cache.currentColor = ~0ull;
+    }
+    if (m_cache.secondaryArray != 0) {
+        m_cache.currentSecondary = ~0ull;
+    }
+    if (m_cache.normalArray != 0) {
+        m_cache.currentNormal = ~0ull;
+    }
+    if (m_cache.fogCoordArray != 0) {
+        m_cache.currentFogCoord = ~0ull;
+    }
+    for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        if (m_cache.texCoordArray[unit] != 0) {
+            m_cache.currentTexCoord[unit] = ~0ull;
+        }
+    }
 }
 
 void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
@@ -1026,13 +1143,19 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
     if (Differs(m_cache.pointSprite, sprite)) {
         if (sprite) {
             glEnable(GL_POINT_SPRITE);
-            for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+            for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
                 SetActiveUnit(unit);
                 glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
             }
         } else {
             glDisable(GL_POINT_SPRITE);
         }
+    }
+    // The last unit takes sprite coordinates only as a stage's; it may carry the texture factor.
+    const bool replace = m_drawn.program == nullptr || !m_drawn.program->factorFromCoordinates;
+    if (sprite && Differs(m_cache.factorUnitCoordReplace, replace)) {
+        SetActiveUnit(kD3D8GLFactorUnit);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, replace ? GL_TRUE : GL_FALSE);
     }
 }
 
@@ -1062,23 +1185,26 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
             out[2] = p[2] * w;
             out[3] = w;
         }
-        glVertexPointer(4, GL_FLOAT, 0, m_positions.data());
-    } else {
+        if (Repoints(m_cache.vertexPointer, m_positions.data(), 0, 4)) {
+            glVertexPointer(4, GL_FLOAT, 0, m_positions.data());
+        }
+    } else if (Repoints(m_cache.vertexPointer, vertices, stride, 3)) {
         glVertexPointer(3, GL_FLOAT, stride, vertices);
     }
-    if (m_drawn.normals) {
+    if (m_drawn.normals && Repoints(m_cache.normalPointer, vertices + layout.normal, stride, 3)) {
         glNormalPointer(GL_FLOAT, stride, vertices + layout.normal);
     }
-    if (m_drawn.colorOffset >= 0) {
+    if (m_drawn.colorOffset >= 0 && Repoints(m_cache.colorPointer, vertices + m_drawn.colorOffset, stride, 4)) {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + m_drawn.colorOffset);
     }
-    if (m_drawn.secondary) {
+    if (m_drawn.secondary && Repoints(m_cache.secondaryPointer, vertices + layout.specular, stride, 4)) {
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
     }
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
-        if (m_drawn.texCoords[unit] >= 0) {
+        const uint8_t* coords = vertices + m_drawn.texCoords[unit];
+        if (m_drawn.texCoords[unit] >= 0 && Repoints(m_cache.texCoordPointer[unit], coords, stride, 2)) {
             SetClientUnit(unit);
-            glTexCoordPointer(2, GL_FLOAT, stride, vertices + m_drawn.texCoords[unit]);
+            glTexCoordPointer(2, GL_FLOAT, stride, coords);
         }
     }
     if (m_drawn.fogFromSpecular) {
@@ -1087,25 +1213,37 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
         for (UINT v = 0; v < used; ++v) {
             m_fogCoords[v] = static_cast<float>(alpha[static_cast<size_t>(v) * call.stride]) / 255.0f;
         }
-        glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
+        if (Repoints(m_cache.fogCoordPointer, m_fogCoords.data(), 0, 1)) {
+            glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
+        }
     }
 }
 
 void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
 {
-    if (!MakeCurrent() || m_frameBuffer == 0) {
-        return;
-    }
+    // The front hands each family's changes over once: a draw not made forgets what was drawn.
     const D3D8GLPrimitive primitive = D3D8GLPrimitiveOf(call.primitiveType, call.primitiveCount);
-    if (primitive.vertexCount == 0) {
+    if (!MakeCurrent() || m_frameBuffer == 0 || primitive.vertexCount == 0) {
+        m_drawn.known = false;
         return;
     }
     BindTarget();
     // A run of draws in one state (the sprites of a screen, the glyphs of a text) sends GL that
-    // state once; the draws after the first set only their arrays.
-    if (!m_drawn.known || m_drawn.pixelShader != call.pixelShader || !SameBytes(&state, &m_drawn.state, sizeof state)) {
+    // state once; the draws after the first set only their arrays, and a draw that moves only
+    // its matrix or its texture factor sends only those.
+    const DWORD changed = m_drawn.known && m_drawn.pixelShader == call.pixelShader
+                              ? TakeChanges(call.changed, state)
+                              : kD3D8ChangedAll;
+    if ((changed & ~(kMatrixFamilies | kTextureFactorChanged)) != 0) {
         if (!ApplyDrawState(call, state)) {
             return;
+        }
+    } else {
+        if ((changed & kMatrixFamilies) != 0) {
+            ApplyModelview(state, m_drawn.pretransformed);
+        }
+        if ((changed & kTextureFactorChanged) != 0) {
+            ApplyTextureFactor(state.renderStates[D3DRS_TEXTUREFACTOR]);
         }
     }
     if (primitive.mode == GL_POINTS) {
@@ -1118,6 +1256,7 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     } else {
         glDrawArrays(primitive.mode, 0, static_cast<GLsizei>(primitive.vertexCount));
     }
+    ForgetCurrentAttributes();
 }
 
 bool D3D8GLBackend::ReadBackBuffer(uint8_t* bits, UINT pitch)

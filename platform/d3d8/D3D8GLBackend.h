@@ -93,6 +93,7 @@ private:
         uint32_t name = 0;
         int32_t tfactorLocation = -1;
         uint64_t tfactor = ~0ull;
+        bool factorFromCoordinates = false;
     };
     struct PixelProgram {
         uint32_t name = 0; // 0: GL did not build it
@@ -101,6 +102,12 @@ private:
     };
     struct KeyHash {
         size_t operator()(const D3D8GLCombinerKey& key) const;
+    };
+    // Where a client array was last pointed.
+    struct ArrayPointer {
+        const void* data = nullptr;
+        int32_t stride = -1;
+        int32_t size = 0;
     };
     // The GL state last sent; ~0 is "unknown", so the next draw sends it.
     struct Cache {
@@ -118,11 +125,17 @@ private:
         uint64_t colorMaterial = ~0ull;
         uint64_t fogStart = ~0ull, fogEnd = ~0ull, fogColor = ~0ull, fogCoordSource = ~0ull;
         uint64_t depthClamp = ~0ull;
-        uint64_t pointSize = ~0ull, pointSprite = ~0ull;
+        uint64_t pointSize = ~0ull, pointSprite = ~0ull, factorUnitCoordReplace = ~0ull;
         uint64_t normalArray = ~0ull, colorArray = ~0ull, secondaryArray = ~0ull, fogCoordArray = ~0ull;
         uint64_t texCoordArray[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
         uint64_t boundTexture[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
         uint64_t activeUnit = ~0ull, clientUnit = ~0ull;
+        // The current vertex attributes that a draw without the array reads. A draw with the array
+        // enabled leaves its current value undefined, and so unknown here.
+        uint64_t currentColor = ~0ull, currentSecondary = ~0ull, currentNormal = ~0ull, currentFogCoord = ~0ull;
+        uint64_t currentTexCoord[kD3D8StageCount] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+        ArrayPointer vertexPointer, normalPointer, colorPointer, secondaryPointer, fogCoordPointer;
+        ArrayPointer texCoordPointer[kD3D8StageCount];
         bool projectionKnown = false;
         D3DMATRIX projection{};
         bool modelviewKnown = false;
@@ -151,6 +164,7 @@ private:
         int32_t texCoords[kD3D8StageCount] = {}; // offset of each unit's coordinates, -1 for none
         bool fogFromSpecular = false;            // the fog coordinates are the specular alphas
         const std::vector<DWORD>* pixelShader = nullptr;
+        Program* program = nullptr; // the stage combiner's, null under a pixel shader
     };
 
     bool MakeCurrent();
@@ -164,6 +178,9 @@ private:
     void SetClientUnit(uint32_t unit);
     void ApplyRasterState(const D3D8DeviceState& state);
     void ApplyTransforms(const D3D8DeviceState& state, bool pretransformed);
+    void ApplyProjection(const D3D8DeviceState& state, bool pretransformed);
+    // The world, view and lights; the lights go through the view.
+    void ApplyModelview(const D3D8DeviceState& state, bool pretransformed);
     void ApplyLighting(const D3D8DeviceState& state, bool lit);
     void ApplyDepthClamp(bool clamp);
     // The fog coordinate's source and array; SetDrawArrays fills the array.
@@ -176,6 +193,14 @@ private:
     void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                        const D3D8VertexLayout& layout);
     void ApplyPointState(const D3D8RenderStates& rs);
+    void ApplyTextureFactor(DWORD factor);
+    // The families of `changed` in which `state` differs from the last draw's, taken into it; a
+    // change of the texture factor alone is kTextureFactorChanged rather than the render states.
+    DWORD TakeChanges(DWORD changed, const D3D8DeviceState& state);
+    // After a draw: the current attributes whose arrays it read are no longer known.
+    void ForgetCurrentAttributes();
+    // True when the array must be pointed again.
+    static bool Repoints(ArrayPointer& cached, const void* data, int32_t stride, int32_t size);
     void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 

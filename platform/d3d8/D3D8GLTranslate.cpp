@@ -25,7 +25,7 @@ std::string ArgSource(uint8_t arg, int stage)
         base = "t" + std::to_string(stage);
         break;
     case D3DTA_TFACTOR:
-        base = "u_tfactor";
+        base = "tfactor";
         break;
     case D3DTA_SPECULAR:
         base = "specular";
@@ -76,7 +76,7 @@ std::string OpSource(uint8_t op, const std::string a[3], const std::string& sw, 
     case 13: // BLENDTEXTUREALPHA
         return "mix(" + a2 + ", " + a1 + ", " + t + ".a)";
     case 14: // BLENDFACTORALPHA
-        return "mix(" + a2 + ", " + a1 + ", u_tfactor.a)";
+        return "mix(" + a2 + ", " + a1 + ", tfactor.a)";
     case 15: // BLENDTEXTUREALPHAPM
         return a1 + " + " + a2 + " * (1.0 - " + t + ".a)";
     case 16: // BLENDCURRENTALPHA
@@ -351,6 +351,19 @@ D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return out;
 }
 
+D3DMATRIX D3D8GLModelview(const D3DMATRIX& world, const D3DMATRIX& view)
+{
+    D3DMATRIX out;
+    for (int column = 0; column < 4; ++column) {
+        const float v0 = view.m[0][column], v1 = view.m[1][column], v2 = view.m[2][column], v3 = view.m[3][column];
+        for (int row = 0; row < 4; ++row) {
+            out.m[row][column] = v0 * world.m[row][0] + v1 * world.m[row][1] + v2 * world.m[row][2] +
+                                 v3 * world.m[row][3];
+        }
+    }
+    return out;
+}
+
 D3DMATRIX D3D8GLTextureMatrix(const D3DMATRIX& transform, DWORD flags)
 {
     D3DMATRIX m{};
@@ -481,6 +494,11 @@ std::string D3D8GLFogStatements(D3D8GLFogSource source)
            "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
 }
 
+bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key)
+{
+    return (D3D8GLSampledStages(key) & (1u << kD3D8GLFactorUnit)) == 0;
+}
+
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
@@ -496,6 +514,8 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
         "    vec4 specular = gl_SecondaryColor;\n"
         "    vec4 current = diffuse;\n"
         "    vec4 temp = vec4(0.0);\n";
+    src += D3D8GLFactorFromCoordinates(key) ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
+                                            : std::string("    vec4 tfactor = u_tfactor;\n");
     for (uint32_t i = 0; i < key.bytes[0]; ++i) {
         const uint8_t* s = &key.bytes[2 + i * 8];
         const int stage = static_cast<int>(i);

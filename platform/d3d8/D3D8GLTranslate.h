@@ -83,6 +83,9 @@ D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFix
 // fix-up included.
 D3DMATRIX D3D8GLPretransformedProjection(const D3DVIEWPORT8& viewport, bool depthFixup);
 D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b);
+// world x view as GL's modelview: the product glLoadMatrixf(view) and glMultMatrixf(world) leave,
+// summed in Mesa's own order, so that one glLoadMatrixf puts every vertex where the two did.
+D3DMATRIX D3D8GLModelview(const D3DMATRIX& world, const D3DMATRIX& view);
 // The GL texture matrix of a stage's transform. Direct3D pads 2D coordinates to (u, v, 1, 0), so
 // its translation sits in the third row; GL pads them to (u, v, 0, 1). Identity when the flags
 // are DISABLE.
@@ -113,7 +116,13 @@ struct D3D8GLCombinerKey {
 D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool specularAdd, D3D8GLFogSource fog);
 // Which texture units the key samples (a bit per stage).
 uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key);
-// The GLSL 1.20 fragment program of a key: samplers "u_stage0".., "u_tfactor"; fog from gl_Fog.
+// The texture factor reaches the program as the current coordinates of this unit, unless a stage
+// samples it: a new factor at every draw (text and its shadow) is a cheap current attribute in
+// Mesa, where a new uniform value costs far more.
+inline constexpr uint32_t kD3D8GLFactorUnit = kD3D8StageCount - 1;
+bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key);
+// The GLSL 1.20 fragment program of a key: samplers "u_stage0"..; the texture factor from
+// gl_TexCoord[kD3D8GLFactorUnit] or else "u_tfactor"; fog from gl_Fog.
 std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key);
 // The fog every fragment program ends with: the statements that take the colour `current` towards
 // the fog colour; none without fog.

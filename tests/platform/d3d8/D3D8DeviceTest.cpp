@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/d3d8/D3DX8.h"
 #include "tests/platform/d3d8/D3D8DeviceFixture.h"
@@ -344,6 +345,100 @@ TEST_F(D3D8DeviceTest, DrawsReadingOutsideTheirBuffersAreRefused)
     device->SetIndices(nullptr, 0);
     EXPECT_EQ(vertices->Release(), 0u);
     EXPECT_EQ(indices->Release(), 0u);
+}
+
+// What a back end is told changed between two draws: each family a new value was written into,
+// and none that only took its own value again (a mesh's state block, applied at every draw).
+TEST_F(D3D8DeviceTest, DrawsNameTheStateFamiliesChangedSinceTheDrawBefore)
+{
+    IDirect3DDevice8* device = MakeDevice();
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    DWORD block = 0;
+    ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    const float triangle[9] = {};
+    device->SetVertexShader(D3DFVF_XYZ);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->ApplyStateBlock(block), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12), D3D_OK);
+    EXPECT_EQ(D3D8NullBackend::LastDraw().changed, kD3D8ChangedAll) << "the first draw";
+
+    const D3DMATRIX world = Scale(2.0f);
+    const D3DMATRIX view = Scale(3.0f);
+    const D3DMATERIAL8 material{};
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_POINT;
+    const D3DVIEWPORT8 viewport{0, 0, 32, 32, 0.0f, 1.0f};
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        DWORD changed;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"the state block again", [&] { device->ApplyStateBlock(block); }, 0},
+        {"a render state to its own value", [&] { device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE); }, 0},
+        {"the world", [&] { device->SetTransform(D3DTS_WORLD, &world); }, kD3D8ChangedWorld},
+        {"the view and a texture factor",
+         [&] {
+             device->SetTransform(D3DTS_VIEW, &view);
+             device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF102030);
+         },
+         kD3D8ChangedView | kD3D8ChangedRenderStates},
+        {"a stage state", [&] { device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD); },
+         kD3D8ChangedStageStates},
+        {"a texture, then none again",
+         [&] {
+             device->SetTexture(0, texture);
+             device->SetTexture(0, nullptr);
+         },
+         kD3D8ChangedTextures},
+        {"the state block over changed states",
+         [&] {
+             device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+             device->ApplyStateBlock(block);
+         },
+         kD3D8ChangedRenderStates},
+        {"material, light, viewport and projection",
+         [&] {
+             device->SetMaterial(&material);
+             device->SetLight(0, &light);
+             device->SetViewport(&viewport);
+             device->SetTransform(D3DTS_PROJECTION, &view);
+         },
+         kD3D8ChangedMaterial | kD3D8ChangedLights | kD3D8ChangedViewport | kD3D8ChangedProjection},
+        {"a light enable and a texture transform",
+         [&] {
+             device->LightEnable(1, 1);
+             device->SetTransform(D3DTS_TEXTURE0, &world);
+         },
+         kD3D8ChangedLights | kD3D8ChangedTextureTransforms},
+        {"the vertex format", [&] { device->SetVertexShader(D3DFVF_XYZ); }, kD3D8ChangedShaders},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.between();
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12), D3D_OK);
+        EXPECT_EQ(D3D8NullBackend::LastDraw().changed, c.changed);
+    }
+    // A draw the front refuses hands nothing over: its changes go with the next draw.
+    device->SetTransform(D3DTS_WORLD, &view);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL); // no stream
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12), D3D_OK);
+    EXPECT_EQ(D3D8NullBackend::LastDraw().changed, kD3D8ChangedWorld);
+    device->EndScene();
+    D3DPRESENT_PARAMETERS p = Parameters(MakeWindow(kWindowedStyle), true, 64, 64);
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    device->SetVertexShader(D3DFVF_XYZ);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, 12), D3D_OK);
+    EXPECT_EQ(D3D8NullBackend::LastDraw().changed, kD3D8ChangedAll) << "after a Reset";
+    device->EndScene();
+    ASSERT_EQ(device->DeleteStateBlock(block), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
 }
 
 TEST_F(D3D8DeviceTest, HandlesAreSmallIdsAndViewportDepthIsClamped)

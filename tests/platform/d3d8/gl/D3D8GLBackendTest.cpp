@@ -1294,6 +1294,129 @@ TEST_F(D3D8GLBackendTest, CombinerProgramsAreSharedByEqualStages)
     ExpectColor(At(pixels, 105, 5), 0x604010, "modulate 2x");
 }
 
+// A draw that changes only its world matrix or its texture factor sends only that; whatever else
+// changed since the draw before must still reach GL, and a state written over with its own value
+// must not be lost either.
+TEST_F(D3D8GLBackendTest, EachDrawGetsWhatChangedSinceTheDrawBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    const XYZVertex red[4] = {{0.0f, 0.0f, 0.0f, 0xFFFF0000},
+                              {10.0f, 0.0f, 0.0f, 0xFFFF0000},
+                              {0.0f, 20.0f, 0.0f, 0xFFFF0000},
+                              {10.0f, 20.0f, 0.0f, 0xFFFF0000}};
+    struct Step {
+        const char* name;
+        DWORD colorArg;   // stage 0 colour: the vertex colour or the texture factor
+        D3DCOLOR factor;  // written just before the draw
+        DWORD writeMask;  // D3DRS_COLORWRITEENABLE
+        bool writeOver;   // the factor and the colour argument written to another value and back first
+        D3DCOLOR expected;
+    };
+    const Step steps[] = {
+        {"the first draw", D3DTA_DIFFUSE, 0xFF00FF00, 0xF, false, 0xFF0000},
+        {"the world alone", D3DTA_DIFFUSE, 0xFF00FF00, 0xF, false, 0xFF0000},
+        {"a stage state with the world", D3DTA_TFACTOR, 0xFF00FF00, 0xF, false, 0x00FF00},
+        {"the texture factor with the world", D3DTA_TFACTOR, 0xFF0000FF, 0xF, false, 0x0000FF},
+        {"states written over with their own values", D3DTA_TFACTOR, 0xFF0000FF, 0xF, true, 0x0000FF},
+        {"the stage state back", D3DTA_DIFFUSE, 0xFF0000FF, 0xF, false, 0xFF0000},
+        {"the first program again, its factor unchanged", D3DTA_TFACTOR, 0xFF0000FF, 0xF, false, 0x0000FF},
+        {"the factor again, then a render state", D3DTA_TFACTOR, 0xFFFFFF00, 0x1, false, 0xFF0000},
+        {"the render state back after a world-only draw", D3DTA_TFACTOR, 0xFFFFFF00, 0xF, false, 0xFFFF00},
+    };
+    ClearAll(0xFF000000);
+    m_device->SetVertexShader(kXYZColor);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        if (step.writeOver) {
+            m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        }
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, step.colorArg);
+        m_device->SetRenderState(D3DRS_TEXTUREFACTOR, step.factor);
+        m_device->SetRenderState(D3DRS_COLORWRITEENABLE, step.writeMask);
+        D3DMATRIX world{};
+        world.m[0][0] = world.m[1][1] = world.m[2][2] = world.m[3][3] = 1.0f;
+        world.m[3][0] = 16.0f * static_cast<float>(i);
+        world.m[3][1] = 10.0f;
+        m_device->SetTransform(D3DTS_WORLD, &world);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, red, sizeof red[0]), D3D_OK);
+    }
+    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    const auto pixels = ReadBack();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const UINT x = static_cast<UINT>(16 * i + 5);
+        ExpectColor(At(pixels, x, 20), steps[i].expected, steps[i].name);
+        ExpectColor(At(pixels, x + 8, 20), 0x000000, steps[i].name);
+    }
+}
+
+// A point sprite's coordinates replace those of the sampling stages only: the texture factor,
+// which the combiner takes through the coordinates of an unused unit, stays the factor.
+TEST_F(D3D8GLBackendTest, PointSpritesKeepTheTextureFactor)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    ClearAll(0xFF000000);
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+    m_device->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(8.0f));
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    m_device->SetVertexShader(kXYZColor);
+    const D3DCOLOR factors[] = {0xFF00FF00, 0xFF0000FF};
+    for (size_t i = 0; i < std::size(factors); ++i) {
+        const XYZVertex point{20.0f + 20.0f * static_cast<float>(i), 20.0f, 0.0f, 0xFFFFFFFF};
+        m_device->SetRenderState(D3DRS_TEXTUREFACTOR, factors[i]);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+    }
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 0);
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x00FF00, "the first factor");
+    ExpectColor(At(pixels, 40, 20), 0x0000FF, "the second factor");
+    ExpectColor(At(pixels, 30, 20), 0x000000, "between the points");
+}
+
+// A stage that samples a texture from a vertex without coordinates reads the current ones,
+// (0, 0, 0, 1): its top-left texel. They are sent again once anything else has set them: the
+// gamma pass of Present draws with coordinates of its own.
+TEST_F(D3D8GLBackendTest, ATextureReadWithoutCoordinatesTakesItsFirstTexelAlsoAfterTheGammaPass)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    // 2 x 2, top-left red, the others blue.
+    const std::vector<uint8_t> texels = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF,
+                                         0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF};
+    IDirect3DTexture8* texture = MakeTexture(2, 2, D3DFMT_A8R8G8B8, texels);
+    ASSERT_NE(texture, nullptr);
+    D3DGAMMARAMP ramp{};
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = ramp.blue[i] = static_cast<WORD>(i * 257);
+        ramp.green[i] = static_cast<WORD>(i * 257 / 2);
+    }
+    ASSERT_EQ(m_device->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp), D3D_OK);
+    for (const char* frame : {"the first frame", "the frame after the gamma pass"}) {
+        SCOPED_TRACE(frame);
+        ClearAll(0xFF000000);
+        m_device->SetTexture(0, texture);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        m_device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        m_device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        // Clamped, so that the pass's last coordinates, (1, 1), would read another texel.
+        m_device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        m_device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0xFFFFFFFF));
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 20, 20), 0xFF0000, "the top-left texel");
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    }
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 // ---- Pixel shaders against the texture stages ----
 
 // Each shader draws the square the stages draw beside it, and the two pictures agree. Blending
