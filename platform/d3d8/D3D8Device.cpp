@@ -459,10 +459,7 @@ HRESULT IDirect3DDevice8::SetRenderState(DWORD state, DWORD value)
 {
     if (state < kD3D8RenderStateCount && m_recording == nullptr &&
         D3D8StoresAsIs(kD3D8RenderStatesStoredAsIs[state], value)) {
-        if (m_state.renderStates[state] != value) {
-            m_state.renderStates[state] = value;
-            m_changed |= kD3D8ChangedRenderStates;
-        }
+        Store(m_state.renderStates[state], value, kD3D8ChangedRenderStates);
         return D3D_OK;
     }
     return CheckAndSetRenderState(state, value);
@@ -501,10 +498,7 @@ HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, DWORD type, DWORD va
 {
     if (stage < kD3D8StageCount && type < kD3D8StageStateCount && m_recording == nullptr &&
         D3D8StoresAsIs(kD3D8StageStatesStoredAsIs[type], value)) {
-        if (m_state.stageStates[stage][type] != value) {
-            m_state.stageStates[stage][type] = value;
-            m_changed |= kD3D8ChangedStageStates;
-        }
+        Store(m_state.stageStates[stage][type], value, kD3D8ChangedStageStates);
         return D3D_OK;
     }
     return CheckAndSetStageState(stage, type, value);
@@ -594,6 +588,14 @@ D3DMATRIX* IDirect3DDevice8::TransformSlot(DWORD type)
             return &m_state.textureTransforms[type - D3DTS_TEXTURE0];
         }
         return nullptr;
+    }
+}
+
+void IDirect3DDevice8::Store(DWORD& held, DWORD value, DWORD family)
+{
+    if (held != value) {
+        held = value;
+        m_changed |= family;
     }
 }
 
@@ -814,18 +816,11 @@ HRESULT IDirect3DDevice8::ApplyStateBlock(DWORD token)
     // marks its family changed.
     for (const auto& [slot, value] : block->states) {
         if (slot < kD3D8RenderStateCount) {
-            DWORD& held = m_state.renderStates[slot];
-            if (held != value) {
-                held = value;
-                m_changed |= kD3D8ChangedRenderStates;
-            }
+            Store(m_state.renderStates[slot], value, kD3D8ChangedRenderStates);
         } else {
             const DWORD stage = slot - kD3D8RenderStateCount;
-            DWORD& held = m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount];
-            if (held != value) {
-                held = value;
-                m_changed |= kD3D8ChangedStageStates;
-            }
+            Store(m_state.stageStates[stage / kD3D8StageStateCount][stage % kD3D8StageStateCount], value,
+                  kD3D8ChangedStageStates);
         }
     }
     for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {

@@ -159,6 +159,8 @@ private:
     void ResetState();
     void UnbindAll();
     D3DMATRIX* TransformSlot(DWORD type);
+    // A state value, its family marked changed only when the value is new.
+    void Store(DWORD& held, DWORD value, DWORD family);
     static DWORD TransformFamily(DWORD type);
     void ApplyTexture(DWORD stage, IDirect3DTexture8* texture);
     void ApplyLightEnable(DWORD index, bool enable);

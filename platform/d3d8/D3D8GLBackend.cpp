@@ -416,6 +416,19 @@ bool D3D8GLBackend::Repoints(ArrayPointer& cached, const void* data, int32_t str
     return true;
 }
 
+void D3D8GLBackend::SetTextureMatrix(uint32_t unit, const D3DMATRIX& matrix)
+{
+    if (m_cache.textureMatrixKnown[unit] && SameBytes(&matrix, &m_cache.textureMatrix[unit], sizeof matrix)) {
+        return;
+    }
+    SetActiveUnit(unit);
+    glMatrixMode(GL_TEXTURE);
+    glLoadMatrixf(&matrix.m[0][0]);
+    glMatrixMode(GL_MODELVIEW);
+    m_cache.textureMatrix[unit] = matrix;
+    m_cache.textureMatrixKnown[unit] = true;
+}
+
 void D3D8GLBackend::SetActiveUnit(uint32_t unit)
 {
     if (Differs(m_cache.activeUnit, unit)) {
@@ -681,7 +694,8 @@ void D3D8GLBackend::ApplyModelview(const D3D8DeviceState& state, bool pretransfo
         m_cache.lightView = state.view;
         m_cache.lightsKnown = true;
     }
-    const D3DMATRIX modelview = D3D8GLModelview(state.world, state.view);
+    // world x view summed in the order GL's own product of the two would take.
+    const D3DMATRIX modelview = D3D8GLMultiply(state.world, state.view);
     glLoadMatrixf(&modelview.m[0][0]);
     m_cache.view = state.view;
     m_cache.world = state.world;
@@ -892,16 +906,8 @@ void D3D8GLBackend::ApplyTextures(const D3D8DeviceState& state, uint32_t sampled
             }
         }
         if (fed) {
-            const D3DMATRIX matrix = D3D8GLTextureMatrix(state.textureTransforms[unit],
-                                                         state.stageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS]);
-            if (!m_cache.textureMatrixKnown[unit] || !SameBytes(&matrix, &m_cache.textureMatrix[unit], sizeof matrix)) {
-                SetActiveUnit(unit);
-                glMatrixMode(GL_TEXTURE);
-                glLoadMatrixf(&matrix.m[0][0]);
-                glMatrixMode(GL_MODELVIEW);
-                m_cache.textureMatrix[unit] = matrix;
-                m_cache.textureMatrixKnown[unit] = true;
-            }
+            SetTextureMatrix(unit, D3D8GLTextureMatrix(state.textureTransforms[unit],
+                                                       state.stageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS]));
         }
         // The coordinates of the set TEXCOORDINDEX names, when the vertex has it.
         const DWORD set = state.stageStates[unit][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
@@ -1047,14 +1053,7 @@ void D3D8GLBackend::ApplyTextureFactor(DWORD factor)
     Program* program = m_drawn.program;
     if (program != nullptr && program->factorFromCoordinates) {
         constexpr uint32_t unit = kD3D8GLFactorUnit;
-        if (!m_cache.textureMatrixKnown[unit] || !SameBytes(&m_cache.textureMatrix[unit], &kIdentity, sizeof kIdentity)) {
-            SetActiveUnit(unit);
-            glMatrixMode(GL_TEXTURE);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            m_cache.textureMatrix[unit] = kIdentity;
-            m_cache.textureMatrixKnown[unit] = true;
-        }
+        SetTextureMatrix(unit, kIdentity);
         // Tagged apart from the (0, 0, 0, 1) of a stage without coordinates.
         if (Differs(m_cache.currentTexCoord[unit], (1ull << 32) | factor)) {
             float c[4];

@@ -176,6 +176,8 @@ private:
     bool CanDrawIntoWindow(bool identityRamp) const;
     void SetActiveUnit(uint32_t unit);
     void SetClientUnit(uint32_t unit);
+    // A unit's texture matrix, sent when it differs from the one GL holds.
+    void SetTextureMatrix(uint32_t unit, const D3DMATRIX& matrix);
     void ApplyRasterState(const D3D8DeviceState& state);
     void ApplyTransforms(const D3D8DeviceState& state, bool pretransformed);
     void ApplyProjection(const D3D8DeviceState& state, bool pretransformed);

@@ -341,24 +341,12 @@ D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b)
     D3DMATRIX out{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
+            // From the first term on, as GL sums its own product: a zero keeps its sign.
+            float sum = a.m[r][0] * b.m[0][c];
+            for (int k = 1; k < 4; ++k) {
                 sum += a.m[r][k] * b.m[k][c];
             }
             out.m[r][c] = sum;
-        }
-    }
-    return out;
-}
-
-D3DMATRIX D3D8GLModelview(const D3DMATRIX& world, const D3DMATRIX& view)
-{
-    D3DMATRIX out;
-    for (int column = 0; column < 4; ++column) {
-        const float v0 = view.m[0][column], v1 = view.m[1][column], v2 = view.m[2][column], v3 = view.m[3][column];
-        for (int row = 0; row < 4; ++row) {
-            out.m[row][column] = v0 * world.m[row][0] + v1 * world.m[row][1] + v2 * world.m[row][2] +
-                                 v3 * world.m[row][3];
         }
     }
     return out;

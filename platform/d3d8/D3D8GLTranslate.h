@@ -83,9 +83,6 @@ D3DMATRIX D3D8GLClipFixup(UINT viewportWidth, UINT viewportHeight, bool depthFix
 // fix-up included.
 D3DMATRIX D3D8GLPretransformedProjection(const D3DVIEWPORT8& viewport, bool depthFixup);
 D3DMATRIX D3D8GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b);
-// world x view as GL's modelview: the product glLoadMatrixf(view) and glMultMatrixf(world) leave,
-// summed in Mesa's own order, so that one glLoadMatrixf puts every vertex where the two did.
-D3DMATRIX D3D8GLModelview(const D3DMATRIX& world, const D3DMATRIX& view);
 // The GL texture matrix of a stage's transform. Direct3D pads 2D coordinates to (u, v, 1, 0), so
 // its translation sits in the third row; GL pads them to (u, v, 0, 1). Identity when the flags
 // are DISABLE.
