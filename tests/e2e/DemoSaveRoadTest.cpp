@@ -49,13 +49,8 @@ TEST(DemoSaveRoadTest, AQuitGameContinuesWithItsObjectFoundAndTheOtherListed)
     ASSERT_FALSE(saved.empty());
 
     StudyPlay play;
-    WriteFileBytes(play.m_demo.SavePath(profile), saved);
-    WriteFileBytes(play.m_demo.SavePath("options.sav"), options);
-    play.Begin();
-    ASSERT_TRUE(play.m_player.ClickItem(ITEM_PLAY));
-    play.m_player.Frames(5);
-    ASSERT_TRUE(play.m_player.ClickItem(ITEM_CONTINUE_STORY)) << "no Continue";
-    ASSERT_TRUE(play.RunUntil([&] { return play.m_player.Level() == 0; }));
+    play.ContinueStoryFrom(profile, saved, options, 0);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     play.PassTexts();
     ASSERT_EQ(play.m_player.State(), STATE_PLAY);
     EXPECT_EQ(play.m_player.Phase(), 0);

@@ -167,13 +167,8 @@ TEST(SlidingBlockSaveTest, AGameQuitWhileTheKeyLeavesContinuesToTheNextLevelWith
     ASSERT_FALSE(saved.empty());
 
     SlidingBoardPlay play;
-    WriteFileBytes(play.m_demo.SavePath(profile), saved);
-    WriteFileBytes(play.m_demo.SavePath("options.sav"), options);
-    play.Begin();
-    ASSERT_TRUE(play.m_player.ClickItem(ITEM_PLAY));
-    play.m_player.Frames(5);
-    ASSERT_TRUE(play.m_player.ClickItem(ITEM_CONTINUE_STORY)) << "no Continue";
-    ASSERT_TRUE(play.RunUntil([&] { return play.m_player.Level() == DEMO_SLIDING_BLOCK_LEVEL; }));
+    play.ContinueStoryFrom(profile, saved, options, DEMO_SLIDING_BLOCK_LEVEL);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     CHint& hint = *play.m_player.World().m_pHint;
     EXPECT_EQ(hint.m_nHintCount, hints);
     // Only a reward could add a hint from here.

@@ -223,13 +223,8 @@ TEST_F(HiddenObjectsPlayTest, AContinuedGameKeepsTheSnapshotOfItsLevelsEntry)
     EXPECT_TRUE(holdsSnapshot(saved)) << "saved from the menu";
 
     StudyPlay next;
-    WriteFileBytes(next.m_demo.SavePath(name), saved);
-    WriteFileBytes(next.m_demo.SavePath("options.sav"), ReadFileBytes(m_demo.SavePath("options.sav")));
-    next.Begin();
-    ASSERT_TRUE(next.m_player.ClickItem(ITEM_PLAY));
-    next.m_player.Frames(5);
-    ASSERT_TRUE(next.m_player.ClickItem(ITEM_CONTINUE_STORY));
-    ASSERT_TRUE(next.RunUntil([&] { return next.m_player.Level() == 0; }));
+    next.ContinueStoryFrom(name, saved, ReadFileBytes(m_demo.SavePath("options.sav")), 0);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     next.PassTexts();
     ASSERT_EQ(next.m_player.State(), STATE_PLAY);
     ASSERT_EQ(next.m_player.Phase(), 1);

@@ -13,6 +13,7 @@
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
 #include "tests/game/world/DemoWorld.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedPlayer.h"
 #include "tools/demodata/DemoLevels.h"
 #include "ui/screens/DialogItem.h"
@@ -104,6 +105,20 @@ public:
         ASSERT_TRUE(RunUntil([&] { return m_player.Level() == 0 && m_player.State() == STATE_LEVEL_INTRO; }));
         PassTexts();
         ASSERT_EQ(m_player.State(), STATE_PLAY);
+    }
+
+    // Started on what a quit run left, that profile and the options, and its story game
+    // continued from the play menu until the level is current.
+    void ContinueStoryFrom(const std::string& profile, const Bytes& saved, const Bytes& options, int32_t level)
+    {
+        WriteFileBytes(m_demo.SavePath(profile), saved);
+        WriteFileBytes(m_demo.SavePath("options.sav"), options);
+        Begin();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_TRUE(m_player.ClickItem(ITEM_PLAY));
+        m_player.Frames(5);
+        ASSERT_TRUE(m_player.ClickItem(ITEM_CONTINUE_STORY)) << "no Continue";
+        ASSERT_TRUE(RunUntil([&] { return m_player.Level() == level; }));
     }
 
     ScriptedPlayer m_player;
