@@ -66,10 +66,8 @@ uint64_t FloatBits(float value)
 
 bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
-constexpr D3DMATRIX kIdentity = {{{1.0f, 0.0f, 0.0f, 0.0f},
-                                  {0.0f, 1.0f, 0.0f, 0.0f},
-                                  {0.0f, 0.0f, 1.0f, 0.0f},
-                                  {0.0f, 0.0f, 0.0f, 1.0f}}};
+constexpr D3DMATRIX kIdentity = {
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 // The render states without the texture factor, which text and tinted sprites change at every draw.
 constexpr DWORD kTextureFactorChanged = 1u << 31;
@@ -1230,9 +1228,8 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     // A run of draws in one state (the sprites of a screen, the glyphs of a text) sends GL that
     // state once; the draws after the first set only their arrays, and a draw that moves only
     // its matrix or its texture factor sends only those.
-    const DWORD changed = m_drawn.known && m_drawn.pixelShader == call.pixelShader
-                              ? TakeChanges(call.changed, state)
-                              : kD3D8ChangedAll;
+    const DWORD changed =
+        m_drawn.known && m_drawn.pixelShader == call.pixelShader ? TakeChanges(call.changed, state) : kD3D8ChangedAll;
     if ((changed & ~(kMatrixFamilies | kTextureFactorChanged)) != 0) {
         if (!ApplyDrawState(call, state)) {
             return;

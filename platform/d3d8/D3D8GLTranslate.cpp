@@ -502,8 +502,9 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
         "    vec4 specular = gl_SecondaryColor;\n"
         "    vec4 current = diffuse;\n"
         "    vec4 temp = vec4(0.0);\n";
-    src += D3D8GLFactorFromCoordinates(key) ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
-                                            : std::string("    vec4 tfactor = u_tfactor;\n");
+    src += D3D8GLFactorFromCoordinates(key)
+               ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
+               : std::string("    vec4 tfactor = u_tfactor;\n");
     for (uint32_t i = 0; i < key.bytes[0]; ++i) {
         const uint8_t* s = &key.bytes[2 + i * 8];
         const int stage = static_cast<int>(i);
