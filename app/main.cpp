@@ -2,6 +2,7 @@
 // would, once there is a display to show the game on.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/AppResources.h"
 #include "app/WinMain.h"
@@ -13,7 +14,15 @@ int main(int argc, char** argv)
 {
     // Windows always has a desktop. Without a display, SDL would run the game where nobody sees it.
     if (!ShowsOnADisplay()) {
-        std::fputs("tarvimond: no display to open; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+        const std::vector<std::string> named = NamedDisplays();
+        if (named.empty()) {
+            std::fputs("tarvimond: no display to open; set DISPLAY or WAYLAND_DISPLAY\n", stderr);
+        } else {
+            std::string line = "tarvimond: cannot open display";
+            for (size_t i = 0; i < named.size(); ++i)
+                line += (i ? " or \"" : " \"") + named[i] + "\"";
+            std::fputs((line + "\n").c_str(), stderr);
+        }
         return -1;
     }
     RegisterAppResources();

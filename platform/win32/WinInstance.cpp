@@ -1,7 +1,9 @@
 // The cross-process half of FindWindowW and SetForegroundWindow: a socket per user, display and
 // class in the abstract namespace that a registered class listens on, and the one request it
 // accepts. One instance per display, as Windows has one per desktop: a start on another display
-// neither finds nor raises this one.
+// neither finds nor raises this one, and every name of one display (":1", ":1.0", "unix:1") is
+// the same display. A process started with $TARVIMOND_INSTANCE_TAG takes names of that tag, apart
+// from the program's, so that the tests' programs and a game on the display never meet.
 //
 // Abstract names can be taken by anybody, so both ends check that the other is the same user
 // (SO_PEERCRED). A name squatted by another user only means that no instance is found.
@@ -11,11 +13,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,15 +49,62 @@ struct Listener {
 };
 
 std::vector<Listener> g_listeners;
-std::string g_tag; // empty for the program
+std::optional<std::string> g_tag; // SetInstanceTag's, else the environment's; empty for the program
+
+std::string InstanceTag()
+{
+    if (g_tag)
+        return *g_tag;
+    const char* tag = std::getenv("TARVIMOND_INSTANCE_TAG");
+    return tag ? tag : "";
+}
+
+// X's "[protocol/][host]:number[.screen]" as the server it reaches, the way Xlib parses it: the
+// screen dropped, and the local socket (no host, or "unix") under no host. "localhost:1" stays
+// apart from ":1": it goes over TCP, which the local server :1 seldom listens on, and under SSH
+// forwarding it is the proxy of a remote desktop. A name X cannot parse is kept as written.
+std::string XDisplayKey(std::string_view written)
+{
+    constexpr auto npos = std::string_view::npos;
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == npos;
+    };
+    std::string_view protocol;
+    std::string_view name = written;
+    if (const size_t slash = name.rfind('/'); slash != npos) {
+        protocol = name.substr(0, slash);
+        name.remove_prefix(slash + 1);
+    }
+    const size_t colon = name.rfind(':');
+    if (colon == npos)
+        return std::string(written);
+    const std::string_view host = name.substr(0, colon);
+    const std::string_view rest = name.substr(colon + 1);
+    const size_t dot = rest.find('.');
+    std::string_view number = rest.substr(0, dot);
+    if (!digits(number) || (dot != npos && !digits(rest.substr(dot + 1))))
+        return std::string(written);
+    number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
+    const bool local = protocol == "unix" || host.empty() || host == "unix";
+    return (local ? std::string() : std::string(host)) + ":" + std::string(number);
+}
+
+// The display the instance is one of: X's server, else Wayland's socket name.
+std::string DisplayKey()
+{
+    if (const char* x = std::getenv("DISPLAY"); x && *x)
+        return XDisplayKey(x);
+    return winlayer::DisplayName();
+}
 
 // "\0tarvimond.<uid>.<display>.<class>", with "tarvimond-<tag>" in front for a tagged process;
 // false when the name does not fit.
 bool MakeAddress(const std::u16string& className, sockaddr_un* address, socklen_t* length)
 {
-    const std::string prefix = g_tag.empty() ? "tarvimond" : "tarvimond-" + g_tag;
+    const std::string tag = InstanceTag();
+    const std::string prefix = tag.empty() ? "tarvimond" : "tarvimond-" + tag;
     const std::string name =
-        prefix + "." + std::to_string(geteuid()) + "." + winlayer::DisplayName() + "." + Utf16ToUtf8(className);
+        prefix + "." + std::to_string(geteuid()) + "." + DisplayKey() + "." + Utf16ToUtf8(className);
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     if (name.size() + 1 > sizeof address->sun_path)
@@ -134,10 +186,8 @@ namespace winlayer {
 
 std::string DisplayName()
 {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(variable); value && *value)
-            return value;
-    return {};
+    const std::vector<std::string> named = NamedDisplays();
+    return named.empty() ? std::string() : named.front();
 }
 
 void ListenForClass(const std::u16string& className)
@@ -223,5 +273,14 @@ void ResetInstance()
 }
 
 } // namespace winlayer
+
+std::vector<std::string> NamedDisplays()
+{
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            named.emplace_back(value);
+    return named;
+}
 
 void SetInstanceTag(std::string tag) { g_tag = std::move(tag); }

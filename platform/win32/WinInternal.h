@@ -90,8 +90,8 @@ DisplaySize ScreenSize();
 void SetHeadlessDesktop(int width, int height);
 void ResetDisplay();
 
-// The display the windows open on, as SDL looks for it: $DISPLAY, else $WAYLAND_DISPLAY; empty
-// when neither names one.
+// The display the windows open on, as SDL looks for it: $DISPLAY, else $WAYLAND_DISPLAY, as
+// written; empty when neither names one.
 std::string DisplayName();
 
 // Single instance.

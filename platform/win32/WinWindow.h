@@ -18,9 +18,9 @@
 //   ShowWindow, SetWindowPos and SetForegroundWindow activate as on Windows); the window then
 //   asks SDL for the input focus, which a display without a window manager never gives by itself;
 // - FindWindowW with a class and no title also finds a window of another process of the same
-//   user on the same display ($DISPLAY, else $WAYLAND_DISPLAY), through a socket each process
-//   listens on from RegisterClassW on; the handle it returns only accepts SetForegroundWindow
-//   and ShowWindow, which ask that process to raise its window;
+//   user on the same display ($DISPLAY's server, its screen number aside, else $WAYLAND_DISPLAY),
+//   through a socket each process listens on from RegisterClassW on; the handle it returns only
+//   accepts SetForegroundWindow and ShowWindow, which ask that process to raise its window;
 // - of the creation messages only WM_CREATE is sent; DefWindowProcW acts only on WM_CLOSE
 //   (DestroyWindow) and Alt+F4 (WM_CLOSE), and answers 0 to everything else;
 // - there is no painting: UpdateWindow does nothing and WM_PAINT is never sent;
@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WinTypes.h"
 
@@ -80,6 +81,9 @@ bool RegisterIconResource(int id, const uint32_t* argb, int width, int height);
 // chosen with $SDL_VIDEODRIVER is taken as it is. SDL's video is up after a true answer, unless
 // that driver was chosen.
 bool ShowsOnADisplay();
+// The displays that $DISPLAY and $WAYLAND_DISPLAY name, in that order, as written: what could not
+// be opened when ShowsOnADisplay answers false; none when neither names one.
+std::vector<std::string> NamedDisplays();
 
 // Destroys the native windows of destroyed windows. Call it once nothing draws into them any
 // more: after the world's Unload, or after a renderer has moved its context to a new window.
@@ -95,8 +99,9 @@ enum class ForcedFocus { None, Focused, Unfocused };
 // Focused: GetFocus answers the newest visible window; Unfocused: it answers null.
 void SetForcedFocus(ForcedFocus focus);
 // The single-instance names of this process carry the tag, so that a test's instances neither
-// find nor are found by a game's; empty, the program's names, by default. ResetWindowingState
-// keeps it, so that a test's child process still finds the test.
+// find nor are found by a game's; empty, the program's names. Until it is called, the tag is
+// $TARVIMOND_INSTANCE_TAG's, which the end-to-end tests give the programs they start.
+// ResetWindowingState keeps it, so that a test's child process still finds the test.
 void SetInstanceTag(std::string tag);
 // Forgets every window, class, icon, queued message, timer, listener and seam of the layer but
 // the instance tag, and that a signal came during a box.

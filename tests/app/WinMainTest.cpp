@@ -515,7 +515,8 @@ TEST_F(SingleInstanceTest, EmptyCommandLineRaisesTheRunningInstance)
     EXPECT_EQ(GetFocus(), m_info.hWnd);
 }
 
-// One instance per display: X names it first, else Wayland.
+// One instance per display: X names it first, else Wayland. An X display is its server, whatever
+// screen is named; "localhost:41" is a connection over TCP, another server for all the name says.
 TEST_F(SingleInstanceTest, OnlyAStartOnTheSameDisplayFindsTheInstance)
 {
     struct Case {
@@ -525,7 +526,13 @@ TEST_F(SingleInstanceTest, OnlyAStartOnTheSameDisplayFindsTheInstance)
     };
     const Case cases[] = {
         {"the same X display, Wayland too", {kDisplay, "wayland-1"}, true},
+        {"the same X display with its screen", {":41.0"}, true},
+        {"the same X display, another screen", {":41.1"}, true},
+        {"the same X display by its local socket", {"unix:41.0"}, true},
+        {"the same X display through the protocol", {"unix/:41"}, true},
+        {"an X display over TCP", {"localhost:41"}, false},
         {"another X display", {":42"}, false},
+        {"another X display with its screen", {":42.0"}, false},
         {"a Wayland display", {nullptr, "wayland-1"}, false},
         {"no display named", {nullptr, nullptr}, false},
     };

@@ -21,20 +21,29 @@ struct ProgramEnvironment {
 
 class Program {
 public:
-    // Runs the program in folder with an argument, so that no running instance is looked for.
-    Program(const std::filesystem::path& folder, const ProgramEnvironment& environment)
+    // The single-instance tag of the programs this test process starts, so that a game of the
+    // user's on the display neither finds them nor is found by them.
+    static std::string InstanceTag() { return "e2e." + std::to_string(getpid()); }
+
+    // Runs the program in folder with its arguments: by default one, so that no running instance
+    // is looked for, none to start as a player does.
+    Program(const std::filesystem::path& folder, const ProgramEnvironment& environment,
+            std::vector<std::string> arguments = {"-e2e"})
     {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
             const std::string variable = *entry;
-            // The protected storage keeps its key in the run's folder, never the user's.
-            bool dropped = variable.rfind("XDG_CONFIG_HOME=", 0) == 0;
+            // The protected storage keeps its key in the run's folder, never the user's, and the
+            // single-instance names are the test's.
+            bool dropped =
+                variable.rfind("XDG_CONFIG_HOME=", 0) == 0 || variable.rfind("TARVIMOND_INSTANCE_TAG=", 0) == 0;
             for (const std::string& name : environment.drop)
                 dropped = dropped || variable.rfind(name + "=", 0) == 0;
             if (!dropped)
                 variables.push_back(variable);
         }
         variables.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
+        variables.push_back("TARVIMOND_INSTANCE_TAG=" + InstanceTag());
         variables.insert(variables.end(), environment.add.begin(), environment.add.end());
         std::vector<char*> envp;
         envp.reserve(variables.size() + 1);
@@ -51,9 +60,11 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         std::string program = TARVIMOND_PATH;
-        std::string argument = "-e2e";
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);

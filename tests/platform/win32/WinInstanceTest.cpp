@@ -9,18 +9,26 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/win32/WinMessage.h"
 #include "platform/win32/WinWindow.h"
 #include "tests/platform/win32/HeadlessWindowTest.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
 class WinInstanceTest : public HeadlessWindowTest {
 protected:
+    // Listening on a display of its own, with the program's names.
+    static constexpr const char* kDisplay = ":41";
+
     void SetUp() override
     {
+        m_display.emplace("DISPLAY", kDisplay);
+        m_wayland.emplace("WAYLAND_DISPLAY", nullptr);
+        m_tag.emplace("TARVIMOND_INSTANCE_TAG", nullptr);
         HeadlessWindowTest::SetUp();
         m_window = Create(kWindowedStyle);
         ASSERT_NE(m_window, nullptr);
@@ -39,13 +47,18 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    void TearDown() override
+    {
+        HeadlessWindowTest::TearDown();
+        m_tag.reset();
+        m_wayland.reset();
+        m_display.reset();
+    }
+
     // The raw request, sent to the listening address of this user, display and class.
     bool SendRaw(const char* data, size_t size, uid_t uid) const
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            display = std::getenv("WAYLAND_DISPLAY");
-        const std::string name = "tarvimond." + std::to_string(uid) + "." + (display ? display : "") + "." +
+        const std::string name = "tarvimond." + std::to_string(uid) + "." + kDisplay + "." +
                                  std::string(m_className.begin(), m_className.end());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -68,6 +81,9 @@ protected:
     }
 
     HWND m_window = nullptr;
+    std::optional<ScopedEnv> m_display;
+    std::optional<ScopedEnv> m_wayland;
+    std::optional<ScopedEnv> m_tag;
 };
 
 TEST_F(WinInstanceTest, SecondProcessFindsAndRaisesTheFirst)
@@ -94,6 +110,23 @@ TEST_F(WinInstanceTest, SecondProcessFindsAndRaisesTheFirst)
     Pump();
     EXPECT_EQ(GetFocus(), m_window);
     EXPECT_EQ(GetForegroundWindow(), m_window);
+}
+
+// A process started with a tag in its environment, as the end-to-end tests start the program, is
+// apart from the program's instances; a tag set in the process wins over the environment's.
+TEST_F(WinInstanceTest, ATagInTheEnvironmentKeepsAProcessApartFromTheProgramsInstances)
+{
+    const std::u16string className = m_className;
+    const int found = InChild([&] {
+        ResetWindowingState();
+        SetHeadlessWindows(true);
+        setenv("TARVIMOND_INSTANCE_TAG", "e2e.1", 1);
+        if (FindWindowW(className.c_str(), nullptr))
+            return 1;
+        SetInstanceTag({});
+        return FindWindowW(className.c_str(), nullptr) ? 0 : 2;
+    });
+    EXPECT_EQ(found, 0) << "1: the tagged process found the program's instance; 2: the program's names did not";
 }
 
 TEST_F(WinInstanceTest, OnlyTheExactRequestIsObeyed)
