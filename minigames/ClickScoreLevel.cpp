@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t COLLISION_CLICKED = 0xFFFF9600u, COLLISION_GOOD = 0xFF00FF00u, COLLISION_BAD = 0xFFFF0000u;
 constexpr uint32_t SCORE_GOOD = 0x0000FF00u, SCORE_BAD = 0x00FF0000u;
-constexpr uint32_t TEXTURE_KIND = 1;
 constexpr double TWO_POW_32 = 4294967296.0;
 // Bytes of a view's click-score part without kinds and cells.
 constexpr uint64_t VIEW_PART_BYTES = 321;
@@ -87,7 +86,7 @@ RESULT CClickScoreLevel::Load()
     if (CLevel::Load() < 0)
         return ERR_FAILED;
     C3DEngine* engine = WorldRenderer(m_pWorldData);
-    m_pTexture = engine ? engine->CreateTexture(TEXTURE_KIND, TEXTURE_FLAGS) : nullptr;
+    m_pTexture = engine ? engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS) : nullptr;
     return m_pTexture ? 0 : ERR_FAILED;
 }
 
@@ -103,6 +102,8 @@ RESULT CClickScoreLevel::Unload()
     m_pCellCenters.reset();
     m_nCellCount = 0;
     m_listScoreItems.clear();
+    m_apCellTextures.clear();
+    SetLaidOut(false);
     return CLevel::Unload();
 }
 
@@ -121,7 +122,8 @@ RESULT CClickScoreLevel::Close()
     const RESULT result = CLevel::Close();
     if (m_pTexture)
         m_pTexture->Release();
-    m_nGridView = -1;
+    m_apCellTextures.clear();
+    SetLaidOut(false);
     m_listScoreItems.clear();
     return result;
 }
@@ -145,16 +147,31 @@ RESULT CClickScoreLevel::BuildGrid()
                 view->m_pGridPositions[i + j * columns] = CVector3(
                     x0 + static_cast<float>(i + 1) * sx, zy * view->m_fGridTop + static_cast<float>(j + 1) * sy, 0.0f);
     }
+    C3DObject* display = m_pDisplayObject;
+    // The cells' own textures, as the level opened, before a view's texture replaces them.
+    if (display && m_apCellTextures.size() != m_nCellCount) {
+        m_apCellTextures.resize(m_nCellCount);
+        for (uint32_t c = 0; c < m_nCellCount; ++c)
+            m_apCellTextures[c] = display->GetGroupTexture(m_pCellRecords[c].m_nElement, 0);
+    }
     if (view->m_szTexture[0] && m_pTexture) {
         char16_t name[VIEW_BACKGROUND_CHARS];
         NarrowToWide(view->m_szTexture, name);
         if (AutoLoadTexture(eLoadTextureFromPacker, m_pTexture, name, m_pWorldData) < 0)
             return ERR_FAILED;
-        if (m_pDisplayObject)
+        if (display)
             for (uint32_t c = 0; c < m_nCellCount; ++c)
-                m_pDisplayObject->SetGroupTexture(m_pTexture, m_pCellRecords[c].m_nElement, 0);
+                display->SetGroupTexture(m_pTexture, m_pCellRecords[c].m_nElement, 0);
+    } else {
+        // A view without a texture: the cells take their own back, and the texture of the view
+        // before goes.
+        if (display && m_apCellTextures.size() == m_nCellCount)
+            for (uint32_t c = 0; c < m_nCellCount; ++c)
+                display->SetGroupTexture(m_apCellTextures[c], m_pCellRecords[c].m_nElement, 0);
+        if (m_pTexture)
+            m_pTexture->Release();
     }
-    m_nGridView = m_nCurrentView;
+    SetLaidOut(true);
     return 0;
 }
 
@@ -338,7 +355,7 @@ RESULT CClickScoreLevel::StartPhase(int32_t phase)
     m_bStopped = 0;
     // A view entered without the level opening again (a view change) lays its grid out and
     // takes its texture here.
-    if (m_nGridView != m_nCurrentView)
+    if (!IsLaidOut())
         BuildGrid();
     ResetRound();
     return 0;

@@ -161,8 +161,6 @@ public:
     float m_fSpawnCountdown = 0.0f;
     std::vector<CScoreItem> m_listScoreItems;
     int32_t m_nTutorialKind = -1;
-    // The view whose grid and texture BuildGrid last laid out; -1 none.
-    int32_t m_nGridView = -1;
 
 protected:
     CClickScoreView* ScoreView() { return static_cast<CClickScoreView*>(GetView(m_nCurrentView)); }
@@ -193,4 +191,9 @@ protected:
     void RenderCollisions(const CClickScoreView& view);
     // The tutorial's text of the kind and the texts of its page.
     void RenderTutorialKind(const CClickScoreView& view);
+
+private:
+    // Each cell element's texture in the display mesh as the level opened, which a view without
+    // a texture of its own draws with; taken when the grid is first laid out after an open.
+    std::vector<C3DTexture*> m_apCellTextures;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/GameData.h"
+#include "core/Log.h"
 #include "core/StreamFields.h"
 #include "core/WideString.h"
 #include "core/WorldData.h"
@@ -29,7 +31,6 @@ constexpr uint32_t BACKDROP_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(PIECE_CREATE_FLAGS == 0x28010 && PIECE_RENDER_FLAGS == 0x20C29);
 static_assert(BACKDROP_CREATE_FLAGS == 0x8010 && BACKDROP_RENDER_FLAGS == 0xC29);
-constexpr uint32_t PICTURE_KIND = 1, PICTURE_FLAGS = 0x52;
 constexpr float EXIT_SPEED = 0.05f; // of the animation per frame unit: 20 ticks
 constexpr float REFERENCE_WIDTH = 1024.0f;
 
@@ -107,6 +108,21 @@ bool CSlidingBlockView::IsBoardValid(const CBlockCell* cells) const
     return true;
 }
 
+bool CSlidingBlockView::AreKeysHeld(const CBlockCell* cells, const CBlockCell* layout) const
+{
+    const uint32_t n = CellCount();
+    std::unordered_set<int16_t> keys;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!layout[i].IsEmpty() && (layout[i].m_wCellFlags & CELL_KEY))
+            keys.insert(layout[i].m_nBlock);
+    for (uint32_t i = 0; i < n; ++i) {
+        const bool key = (cells[i].m_wCellFlags & CELL_KEY) != 0;
+        if (key != (!cells[i].IsEmpty() && keys.count(cells[i].m_nBlock) != 0))
+            return false;
+    }
+    return true;
+}
+
 CSlidingBlockLevel::CSlidingBlockLevel(WorldData* worldData, int32_t index) : CLevel(worldData, index)
 {
     m_nType = SCREEN_LEVEL_SLIDING_BLOCK;
@@ -163,7 +179,7 @@ RESULT CSlidingBlockLevel::Load()
         return ERR_FAILED;
     m_pPieceObject = engine->CreateObject(PIECE_CREATE_FLAGS, PIECE_RENDER_FLAGS);
     m_pBackdropObject = engine->CreateObject(BACKDROP_CREATE_FLAGS, BACKDROP_RENDER_FLAGS);
-    m_pPicture = engine->CreateTexture(PICTURE_KIND, PICTURE_FLAGS);
+    m_pPicture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS);
     return m_pPieceObject && m_pBackdropObject && m_pPicture ? 0 : ERR_FAILED;
 }
 
@@ -239,6 +255,10 @@ RESULT CSlidingBlockLevel::BuildBoard()
     if (m_nBackgroundElement >= 0 && static_cast<uint32_t>(m_nBackgroundElement) < display->m_nGroups)
         backdrop->SetGroupTexture(display->GetGroupTexture(m_nBackgroundElement, 0), 0, 0);
 
+    // The picture of the view before goes first: a view that names none draws none, its texture
+    // left empty.
+    if (m_pPicture)
+        m_pPicture->Release();
     if (view->m_szPicture[0]) {
         char16_t name[VIEW_BACKGROUND_CHARS];
         NarrowToWide(view->m_szPicture, name);
@@ -364,6 +384,9 @@ RESULT CSlidingBlockLevel::LoadFromRaw(CStream* stream)
             }
             if (!view->IsBoardValid(layout->get()))
                 return Refuse(u"view", v, u"layout block cells");
+            // A save of this layout is held to its key flags, which play carries with the blocks.
+            if (!view->AreKeysHeld(layout->get(), layout->get()))
+                return Refuse(u"view", v, u"layout key cells");
             if (!ReadField(stream, layout == &view->m_pStartCells ? view->m_nStartExit : view->m_nAlternativeExit))
                 return ERR_FAILED;
         }
@@ -443,8 +466,6 @@ RESULT CSlidingBlockLevel::LoadCurrent(CStream* stream, int32_t version)
     for (uint32_t i = 0; i < cells; ++i)
         if (!ReadCell(stream, board[i]))
             return ERR_FAILED;
-    if (!view->IsBoardValid(board.get()))
-        return ERR_FAILED;
     uint8_t alternative = 0, finished = 0;
     uint8_t shown[SLIDING_BUTTON_ELEMENTS];
     if (!ReadField(stream, alternative) || !ReadField(stream, finished))
@@ -452,6 +473,21 @@ RESULT CSlidingBlockLevel::LoadCurrent(CStream* stream, int32_t version)
     for (uint8_t& b : shown)
         if (!ReadField(stream, b))
             return ERR_FAILED;
+    // Play moves whole blocks of the layout in use, with their key flags: a board no play makes
+    // is refused, with one line.
+    const CBlockCell* layout = alternative ? view->m_pAlternativeCells.get() : view->m_pStartCells.get();
+    const char16_t* refused = nullptr;
+    if (!std::all_of(board.get(), board.get() + cells, [view](const CBlockCell& c) { return view->IsCellValid(c); }))
+        refused = u"cell piece or shape";
+    else if (!view->IsBoardValid(board.get()))
+        refused = u"block cells";
+    else if (!layout || !view->AreKeysHeld(board.get(), layout))
+        refused = u"key cells";
+    if (refused) {
+        Log(m_pWorldData->m_szLogPath, true, u"# level %d, view %d: the saved board refused: %s\n", m_nIndex,
+            m_nCurrentView, refused);
+        return ERR_FAILED;
+    }
     m_pCells = std::move(board);
     m_nCells = cells;
     m_bAlternative = alternative ? 1 : 0;

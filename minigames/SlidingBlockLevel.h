@@ -87,6 +87,9 @@ struct CSlidingBlockView : CLevelView {
     // is exactly its anchor plus its shape's offsets, each of those cells on the board and naming
     // the same block, anchor and shape.
     bool IsBoardValid(const CBlockCell* cells) const;
+    // Whether the key flags of a board of the view's size mark exactly the non-empty cells of the
+    // blocks that carry the key in the layout: none on an empty cell or on another block.
+    bool AreKeysHeld(const CBlockCell* cells, const CBlockCell* layout) const;
 };
 
 class CSlidingBlockLevel : public CLevel {
@@ -107,12 +110,14 @@ public:
     RESULT Close() override;
     // Record 2 of the base, the working board, the layout in use, finished and the buttons. A
     // player's solve is stored finished, the solve button's not; a board whose blocks are not
-    // their anchor plus their shape fails and leaves the board as it was.
+    // their anchor plus their shape, or whose key flags are not on the cells of the key block of
+    // the layout in use alone, fails with one log line and leaves the board as it was.
     RESULT SaveCurrent(CStream* stream) override;
     RESULT LoadCurrent(CStream* stream, int32_t version) override;
     // The common part, the level-wide part, then one sliding part per view. Sides of 0 or above
-    // SLIDING_MAX_SIDE, a layout cell naming a piece or shape the view lacks, or a block whose
-    // cells are not its anchor plus its shape, are refused.
+    // SLIDING_MAX_SIDE, a layout cell naming a piece or shape the view lacks, a block whose
+    // cells are not its anchor plus its shape, or key flags on part of a block or on an empty
+    // cell, are refused.
     RESULT LoadFromRaw(CStream* stream) override;
     RESULT CheckReferences() override;
     int32_t GetZoomMode() override { return 1; }

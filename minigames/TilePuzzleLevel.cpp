@@ -28,7 +28,6 @@ constexpr uint32_t QUAD_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(TILE_CREATE_FLAGS == 0x28010 && TILE_RENDER_FLAGS == 0x20C29);
 static_assert(QUAD_CREATE_FLAGS == 0x8010 && QUAD_RENDER_FLAGS == 0xC29);
-constexpr uint32_t PICTURE_FLAGS = 0x52;
 // The mask ring's outer square and the texture mapping of the mask and the backdrop.
 constexpr float REFERENCE_SQUARE = 1024.0f;
 
@@ -142,8 +141,8 @@ RESULT CTilePuzzleLevel::Load()
     m_pTileObject = engine->CreateObject(TILE_CREATE_FLAGS, TILE_RENDER_FLAGS);
     m_pMaskObject = engine->CreateObject(QUAD_CREATE_FLAGS, QUAD_RENDER_FLAGS);
     m_pBackdropObject = engine->CreateObject(QUAD_CREATE_FLAGS, QUAD_RENDER_FLAGS);
-    m_pPicture = engine->CreateTexture(RESOURCE_SHARED, PICTURE_FLAGS);
-    m_pFlipPicture = engine->CreateTexture(RESOURCE_SHARED, PICTURE_FLAGS);
+    m_pPicture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS);
+    m_pFlipPicture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS);
     return m_pTileObject && m_pMaskObject && m_pBackdropObject && m_pPicture && m_pFlipPicture ? 0 : ERR_FAILED;
 }
 
@@ -165,7 +164,7 @@ RESULT CTilePuzzleLevel::Unload()
     }
     m_pTiles.reset();
     m_nTileCount = 0;
-    m_nBoardView = -1;
+    SetLaidOut(false);
     return CLevel::Unload() < 0 ? ERR_FAILED : 0;
 }
 
@@ -179,21 +178,21 @@ RESULT CTilePuzzleLevel::Open()
 RESULT CTilePuzzleLevel::Close()
 {
     const RESULT result = CLevel::Close();
-    ReleaseBoardMeshes();
-    for (C3DTexture* texture : {m_pPicture, m_pFlipPicture})
-        if (texture)
-            texture->Release();
+    ReleaseBoard();
     return result;
 }
 
-void CTilePuzzleLevel::ReleaseBoardMeshes()
+void CTilePuzzleLevel::ReleaseBoard()
 {
     for (C3DObject* mesh : {m_pTileObject, m_pMaskObject, m_pBackdropObject})
         if (mesh) {
             mesh->SetTexture(nullptr, 0);
             mesh->Release();
         }
-    m_nBoardView = -1;
+    for (C3DTexture* texture : {m_pPicture, m_pFlipPicture})
+        if (texture)
+            texture->Release();
+    SetLaidOut(false);
 }
 
 RESULT CTilePuzzleLevel::BuildTiles()
@@ -213,8 +212,10 @@ RESULT CTilePuzzleLevel::BuildTiles()
     if (display->GetGroupBoundingBox(m_nBoardElement, &low, &high, false) < 0 ||
         display->GetGroupUVBounds(m_nBoardElement, uvLow, uvHigh) < 0)
         return ERR_FAILED;
-    // A board built for another view is dropped whole, with the textures its meshes carry.
-    ReleaseBoardMeshes();
+    // A board built for another view is dropped whole, with the textures its meshes carry and its
+    // pictures: a view that names no picture (or no back picture) draws none of the view before,
+    // its texture left empty.
+    ReleaseBoard();
     const float s = world->GetFitZoom(m_fRefWidth, m_fRefHeight, IsToolbarHidden(), IsMenubarHidden());
     m_fTileWidth = s * (high.x - low.x) / static_cast<float>(columns);
     m_fTileHeight = s * (high.y - low.y) / static_cast<float>(rows);
@@ -288,7 +289,7 @@ RESULT CTilePuzzleLevel::BuildTiles()
             : nullptr;
     mask->SetTexture(background, 0);
     backdrop->SetTexture(background, 0);
-    m_nBoardView = m_nCurrentView;
+    SetLaidOut(true);
     return 0;
 }
 
@@ -453,7 +454,7 @@ RESULT CTilePuzzleLevel::StartPhase(int32_t phase)
     CLevel::StartPhase(phase);
     m_bStopped = 0;
     // A view entered without the level opening again (a view change) lays its own board out.
-    if (m_nBoardView != m_nCurrentView)
+    if (!IsLaidOut())
         BuildTiles();
     ShuffleTiles(true);
     return 0;

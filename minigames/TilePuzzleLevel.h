@@ -170,8 +170,6 @@ public:
 
 private:
     uint32_t m_nTileCount = 0;
-    // The view the board's meshes were last built for; -1 none.
-    int32_t m_nBoardView = -1;
 
     uint16_t Modes() const;
     uint16_t BlankTile() const;
@@ -189,8 +187,8 @@ private:
     bool SlideMarked(uint8_t direction);
     void ResetDrag();
     void AfterMove();
-    // The tile, mask and backdrop meshes released with the textures they carry.
-    void ReleaseBoardMeshes();
+    // The tile, mask and backdrop meshes released with the textures they carry, and the pictures.
+    void ReleaseBoard();
     // Whether a button state's element exists and is a button.
     bool IsButtonElement(int32_t state) const;
     void RenderTile(const CPuzzleTile& tile, float x, float y, bool selected);

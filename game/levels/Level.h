@@ -289,4 +289,12 @@ protected:
     static void Run(const std::unique_ptr<CSceneAction>& action, int32_t param);
     // Every tooltip not completed checks whether it is now.
     void CheckTooltipsDone();
+    // Whether a mini-game's board or grid is laid out for the current view. Open lays it out; a
+    // view entered without the level opening again (a view change) is laid out at its phase start.
+    bool IsLaidOut() const { return m_nLaidOutView == m_nCurrentView; }
+    // Laid out for the current view, or for none (its geometry released).
+    void SetLaidOut(bool laidOut) { m_nLaidOutView = laidOut ? m_nCurrentView : -1; }
+
+private:
+    int32_t m_nLaidOutView = -1;
 };

@@ -687,8 +687,8 @@ TEST_F(ClickScoreLevelTest, PopupsAreHitWhereTheyAreDrawnAtEveryZoom)
         float zoom, x, y;
         bool grid;
     };
-    const Case cases[] = {{1.0f, 0.0f, 0.0f, false},  {0.9f, 60.0f, -20.0f, false}, {0.75f, 60.0f, -20.0f, false},
-                          {1.25f, -40.0f, 10.0f, false}, {1.0f, 0.0f, 0.0f, true},    {0.9f, 60.0f, -20.0f, true},
+    const Case cases[] = {{1.0f, 0.0f, 0.0f, false},     {0.9f, 60.0f, -20.0f, false}, {0.75f, 60.0f, -20.0f, false},
+                          {1.25f, -40.0f, 10.0f, false}, {1.0f, 0.0f, 0.0f, true},     {0.9f, 60.0f, -20.0f, true},
                           {0.75f, 60.0f, 0.0f, true}};
     constexpr uint32_t SLOT = 4, CELL = 4; // the cell far from the scene's origin, so that the zoom moves it most
     m_world.Engine().m_bKeepVertices = true;
@@ -764,6 +764,47 @@ TEST_F(ClickScoreLevelTest, AViewEnteredLaterTakesItsTexture)
     EXPECT_EQ(m_level->m_pTexture->m_wWidth, 32);
     for (uint32_t c = 0; c < CELLS; ++c)
         EXPECT_EQ(m_level->m_pDisplayObject->GetGroupTexture(static_cast<int32_t>(c + 1), 0), m_level->m_pTexture) << c;
+}
+
+// A view without a texture, entered after a textured one, gives each cell element back the
+// texture its group has in the display mesh as the level opened, and draws its pop-ups with it.
+TEST_F(ClickScoreLevelTest, AViewWithoutATextureGivesTheCellsBackTheirOwn)
+{
+    m_world.UsePictures({{"textures/gems.png", 16}});
+    ClickScoreLevelPart part = Part();
+    part.views[0].texture = "textures/gems.png";
+    part.views.push_back(part.views[0]);
+    part.views[1].texture.clear();
+    Make(part);
+    // Each cell's own picture, as the level's mesh file gives it.
+    CRecordingEngine& engine = m_world.Engine();
+    std::vector<C3DTexture*> own;
+    for (uint32_t c = 0; c < CELLS; ++c) {
+        own.push_back(engine.CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS));
+        m_level->m_pDisplayObject->SetGroupTexture(own.back(), static_cast<int32_t>(c + 1), 0);
+    }
+    ASSERT_EQ(m_level->BuildGrid(), 0) << "as Open lays the level out";
+    ASSERT_EQ(m_level->m_pDisplayObject->GetGroupTexture(1, 0), m_level->m_pTexture);
+    Enter();
+
+    m_level->m_nCurrentView = 1;
+    m_level->StartPhase(PHASE_ENTER);
+    for (uint32_t c = 0; c < CELLS; ++c)
+        EXPECT_EQ(m_level->m_pDisplayObject->GetGroupTexture(static_cast<int32_t>(c + 1), 0), own[c]) << c;
+    m_level->m_fSpawnCountdown = 1e9f;
+    Put(2, 2, POPUP_SHOWN);
+    engine.m_draws.clear();
+    m_level->Render();
+    bool drawn = false;
+    for (const RecordedDraw& draw : engine.m_draws)
+        if (draw.object == m_level->m_pDisplayObject && draw.group == 3) {
+            drawn = true;
+            EXPECT_EQ(draw.textures[0], own[2]);
+        }
+    EXPECT_TRUE(drawn);
+    Discard();
+    for (C3DTexture* texture : own)
+        engine.DestroyTexture(texture);
 }
 
 // The tutorial: the reward, the bonus, the page, then one step per kind with a text, numbers

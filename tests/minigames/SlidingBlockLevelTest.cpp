@@ -14,6 +14,7 @@
 #include "game/world/ScreenState.h"
 #include "game/world/SoundEntry.h"
 #include "tests/minigames/SlidingBlockFixture.h"
+#include "tests/minigames/ViewChange.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "ui/screens/PopupText.h"
 
@@ -135,6 +136,20 @@ protected:
         return m_level->OnClick(c.x, c.y);
     }
     CHint& Hint() { return *m_world.World().m_pHint; }
+    // The level's log from here on, empty.
+    void StartLog()
+    {
+        const std::u16string log = m_world.Folder().WindowsPath("level.log");
+        StrCopyW(m_world.Data()->m_szLogPath, MAX_PATH_CHARS, log.c_str());
+        std::filesystem::remove(m_world.Folder().Path() / "level.log");
+    }
+    std::string LogText() const
+    {
+        std::ifstream file(m_world.Folder().Path() / "level.log");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
 
     LevelTestWorld m_world;
     CSlidingBlockLevel* m_level = nullptr;
@@ -447,12 +462,25 @@ TEST_F(SlidingBlockLevelTest, ASavedPartNamingWhatTheViewLacksIsRefusedWhole)
         {"a board cut short", [](SlidingSavedPart& p) { p.cells.pop_back(); }},
         // A move carries every cell of a block id: cells beyond its anchor plus its shape would
         // be carried over other blocks.
-        {"the single block grown to a second cell", [](SlidingSavedPart& p) { p.cells[3 + 3 * SIDE] = Cell(2, 3, 14, 0, 2); }},
+        {"the single block grown to a second cell",
+         [](SlidingSavedPart& p) { p.cells[3 + 3 * SIDE] = Cell(2, 3, 14, 0, 2); }},
         {"the key's second cell gone", [](SlidingSavedPart& p) { p.cells[1 + 1 * SIDE] = {}; }},
         {"a key cell naming another anchor", [](SlidingSavedPart& p) { p.cells[1 + 1 * SIDE].anchorX = 1; }},
+        // The key flags mark the key block's cells and no others: one drag of another block
+        // would solve the board.
+        {"a key flag on an empty cell", [](SlidingSavedPart& p) { p.cells[0].flags = KEY; }},
+        {"a key flag on the blocker's top cell", [](SlidingSavedPart& p) { p.cells[2].flags = KEY; }},
+        {"the key flag on the whole blocker as well",
+         [](SlidingSavedPart& p) {
+             p.cells[2].flags = KEY;
+             p.cells[2 + SIDE].flags |= KEY;
+         }},
+        {"the key's second cell without its flag", [](SlidingSavedPart& p) { p.cells[1 + SIDE].flags = 0; }},
+        {"no key flag left", [](SlidingSavedPart& p) { p.cells[0 + SIDE].flags = p.cells[1 + SIDE].flags = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        StartLog();
         CSlidingBlockLevel& level = Make();
         BufferStream base;
         ASSERT_EQ(level.CLevel::SaveCurrent(&base), 0);
@@ -465,6 +493,101 @@ TEST_F(SlidingBlockLevelTest, ASavedPartNamingWhatTheViewLacksIsRefusedWhole)
         BufferStream in(bytes);
         EXPECT_EQ(level.LoadCurrent(&in, 1), ERR_FAILED);
         EXPECT_EQ(CellAt(1, 3).m_nBlock, 2) << "the board in play is kept";
+        // A board cut short is a short read; every other one is said in one line.
+        const std::string logged = LogText();
+        const bool cut = std::string(c.what) == "a board cut short";
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), cut ? 0 : 1) << logged;
+        EXPECT_EQ(logged.find("saved board refused") != std::string::npos, !cut) << logged;
+    }
+}
+
+// A saved board's key flags are the key block's of the layout in use: an honest save made with
+// the key moved part of the way loads and goes back byte for byte, and the same board saved as
+// the easier layout's, whose key is another block, is refused with one line.
+TEST_F(SlidingBlockLevelTest, ASavedBoardsKeyFlagsAreThoseOfTheLayoutInUse)
+{
+    // The easier layout's key is the single block; its pair is a plain block.
+    std::vector<BlockCellRecord> easier = KeyBoard(false);
+    easier[0 + SIDE].flags = easier[1 + SIDE].flags = 0;
+    easier[2 + 3 * SIDE].flags = KEY;
+    const Bytes file = LevelBytes({View(KeyBoard(true), easier)});
+    CSlidingBlockLevel& level = Make(file);
+    Drag(2, 3, -1.0f, 0.0f);
+    Drag(2, 0, 0.0f, 2.0f);
+    Drag(0, 1, 1.0f, 0.0f);
+    ASSERT_EQ(CellAt(2, 1).m_nBlock, 0) << "the key moved one cell";
+    ASSERT_EQ(level.m_bSolving, 0);
+    BufferStream out;
+    ASSERT_EQ(level.SaveCurrent(&out), 0);
+    const Bytes saved = out.m_bytes;
+
+    StartLog();
+    CSlidingBlockLevel& resumed = Make(file);
+    BufferStream in(saved);
+    ASSERT_EQ(resumed.LoadCurrent(&in, 1), 0);
+    EXPECT_EQ(CellAt(2, 1).m_wCellFlags & CELL_KEY, CELL_KEY);
+    EXPECT_EQ(CellAt(0, 1).m_wCellFlags, 0) << "the cell the key left";
+    BufferStream again;
+    ASSERT_EQ(resumed.SaveCurrent(&again), 0);
+    EXPECT_EQ(again.m_bytes, saved);
+    EXPECT_TRUE(LogText().empty()) << LogText();
+
+    // The layout in use byte follows the board: the same board as the easier layout's.
+    Bytes easierSaved = saved;
+    easierSaved[saved.size() - 2 - SLIDING_BUTTON_ELEMENTS] = 1;
+    CSlidingBlockLevel& other = Make(file);
+    Drag(2, 3, -1.0f, 0.0f);
+    BufferStream otherIn(easierSaved);
+    EXPECT_EQ(other.LoadCurrent(&otherIn, 1), ERR_FAILED);
+    EXPECT_EQ(other.m_bAlternative, 0);
+    EXPECT_EQ(CellAt(1, 3).m_nBlock, 2) << "the board in play is kept";
+    const std::string logged = LogText();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+}
+
+// A view that names no picture, entered after one with a picture, draws none: the picture goes
+// with the board it was laid out for.
+TEST_F(SlidingBlockLevelTest, AViewWithoutAPictureDrawsNoneOfTheViewBefore)
+{
+    m_world.UsePictures({{"textures/board.png", 30}});
+    SlidingViewPart first = View(), next = View();
+    first.picture = "textures/board.png";
+    first.nextView = 1;
+    first.nextLevel = -1;
+    CSlidingBlockLevel& level = Make(LevelBytes({first, next}));
+    ASSERT_EQ(level.m_pPicture->m_wWidth, 30);
+    ASSERT_EQ(GoOnToNextView(level, m_world.World()), 1);
+    const BoardDraws pieces = DrawFrame(level, m_world.Engine(), level.m_pPieceObject);
+    EXPECT_EQ(level.m_pPicture->m_wWidth, 0);
+    EXPECT_EQ(pieces.draws, 5);
+    EXPECT_EQ(pieces.pictured, 0);
+}
+
+// The next view, entered by a view change that keeps the level open, lays its board out at the
+// fit zoom alone: at zoom 2, after a frame has given the display mesh the scene's matrix, its cells
+// are as wide as the first view's.
+TEST_F(SlidingBlockLevelTest, TheNextViewLaysItsBoardOutAtAnyZoom)
+{
+    SlidingViewPart first = View(), next = View();
+    first.nextView = 1;
+    first.nextLevel = -1;
+    for (const float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        for (WorldData* wd : {m_world.Data(), m_world.World().m_pWorldData}) {
+            wd->m_wRealWidth = static_cast<uint16_t>(1024 * zoom);
+            wd->m_wRealHeight = static_cast<uint16_t>(768 * zoom);
+        }
+        m_world.Game().m_mtxScene = CMatrix4{{zoom, 0, 0, 0, 0, zoom, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        CSlidingBlockLevel& level = Make(LevelBytes({first, next}));
+        level.Render();
+        EXPECT_FLOAT_EQ(level.m_fCellWidth, 100.0f * zoom);
+        ASSERT_EQ(GoOnToNextView(level, m_world.World()), 1);
+        EXPECT_FLOAT_EQ(level.m_fCellWidth, 100.0f * zoom);
+        EXPECT_FLOAT_EQ(level.m_fCellHeight, 100.0f * zoom);
+        int32_t column = -1, row = -1;
+        ASSERT_TRUE(level.CellAt(350.0f * zoom, 150.0f * zoom, &column, &row));
+        EXPECT_EQ(column, 3);
+        EXPECT_EQ(row, 1);
     }
 }
 
@@ -588,8 +711,8 @@ TEST_F(SlidingBlockLevelTest, BadSidesPiecesShapesAndReferencesAreRefusedWithThe
          [](SlidingViewPart& v, SlidingLevelPart&) { v.alternativeCells[1 + SIDE] = {}; }, "view 0, layout block cells",
          true},
         {"a blocker cell naming another anchor",
-         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + SIDE].anchorY = 1; }, "view 0, layout block cells",
-         true},
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + SIDE].anchorY = 1; },
+         "view 0, layout block cells", true},
         {"a pair whose second cell would lie off the board",
          [](SlidingViewPart& v, SlidingLevelPart&) {
              v.startCells[2 + 3 * SIDE] = {};
@@ -598,6 +721,14 @@ TEST_F(SlidingBlockLevelTest, BadSidesPiecesShapesAndReferencesAreRefusedWithThe
          "view 0, layout block cells", true},
         {"two blocks of one id", [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + 3 * SIDE].block = 1; },
          "view 0, layout block cells", true},
+        // The key flags mark whole blocks: a save of the layout is held to them.
+        {"a key flag on an empty start cell",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[0].flags = KEY; }, "view 0, layout key cells", true},
+        {"the key's second cell without its flag in the easier layout",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.alternativeCells[1 + SIDE].flags = 0; },
+         "view 0, layout key cells", true},
+        {"the single block as a second key",
+         [](SlidingViewPart& v, SlidingLevelPart&) { v.startCells[2 + 3 * SIDE].flags = KEY; }, nullptr, false},
         {"a next level beyond the game's end", [](SlidingViewPart& v, SlidingLevelPart&) { v.nextLevel = 4; },
          "view 0, next level", false},
         {"a next view 1 of 1", [](SlidingViewPart& v, SlidingLevelPart&) { v.nextView = 1; }, "view 0, next view",

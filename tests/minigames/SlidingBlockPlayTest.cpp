@@ -111,30 +111,41 @@ TEST_F(SlidingBlockPlayTest, ASavedBoardNoPlayMakesFailsContinueAndTheFileStaysW
     const auto at = std::search(whole.begin(), whole.end(), key.begin(), key.end());
     ASSERT_NE(at, whole.end());
     ASSERT_EQ(std::search(at + 1, whole.end(), key.begin(), key.end()), whole.end()) << "once in the profile";
-    const auto offset = static_cast<size_t>(at - whole.begin());
+    const auto offset = static_cast<std::ptrdiff_t>(at - whole.begin());
+    // The board is saved cell by cell in row order: cell (c, r) lies (c + 4 r - 4) cells from the
+    // key's first, (0, 1); a cell's flags are its last two bytes, the key bit in the high one.
+    constexpr std::ptrdiff_t CELL = SlidingBlockWriter::kCellBytes, KEY_BYTE = CELL - 1;
     struct Case {
         const char* what;
-        size_t at; // the byte of the key's first cell changed, none for the file as saved
+        std::ptrdiff_t at; // the byte changed, from the key's first cell; PTRDIFF_MAX: none
         uint8_t value;
     };
     const Case cases[] = {
-        {"as saved", SIZE_MAX, 0},
+        {"as saved", PTRDIFF_MAX, 0},
         {"shape 7 of 3", 6, 7},
         // Its second cell keeps anchor (0, 1): the pair's cells would leave its shape.
         {"the key's first cell anchored at column 1", 0, 1},
+        // One drag of the blocker would solve the board and pay the hint.
+        {"a key flag on the blocker's top cell, (2, 0)", -2 * CELL + KEY_BYTE, 0x80},
+        {"a key flag on the empty cell (3, 0)", -CELL + KEY_BYTE, 0x80},
+        {"the key's first cell without its flag", KEY_BYTE, 0x00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes file = whole;
-        if (c.at != SIZE_MAX)
-            file[offset + c.at] = c.value;
-        const bool bad = c.at != SIZE_MAX;
+        const bool bad = c.at != PTRDIFF_MAX;
+        if (bad)
+            file[static_cast<size_t>(offset + c.at)] = c.value;
         DemoWorld again;
         const auto path = again.SavePath("profile_normal_full_0.sav");
         WriteFileBytes(path, file);
         ASSERT_EQ(again.Load(), 0) << Utf16ToUtf8(again.LastError());
+        const std::string before = again.LogText();
         EXPECT_EQ(again.World().ContinueGame(MODE_NORMAL), bad ? ERR_FAILED : 0);
         EXPECT_EQ(again.Game().m_nMode, bad ? MODE_NONE : MODE_NORMAL);
+        // One line says why, and only a refusal has one.
+        const std::string said = again.LogText().substr(before.size());
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), bad ? 1 : 0) << said;
         if (bad) {
             ASSERT_EQ(again.Unload(), 0);
             EXPECT_EQ(ReadFileBytes(path), file);

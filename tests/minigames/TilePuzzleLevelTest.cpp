@@ -16,6 +16,7 @@
 #include "game/world/SoundEntry.h"
 #include "minigames/TilePuzzleLevel.h"
 #include "tests/game/levels/LevelTestWorld.h"
+#include "tests/minigames/ViewChange.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tools/datakit/TilePuzzleWriter.h"
 
@@ -351,14 +352,7 @@ TEST_F(TilePuzzleLevelTest, TheNextViewLaysItsOwnBoardOutAtAnyZoom)
         level.Render();
         EXPECT_FLOAT_EQ(level.m_fTileWidth, 100.0f * zoom);
         EXPECT_EQ(level.m_pPicture->m_wWidth, 30);
-        level.Solve();
-        level.Move();
-        ASSERT_EQ(m_world.World().m_nRequestedView, 1);
-        m_world.World().m_nRequestedView = m_world.World().m_nRequestedLevel = -1;
-
-        // As the world enters a requested view of the level in play: no Open, a phase start.
-        level.m_nCurrentView = 1;
-        level.StartPhase(PHASE_ENTER);
+        ASSERT_EQ(GoOnToNextView(level, m_world.World()), 1);
         EXPECT_FLOAT_EQ(level.m_fTileWidth, 75.0f * zoom);
         EXPECT_FLOAT_EQ(level.m_fTileHeight, 75.0f * zoom);
         EXPECT_FLOAT_EQ(level.m_fBoardLeft, 100.0f * zoom);
@@ -371,6 +365,31 @@ TEST_F(TilePuzzleLevelTest, TheNextViewLaysItsOwnBoardOutAtAnyZoom)
         level.Render();
         EXPECT_EQ(TileDraws(), 15) << "every tile but the blank";
     }
+}
+
+// A view that names no picture, entered after one with a picture and a back picture, draws none
+// of them: the pictures go with the board they were laid out for.
+TEST_F(TilePuzzleLevelTest, AViewWithoutAPictureDrawsNoneOfTheViewBefore)
+{
+    m_world.UsePictures({{"textures/three.png", 30}, {"textures/back.png", 20}});
+    const uint16_t modes = 0x37 | TILE_MODE_FLIP;
+    TilePuzzleViewPart three = View(3, 3, 8, modes), four = View(4, 4, 15, modes);
+    three.picture = "textures/three.png";
+    three.flipPicture = "textures/back.png";
+    three.nextView = 1;
+    three.nextLevel = -1;
+    CTilePuzzleLevel& level = Make(std::vector<TilePuzzleViewPart>{three, four});
+    level.StartPhase(PHASE_ENTER);
+    ASSERT_EQ(level.m_pPicture->m_wWidth, 30);
+    ASSERT_EQ(level.m_pFlipPicture->m_wWidth, 20);
+
+    ASSERT_EQ(GoOnToNextView(level, m_world.World()), 1);
+    const BoardDraws tiles = DrawFrame(level, m_world.Engine(), level.m_pTileObject);
+    ASSERT_EQ(level.m_pTileObject->m_nGroups, 16u);
+    EXPECT_EQ(level.m_pPicture->m_wWidth, 0);
+    EXPECT_EQ(level.m_pFlipPicture->m_wWidth, 0);
+    EXPECT_EQ(tiles.draws, 15);
+    EXPECT_EQ(tiles.pictured, 0);
 }
 
 TEST_F(TilePuzzleLevelTest, BadBoardsButtonsAndTargetsAreRefusedWithTheirLogLine)
