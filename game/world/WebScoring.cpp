@@ -378,8 +378,9 @@ RESULT CWebScoring::QueueScores()
 RESULT CWebScoring::SendNextScore()
 {
     const ScoreRequest* first = FirstRequest();
-    // Queued without a prefix, a game still has its place, so the player hears that it failed.
-    if (!first || !m_bHasPrefix)
+    // Queued without a prefix or a password, a game still has its place, so the player hears that
+    // it failed; the service would refuse it.
+    if (!first || !m_bHasPrefix || !m_pWorldData->m_pGameData->m_wszPassword[0])
         return ERR_FAILED;
     m_nState = WEB_STATE_SCORE;
     RESULT result = ERR_FAILED;

@@ -89,8 +89,8 @@ public:
     bool HasQueuedScores();
     // The queue rebuilt from the records: story slots 0 to 2, then timed slots 0 to 2.
     RESULT QueueScores();
-    // The first queued request; ERR_FAILED as SendUser, and also without a queued request or a
-    // valid check-value prefix.
+    // The first queued request; ERR_FAILED as SendUser, and also without a queued request, a
+    // valid check-value prefix or a password.
     RESULT SendNextScore();
     // Removes the first request, giving its slot and mode (either may be null): false when the
     // queue is empty.

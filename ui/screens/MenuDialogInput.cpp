@@ -249,6 +249,11 @@ float CMenuDialog::UpdateSlider(int32_t item)
 
 void CMenuDialog::SendScores()
 {
+    // Without its password every score would be refused: it is asked for again.
+    if (!m_pWorldData->m_pGameData->m_wszPassword[0]) {
+        ShowDialog(DIALOG_SET_UP_ACCOUNT);
+        return;
+    }
     if (m_pWorldData->m_pWorld && m_pWorldData->m_pWorld->m_pNetworkEngine) {
         m_pMenuWorld->ResetScoreState();
         m_pMenuWorld->QueueScores();
