@@ -248,12 +248,7 @@ RESULT CHiddenObjectsWorld::WriteSealedPassword(const char16_t* path, const char
             SealReason(GetLastError()), otherwise);
         return ERR_FAILED;
     }
-    CDiskFileStream stream(STREAM_WRITE, path);
-    RESULT result = ERR_FAILED;
-    if (Failed(stream.Open()))
-        ReportFailedSave(path, stream.ErrorText());
-    else
-        result = FinishSave(stream, stream.Write(out.pbData, 1, out.cbData));
+    const RESULT result = WriteSave(path, [&out](CStream& stream) { return stream.Write(out.pbData, 1, out.cbData); });
     LocalFree(out.pbData);
     return result;
 }
@@ -265,12 +260,7 @@ RESULT CHiddenObjectsWorld::SaveOptions()
         return ERR_FAILED;
     bool keepOlderField = false;
     const RESULT password = SaveSealedPassword(keepOlderField);
-    CDiskFileStream stream(STREAM_WRITE, path);
-    if (Failed(stream.Open())) {
-        ReportFailedSave(path, stream.ErrorText());
-        return ERR_FAILED;
-    }
-    if (Failed(FinishSave(stream, WriteOptions(stream, keepOlderField))))
+    if (Failed(WriteSave(path, [&](CStream& stream) { return WriteOptions(stream, keepOlderField); })))
         return ERR_FAILED;
     if (m_ePasswordStore == PasswordStore::eOlderField && !keepOlderField) {
         // Sealed, and no longer in the options file.
@@ -291,30 +281,6 @@ void CHiddenObjectsWorld::SetScorePassword(const char16_t* password)
 }
 
 void CHiddenObjectsWorld::ForgetOlderPassword() { SecureZeroMemory(m_awOlderPassword, sizeof m_awOlderPassword); }
-
-void CHiddenObjectsWorld::ReportFailedSave(const char16_t* file, const char* reason)
-{
-    Log(m_pWorldData->m_szLogPath, true, u"# Save failed! \"%s\" (%S)\n", file,
-        reason && reason[0] ? reason : "its data could not be written");
-}
-
-bool CHiddenObjectsWorld::SaveFilePathOrReport(const char16_t* name, char16_t (&path)[MAX_PATH_CHARS])
-{
-    errno = 0;
-    if (Succeeded(SaveFilePath(name, true, path, MAX_PATH_CHARS)))
-        return true;
-    ReportFailedSave(name, errno ? std::strerror(errno) : "no save folder");
-    return false;
-}
-
-RESULT CHiddenObjectsWorld::FinishSave(CDiskFileStream& stream, bool written)
-{
-    // A save not written whole is never closed: its temporary file goes with the stream.
-    if (written && Succeeded(stream.Close()))
-        return 0;
-    ReportFailedSave(stream.m_szPath, stream.ErrorText());
-    return ERR_FAILED;
-}
 
 bool CHiddenObjectsWorld::WriteOptions(CStream& stream, bool olderPassword)
 {
