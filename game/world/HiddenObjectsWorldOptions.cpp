@@ -141,7 +141,7 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
         m_ePasswordStore = PasswordStore::eOlderField;
         InvertChars(password);
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
-        SecureZeroMemory(password, sizeof password);
+        WipeText(password);
     } else {
         LoadSealedPassword();
     }
@@ -152,7 +152,7 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
 void CHiddenObjectsWorld::LoadSealedPassword()
 {
     GameData& gd = m_GameData;
-    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    WipeText(gd.m_wszPassword);
     // The file has never had another name: nothing to move.
     char16_t path[MAX_PATH_CHARS];
     if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
@@ -188,7 +188,7 @@ void CHiddenObjectsWorld::LoadSealedPassword()
     gd.m_wszPassword[fits ? units : 0] = 0;
     LocalFree(out.pbData);
     if (!fits) {
-        SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+        WipeText(gd.m_wszPassword);
         ReportSealedPassword("it holds no password");
     }
 }
@@ -215,7 +215,7 @@ RESULT CHiddenObjectsWorld::SaveSealedPassword(bool& keepOlderField)
         std::copy(m_awOlderPassword, m_awOlderPassword + LOGIN_UNITS, older);
         InvertChars(older);
         const RESULT result = WriteSealedPassword(path, older, "it stays in the options file's older field");
-        SecureZeroMemory(older, sizeof older);
+        WipeText(older);
         keepOlderField = Failed(result);
         return result;
     }
@@ -241,7 +241,7 @@ RESULT CHiddenObjectsWorld::WriteSealedPassword(const char16_t* path, const char
     DATA_BLOB in{static_cast<DWORD>(2 * units), plain};
     DATA_BLOB out{};
     const bool sealed = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
-    SecureZeroMemory(plain, sizeof plain);
+    WipeText(plain);
     // Without a seal nothing is written: the password is never kept in the clear.
     if (!sealed) {
         Log(m_pWorldData->m_szLogPath, true, u"# The score password could not be sealed (%S): %S\n",
@@ -273,14 +273,14 @@ RESULT CHiddenObjectsWorld::SaveOptions()
 void CHiddenObjectsWorld::SetScorePassword(const char16_t* password)
 {
     GameData& gd = m_GameData;
-    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    WipeText(gd.m_wszPassword);
     if (password)
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
     ForgetOlderPassword();
     m_ePasswordStore = PasswordStore::eChanged;
 }
 
-void CHiddenObjectsWorld::ForgetOlderPassword() { SecureZeroMemory(m_awOlderPassword, sizeof m_awOlderPassword); }
+void CHiddenObjectsWorld::ForgetOlderPassword() { WipeText(m_awOlderPassword); }
 
 bool CHiddenObjectsWorld::WriteOptions(CStream& stream, bool olderPassword)
 {

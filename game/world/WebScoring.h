@@ -16,6 +16,7 @@
 
 #include "core/PointerList.h"
 #include "core/Result.h"
+#include "core/WideString.h"
 #include "core/WorldModule.h"
 
 class CNetworkClientHTTP;
@@ -45,9 +46,6 @@ public:
     // The menu dialog sends the scores again, from a fresh queue.
     virtual void SendScores() = 0;
 };
-
-// Zeroes every unit a text holds, before it is freed or reused.
-void WipeText(std::u16string& text);
 
 // One finished, unsent game: the request as sent, and whose it is. The request holds the
 // password, so it is wiped when it goes.

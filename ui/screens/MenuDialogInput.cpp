@@ -10,7 +10,6 @@
 #include "engine/audio/Sound.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/VorelFont.h"
@@ -182,7 +181,7 @@ void CMenuDialog::CommitPassword(const char16_t* text)
     const bool typed = password[0] != 0;
     if (typed)
         m_pMenuWorld->SetScorePassword(password);
-    SecureZeroMemory(password, sizeof password);
+    WipeText(password);
     if (typed)
         ShowDialog(DIALOG_EMAIL);
 }
