@@ -1,5 +1,7 @@
 #include "core/WideString.h"
 
+#include "platform/protect/WinCrypt.h"
+
 namespace {
 
 char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
@@ -99,6 +101,10 @@ RESULT CompareNoCase(const char16_t* a, const char16_t* b)
             return ERR_FAILED;
     return (*a == 0 && *b == 0) ? 0 : ERR_FAILED;
 }
+
+void WipeText(void* text, size_t bytes) { SecureZeroMemory(text, bytes); }
+
+void WipeText(std::u16string& text) { WipeText(text.data(), text.size() * sizeof(char16_t)); }
 
 void InvertChars(char16_t* text)
 {

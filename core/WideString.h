@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/Result.h"
 
@@ -32,6 +33,12 @@ char16_t* GetFileName(char16_t* path);
 
 // 0 when both have the same length and match with ASCII letters compared without case.
 RESULT CompareNoCase(const char16_t* a, const char16_t* b);
+
+// Zeroes what held a secret before it is freed or reused, in a way the compiler keeps: so many
+// bytes, a whole buffer of units or bytes, or every unit a string holds.
+void WipeText(void* text, size_t bytes);
+template <class Unit, size_t N> void WipeText(Unit (&text)[N]) { WipeText(static_cast<void*>(text), sizeof text); }
+void WipeText(std::u16string& text);
 
 // Inverts every bit of every unit in place; applying it twice restores the text.
 void InvertChars(char16_t* text);

@@ -9,7 +9,6 @@
 #include "core/WideString.h"
 #include "engine/render/3DEngine.h"
 #include "game/world/TpxMusicManager.h"
-#include "platform/protect/WinCrypt.h"
 #include "platform/wgl/WinGL.h"
 #include "platform/win32/WinDisplay.h"
 #include "platform/win32/WinInput.h"
@@ -71,7 +70,7 @@ CHiddenObjectsWorld::CHiddenObjectsWorld()
 
 CHiddenObjectsWorld::~CHiddenObjectsWorld()
 {
-    SecureZeroMemory(m_GameData.m_wszPassword, sizeof m_GameData.m_wszPassword);
+    WipeText(m_GameData.m_wszPassword);
     ForgetOlderPassword();
     DeleteGameObjects();
     ReleaseTextState();

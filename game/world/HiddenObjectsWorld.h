@@ -613,11 +613,12 @@ private:
     void ForgetOlderPassword();
 
     // A save that failed: one line of its file and the system's reason, to the log and to
-    // standard error. The path of a save file, or false with that line; a stream that was
-    // written (and not given up) closed in place, or that line.
+    // standard error. The path of a save file, or false with that line. A save file opened,
+    // written (write false gives it up) and closed in place, or ERR_FAILED with that line: one
+    // line however it failed.
     void ReportFailedSave(const char16_t* file, const char* reason);
     bool SaveFilePathOrReport(const char16_t* name, char16_t (&path)[MAX_PATH_CHARS]);
-    RESULT FinishSave(CDiskFileStream& stream, bool written);
+    RESULT WriteSave(const char16_t* path, const std::function<bool(CStream&)>& write);
 
     // Where the password in memory stands to what the save folder keeps of it.
     enum class PasswordStore : uint8_t {

@@ -354,9 +354,12 @@ void CHiddenObjectsWorld::OnOutroClosed()
         ShowBestTimes();
         return;
     }
-    // Without an account or a game there is an account to set up; else the scores to send.
+    // Without an account or a game there is an account to set up; else the scores to send. An
+    // account whose password could not be unsealed is set up again: the service refuses scores
+    // without it.
+    const bool setUp = !gd.m_bAccountRegistered || !gd.m_wszPassword[0] || !record;
     if (m_pMenuDialog)
-        m_pMenuDialog->ShowDialog(!gd.m_bAccountRegistered || !record ? DIALOG_SET_UP_ACCOUNT : DIALOG_SEND_SCORES);
+        m_pMenuDialog->ShowDialog(setUp ? DIALOG_SET_UP_ACCOUNT : DIALOG_SEND_SCORES);
     SetNextState(STATE_MENU_FADE, true);
 }
 

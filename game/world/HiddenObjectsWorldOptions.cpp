@@ -141,7 +141,7 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
         m_ePasswordStore = PasswordStore::eOlderField;
         InvertChars(password);
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
-        SecureZeroMemory(password, sizeof password);
+        WipeText(password);
     } else {
         LoadSealedPassword();
     }
@@ -152,7 +152,7 @@ RESULT CHiddenObjectsWorld::ReadOptions(CStream& stream)
 void CHiddenObjectsWorld::LoadSealedPassword()
 {
     GameData& gd = m_GameData;
-    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    WipeText(gd.m_wszPassword);
     // The file has never had another name: nothing to move.
     char16_t path[MAX_PATH_CHARS];
     if (Failed(SaveFilePath(PASSWORD_FILE_NAME, true, path, MAX_PATH_CHARS)))
@@ -188,7 +188,7 @@ void CHiddenObjectsWorld::LoadSealedPassword()
     gd.m_wszPassword[fits ? units : 0] = 0;
     LocalFree(out.pbData);
     if (!fits) {
-        SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+        WipeText(gd.m_wszPassword);
         ReportSealedPassword("it holds no password");
     }
 }
@@ -215,7 +215,7 @@ RESULT CHiddenObjectsWorld::SaveSealedPassword(bool& keepOlderField)
         std::copy(m_awOlderPassword, m_awOlderPassword + LOGIN_UNITS, older);
         InvertChars(older);
         const RESULT result = WriteSealedPassword(path, older, "it stays in the options file's older field");
-        SecureZeroMemory(older, sizeof older);
+        WipeText(older);
         keepOlderField = Failed(result);
         return result;
     }
@@ -241,19 +241,14 @@ RESULT CHiddenObjectsWorld::WriteSealedPassword(const char16_t* path, const char
     DATA_BLOB in{static_cast<DWORD>(2 * units), plain};
     DATA_BLOB out{};
     const bool sealed = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
-    SecureZeroMemory(plain, sizeof plain);
+    WipeText(plain);
     // Without a seal nothing is written: the password is never kept in the clear.
     if (!sealed) {
         Log(m_pWorldData->m_szLogPath, true, u"# The score password could not be sealed (%S): %S\n",
             SealReason(GetLastError()), otherwise);
         return ERR_FAILED;
     }
-    CDiskFileStream stream(STREAM_WRITE, path);
-    RESULT result = ERR_FAILED;
-    if (Failed(stream.Open()))
-        ReportFailedSave(path, stream.ErrorText());
-    else
-        result = FinishSave(stream, stream.Write(out.pbData, 1, out.cbData));
+    const RESULT result = WriteSave(path, [&out](CStream& stream) { return stream.Write(out.pbData, 1, out.cbData); });
     LocalFree(out.pbData);
     return result;
 }
@@ -265,12 +260,7 @@ RESULT CHiddenObjectsWorld::SaveOptions()
         return ERR_FAILED;
     bool keepOlderField = false;
     const RESULT password = SaveSealedPassword(keepOlderField);
-    CDiskFileStream stream(STREAM_WRITE, path);
-    if (Failed(stream.Open())) {
-        ReportFailedSave(path, stream.ErrorText());
-        return ERR_FAILED;
-    }
-    if (Failed(FinishSave(stream, WriteOptions(stream, keepOlderField))))
+    if (Failed(WriteSave(path, [&](CStream& stream) { return WriteOptions(stream, keepOlderField); })))
         return ERR_FAILED;
     if (m_ePasswordStore == PasswordStore::eOlderField && !keepOlderField) {
         // Sealed, and no longer in the options file.
@@ -283,38 +273,14 @@ RESULT CHiddenObjectsWorld::SaveOptions()
 void CHiddenObjectsWorld::SetScorePassword(const char16_t* password)
 {
     GameData& gd = m_GameData;
-    SecureZeroMemory(gd.m_wszPassword, sizeof gd.m_wszPassword);
+    WipeText(gd.m_wszPassword);
     if (password)
         StrCopyW(gd.m_wszPassword, LOGIN_CHARS, password);
     ForgetOlderPassword();
     m_ePasswordStore = PasswordStore::eChanged;
 }
 
-void CHiddenObjectsWorld::ForgetOlderPassword() { SecureZeroMemory(m_awOlderPassword, sizeof m_awOlderPassword); }
-
-void CHiddenObjectsWorld::ReportFailedSave(const char16_t* file, const char* reason)
-{
-    Log(m_pWorldData->m_szLogPath, true, u"# Save failed! \"%s\" (%S)\n", file,
-        reason && reason[0] ? reason : "its data could not be written");
-}
-
-bool CHiddenObjectsWorld::SaveFilePathOrReport(const char16_t* name, char16_t (&path)[MAX_PATH_CHARS])
-{
-    errno = 0;
-    if (Succeeded(SaveFilePath(name, true, path, MAX_PATH_CHARS)))
-        return true;
-    ReportFailedSave(name, errno ? std::strerror(errno) : "no save folder");
-    return false;
-}
-
-RESULT CHiddenObjectsWorld::FinishSave(CDiskFileStream& stream, bool written)
-{
-    // A save not written whole is never closed: its temporary file goes with the stream.
-    if (written && Succeeded(stream.Close()))
-        return 0;
-    ReportFailedSave(stream.m_szPath, stream.ErrorText());
-    return ERR_FAILED;
-}
+void CHiddenObjectsWorld::ForgetOlderPassword() { WipeText(m_awOlderPassword); }
 
 bool CHiddenObjectsWorld::WriteOptions(CStream& stream, bool olderPassword)
 {

@@ -184,12 +184,8 @@ RESULT CHiddenObjectsWorld::SaveProfileFile(int32_t mode, int32_t slot)
     char16_t path[MAX_PATH_CHARS];
     if (!ProfileName(*this, mode, slot, name) || !SaveFilePathOrReport(name, path))
         return ERR_FAILED;
-    CDiskFileStream stream(STREAM_WRITE, path);
-    if (Failed(stream.Open())) {
-        ReportFailedSave(path, stream.ErrorText());
-        return ERR_FAILED;
-    }
-    return FinishSave(stream, Succeeded(SaveProfile(&stream, GetProfileRecord(mode, slot))));
+    ProgressRecord* record = GetProfileRecord(mode, slot);
+    return WriteSave(path, [this, record](CStream& stream) { return Succeeded(SaveProfile(&stream, record)); });
 }
 
 RESULT CHiddenObjectsWorld::SaveProfileSlot(int32_t slot, int32_t mode)
@@ -211,13 +207,9 @@ void CHiddenObjectsWorld::ResetProfile(int32_t mode, int32_t slot, bool clearNam
     if (!record)
         return;
     char16_t path[MAX_PATH_CHARS];
-    if (ProfilePath(*this, mode, slot, false, path)) {
-        CDiskFileStream stream(STREAM_WRITE, path);
-        if (Failed(stream.Open()))
-            ReportFailedSave(path, stream.ErrorText());
-        else
-            FinishSave(stream, true);
-    }
+    // Left empty.
+    if (ProfilePath(*this, mode, slot, false, path))
+        WriteSave(path, [](CStream&) { return true; });
     if (clearName)
         m_GameData.m_aProfileNames[slot][0] = 0;
     ResetProgressRecord(record, m_nLevelCount);

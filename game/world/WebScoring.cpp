@@ -14,7 +14,6 @@
 #include "core/World.h"
 #include "core/WorldData.h"
 #include "engine/network/NetworkEngine.h"
-#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 
 namespace {
@@ -95,7 +94,7 @@ void HashUnits(MD5_CTX& context, std::u16string_view text)
         MD5Update(&context, narrowed, count);
         done += count;
     }
-    SecureZeroMemory(narrowed, sizeof narrowed);
+    WipeText(narrowed);
 }
 
 void PutHex(MD5_CTX& context, char16_t out[URL_CRC_CHARS])
@@ -227,8 +226,6 @@ void Md5Hex(std::string_view bytes, std::u16string_view text, char16_t out[URL_C
     HashUnits(context, text);
     PutHex(context, out);
 }
-
-void WipeText(std::u16string& text) { SecureZeroMemory(text.data(), text.size() * sizeof(char16_t)); }
 
 std::u16string PercentEncode(std::u16string_view value)
 {
@@ -378,8 +375,9 @@ RESULT CWebScoring::QueueScores()
 RESULT CWebScoring::SendNextScore()
 {
     const ScoreRequest* first = FirstRequest();
-    // Queued without a prefix, a game still has its place, so the player hears that it failed.
-    if (!first || !m_bHasPrefix)
+    // Queued without a prefix or a password, a game still has its place, so the player hears that
+    // it failed; the service would refuse it.
+    if (!first || !m_bHasPrefix || !m_pWorldData->m_pGameData->m_wszPassword[0])
         return ERR_FAILED;
     m_nState = WEB_STATE_SCORE;
     RESULT result = ERR_FAILED;

@@ -16,6 +16,7 @@
 
 #include "core/PointerList.h"
 #include "core/Result.h"
+#include "core/WideString.h"
 #include "core/WorldModule.h"
 
 class CNetworkClientHTTP;
@@ -45,9 +46,6 @@ public:
     // The menu dialog sends the scores again, from a fresh queue.
     virtual void SendScores() = 0;
 };
-
-// Zeroes every unit a text holds, before it is freed or reused.
-void WipeText(std::u16string& text);
 
 // One finished, unsent game: the request as sent, and whose it is. The request holds the
 // password, so it is wiped when it goes.
@@ -89,8 +87,8 @@ public:
     bool HasQueuedScores();
     // The queue rebuilt from the records: story slots 0 to 2, then timed slots 0 to 2.
     RESULT QueueScores();
-    // The first queued request; ERR_FAILED as SendUser, and also without a queued request or a
-    // valid check-value prefix.
+    // The first queued request; ERR_FAILED as SendUser, and also without a queued request, a
+    // valid check-value prefix or a password.
     RESULT SendNextScore();
     // Removes the first request, giving its slot and mode (either may be null): false when the
     // queue is empty.

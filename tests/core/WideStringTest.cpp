@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,39 @@ TEST(WideString, BoundedCopyAndAppend)
     EXPECT_EQ(buffer[0], 0);
     EXPECT_LT(StrCmpW(u"abc", u"abd"), 0);
     EXPECT_EQ(StrCmpW(u"abc", u"abc"), 0);
+}
+
+// A wipe takes every unit a buffer holds, past its terminator too, and nothing beside it.
+TEST(WideString, WipeTextZeroesTheWholeBufferAndNothingBeside)
+{
+    struct Fields {
+        char16_t before[2];
+        char16_t password[13];
+        uint8_t bytes[5];
+        char16_t after[2];
+    } fields;
+    std::fill(std::begin(fields.before), std::end(fields.before), u'b');
+    std::fill(std::begin(fields.password), std::end(fields.password), u'p');
+    fields.password[3] = 0; // a short password, with an older one's tail behind it
+    std::fill(std::begin(fields.bytes), std::end(fields.bytes), uint8_t{0xA5});
+    std::fill(std::begin(fields.after), std::end(fields.after), u'a');
+    WipeText(fields.password);
+    WipeText(fields.bytes);
+    EXPECT_EQ(std::u16string(fields.password, 13), std::u16string(13, u'\0'));
+    EXPECT_EQ(std::vector<uint8_t>(fields.bytes, fields.bytes + 5), std::vector<uint8_t>(5, 0));
+    EXPECT_EQ(std::u16string(fields.before, 2), u"bb");
+    EXPECT_EQ(std::u16string(fields.after, 2), u"aa");
+
+    // A string's units, whatever its room; what lies past its end is not its own.
+    std::u16string text = u"secret42";
+    text.reserve(64);
+    const char16_t* units = text.data();
+    WipeText(text);
+    EXPECT_EQ(text.size(), 8u);
+    EXPECT_EQ(std::u16string(units, 8), std::u16string(8, u'\0'));
+    std::u16string empty;
+    WipeText(empty);
+    EXPECT_TRUE(empty.empty());
 }
 
 } // namespace

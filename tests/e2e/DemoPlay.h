@@ -12,8 +12,8 @@
 
 #include "game/levels/HiddenObjectsLevel.h"
 #include "game/levels/OverlayFade.h"
-#include "game/levels/Toolbar.h"
 #include "game/levels/ScreenLayeredTooltip.h"
+#include "game/levels/Toolbar.h"
 #include "game/world/HiddenObjectsWorld.h"
 #include "game/world/ScreenState.h"
 #include "tests/game/world/StudyPlay.h"
@@ -237,20 +237,6 @@ public:
         At("outro");
     }
 
-    void LeaveOutro()
-    {
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                if (m_player.State() == STATE_OUTRO && m_player.FrameNumber() % 30 == 0)
-                    CloseText();
-                return m_player.State() == STATE_MENU;
-            },
-            900))
-            << "not back at the menu";
-        m_player.WaitForFade();
-        m_player.Frames(30);
-    }
-
     // The answer the quiz takes as right, clicked where it is written, then the next button.
     void AnswerQuiz()
     {
@@ -342,13 +328,6 @@ public:
                 return condition() && m_player.LevelBusy() == 0 && m_player.TooltipBusy() == 0;
             },
             maxFrames);
-    }
-
-    // The close button of the text shown.
-    void CloseText()
-    {
-        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
-        m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
     }
 
 private:

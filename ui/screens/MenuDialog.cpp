@@ -17,7 +17,6 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
-#include "platform/protect/WinCrypt.h"
 #include "platform/win32/WinMessage.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/NinePatchFrame.h"
@@ -61,7 +60,7 @@ CMenuDialog::CMenuDialog(WorldData* worldData, IMenuWorld* world) : CWorldModule
 
 CMenuDialog::~CMenuDialog()
 {
-    SecureZeroMemory(m_wszInput, sizeof m_wszInput);
+    WipeText(m_wszInput);
     delete m_pFrameText;
     delete m_pFrameButton;
 }
@@ -315,7 +314,7 @@ void CMenuDialog::Render()
                 CommitEmail(typed);
                 break;
             }
-            SecureZeroMemory(typed, sizeof typed);
+            WipeText(typed);
             handled = true;
         }
     }
@@ -419,7 +418,7 @@ bool CMenuDialog::Dispatch(int32_t id)
         if (m_nDialog == DIALOG_SET_UP_ACCOUNT) {
             // Forgotten for the new account's entry; what the save folder keeps changes only when
             // a new password is set.
-            SecureZeroMemory(gd->m_wszPassword, sizeof gd->m_wszPassword);
+            WipeText(gd->m_wszPassword);
             StrCopyW(m_wszInput, DIALOG_TEXT_CHARS, gd->m_wszLogin);
             ShowDialog(DIALOG_LOGIN);
         } else if (m_nDialog == DIALOG_SEND_SCORES) {

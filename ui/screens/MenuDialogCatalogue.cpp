@@ -12,7 +12,6 @@
 #include "engine/render/3DObject.h"
 #include "engine/render/3DObjectContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/NinePatchFrame.h"
@@ -246,7 +245,7 @@ void CMenuDialog::ShowDialog(int32_t dialog)
     m_nResult = DIALOG_ITEM_COUNT;
     m_pInputElement = nullptr;
     // Whatever was typed last, a password among it, goes whole: a shorter text would leave its tail.
-    SecureZeroMemory(m_wszInput, sizeof m_wszInput);
+    WipeText(m_wszInput);
     int32_t count = 0;
     const CDialogItem* items = GetDialogItems(dialog, &count, wd);
     if (dialog == DIALOG_MODES) {

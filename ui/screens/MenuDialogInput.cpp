@@ -10,7 +10,6 @@
 #include "engine/audio/Sound.h"
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DTextContainer.h"
-#include "platform/protect/WinCrypt.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/text/VorelFont.h"
@@ -182,7 +181,7 @@ void CMenuDialog::CommitPassword(const char16_t* text)
     const bool typed = password[0] != 0;
     if (typed)
         m_pMenuWorld->SetScorePassword(password);
-    SecureZeroMemory(password, sizeof password);
+    WipeText(password);
     if (typed)
         ShowDialog(DIALOG_EMAIL);
 }
@@ -249,6 +248,11 @@ float CMenuDialog::UpdateSlider(int32_t item)
 
 void CMenuDialog::SendScores()
 {
+    // Without its password every score would be refused: it is asked for again.
+    if (!m_pWorldData->m_pGameData->m_wszPassword[0]) {
+        ShowDialog(DIALOG_SET_UP_ACCOUNT);
+        return;
+    }
     if (m_pWorldData->m_pWorld && m_pWorldData->m_pWorld->m_pNetworkEngine) {
         m_pMenuWorld->ResetScoreState();
         m_pMenuWorld->QueueScores();

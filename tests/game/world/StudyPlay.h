@@ -1,5 +1,5 @@
 // The demo's study played by a scripted player as a player plays it: the start to the menu, a
-// new story game, its texts passed, and the objects the toolbar names clicked.
+// new story game, its texts passed, the objects the toolbar names clicked, and the outro left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -74,13 +74,36 @@ public:
     // no text left to show.
     void PassTexts()
     {
-        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
         for (int text = 0; text < 12; ++text) {
             m_player.Frames(30);
             if (m_player.State() == STATE_PLAY)
                 return;
-            m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
+            CloseText();
         }
+    }
+
+    // The close button of the text shown.
+    void CloseText()
+    {
+        const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
+        m_player.Click(static_cast<int>(dialog.m_vNavClose.x), static_cast<int>(dialog.m_vNavClose.y));
+    }
+
+    // The outro's last text, if it has one, and the outro closed, each once it has shown a second,
+    // back to the menu.
+    void LeaveOutro()
+    {
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                const int32_t state = m_player.State();
+                if ((state == STATE_OUTRO_MESSAGE || state == STATE_OUTRO) && m_player.FrameNumber() % 30 == 0)
+                    CloseText();
+                return state == STATE_MENU;
+            },
+            900))
+            << "not back at the menu";
+        m_player.WaitForFade();
+        m_player.Frames(30);
     }
 
     // A click on each element, each after the one before has faded: the level is busy with that

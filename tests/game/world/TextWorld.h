@@ -38,6 +38,7 @@
 #include "tools/datakit/SettingsTextWriter.h"
 #include "tools/datakit/StringsFileWriter.h"
 #include "tools/datakit/TutorialTableWriter.h"
+#include "ui/text/LanguageDescriptor.h"
 
 class TextWorld {
 public:
@@ -86,7 +87,17 @@ public:
     // A file of the save folder, by its name after "<APP_NAME>.v1.".
     std::filesystem::path SavePath(const std::string& name) const
     {
-        return m_folder.Path() / "appdata" / "Tpx Saga" / "Tarvimond" / ("Tarvimond.v1." + name);
+        const std::filesystem::path appData = m_playerHome ? *m_playerHome / "appdata" : m_folder.Path() / "appdata";
+        return appData / "Tpx Saga" / "Tarvimond" / ("Tarvimond.v1." + name);
+    }
+    // One run of a player whose save folder and protected-storage key lie under home, where later
+    // runs find them: the options an earlier run saved there are read at Make, as the shell reads
+    // them before Load. Before Make.
+    void RunIn(const std::filesystem::path& home)
+    {
+        m_playerHome = home;
+        m_homeAppData.emplace("APPDATA", (home / "appdata").c_str());
+        m_homeConfig.emplace("XDG_CONFIG_HOME", (home / "config").c_str());
     }
 
     // Files of the data folder beside the archives, by their names there.
@@ -180,6 +191,8 @@ public:
         }
         EXPECT_EQ(ValidateModules(m_nRendererRow, m_bAudio ? 2 : 0, 0, m_pfnNetwork ? 1 : 0, world.m_pWorldData), 0);
         world.InitPaths();
+        if (m_playerHome)
+            world.LoadOptions(LANGUAGE_NONE);
         world.m_GameData.m_bForceCharset = 1; // as the shell sets it
         world.m_pfnAppCallback = &RecordEvent;
         g_events.clear();
@@ -212,8 +225,7 @@ public:
         CHiddenObjectsWorld& world = m_world ? *m_world : Make();
         if (!window)
             window = m_hWindow ? m_hWindow : m_bAudio ? reinterpret_cast<HWND>(uintptr_t{0x77}) : nullptr;
-        return world.Load(window, 1024, 768, 32, m_bFullscreen, false, false, 1, u"Data_full_Win32\\", 0xFFFF,
-                          0xFFFF);
+        return world.Load(window, 1024, 768, 32, m_bFullscreen, false, false, 1, u"Data_full_Win32\\", 0xFFFF, 0xFFFF);
     }
 
     // The world's Unload, once.
@@ -269,6 +281,10 @@ private:
     ScopedEnv m_appData;
     ScopedEnv m_config; // the protected storage's key
     ScopedEnv m_audioDriver{"SDL_AUDIODRIVER", "dummy"};
+    // A player's home of RunIn: they outlive the Unload of the destructor.
+    std::optional<std::filesystem::path> m_playerHome;
+    std::optional<ScopedEnv> m_homeAppData;
+    std::optional<ScopedEnv> m_homeConfig;
     std::optional<std::filesystem::path> m_home; // the working folder before Make
     bool m_bGameData = true;
     bool m_bAudio = false;

@@ -418,6 +418,30 @@ TEST_F(WebScoringTest, NothingIsSentWithoutAnAddressAPrefixOrRoom)
     EXPECT_EQ(Client().m_urls[0].find(u"&crc="), Client().m_urls[0].size() - 5 - 32);
 }
 
+// A password that could not be unsealed leaves the account without one: a score would only be
+// refused, and the game stays queued and unsent.
+TEST_F(WebScoringTest, NoScoreRequestGoesWithoutAPassword)
+{
+    Finish(MODE_NORMAL, 0);
+    Client().m_reply = "1";
+    m_game.m_wszPassword[0] = 0;
+    ASSERT_EQ(m_scoring.QueueScores(), 0);
+    EXPECT_TRUE(m_scoring.HasQueuedScores());
+    EXPECT_EQ(m_scoring.SendNextScore(), ERR_FAILED);
+    EXPECT_TRUE(Client().m_urls.empty());
+    EXPECT_FALSE(m_scoring.IsBusy());
+    EXPECT_EQ(Record(MODE_NORMAL, 0).m_bScoreSent, 0);
+    EXPECT_TRUE(m_scoring.HasUnsentScores());
+
+    // Typed again, it goes.
+    StrCopyW(m_game.m_wszPassword, LOGIN_CHARS, u"secret42");
+    ASSERT_EQ(m_scoring.QueueScores(), 0);
+    EXPECT_EQ(m_scoring.SendNextScore(), 0);
+    ASSERT_EQ(Client().m_urls.size(), 1u);
+    EXPECT_NE(Client().m_urls[0].find(u"&password=secret42&"), std::u16string::npos);
+    EXPECT_EQ(Record(MODE_NORMAL, 0).m_bScoreSent, 1);
+}
+
 TEST_F(WebScoringTest, LoadAndUnloadTakeAndGiveBackTheClient)
 {
     EXPECT_EQ(m_scoring.m_pClient, &Client());

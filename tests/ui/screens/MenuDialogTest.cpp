@@ -1252,9 +1252,13 @@ TEST_F(MenuDialogTest, TheScoreServerExchangeStepsWhileTheScreenIsStill)
         EXPECT_EQ(m_dialog.m_nDialog, c.shown);
         EXPECT_EQ(m_menu.m_log, c.asked);
     }
-    // Sending the scores queues them first.
+    // Sending the scores queues them first; an account without its password is asked for it.
     WithNetwork();
     m_menu.m_log.clear();
+    m_dialog.SendScores();
+    EXPECT_EQ(m_menu.m_log, std::vector<std::string>{});
+    EXPECT_EQ(m_dialog.m_nDialog, DIALOG_SET_UP_ACCOUNT);
+    StrCopyW(Game().m_wszPassword, LOGIN_CHARS, u"secret");
     m_dialog.SendScores();
     EXPECT_EQ(m_menu.m_log, (std::vector<std::string>{"ResetScoreState", "QueueScores"}));
     EXPECT_EQ(m_dialog.m_nWebState, 4);
