@@ -25,6 +25,9 @@ inline constexpr uint32_t TEXTURE_ADDITIVE = 0x80;
 inline constexpr uint32_t TEXTURE_REPLACE = 0x100;
 inline constexpr uint32_t TEXTURE_INTERPOLATE = 0x200;
 inline constexpr uint32_t TEXTURE_PROJECTED = 0x400;
+// Filtered both ways, with alpha: the flat pictures of the screens, the levels and the fonts.
+inline constexpr uint32_t TEXTURE_LINEAR_ALPHA = TEXTURE_MIN_LINEAR | TEXTURE_MAG_LINEAR | TEXTURE_ALPHA;
+static_assert(TEXTURE_LINEAR_ALPHA == 0x52);
 
 class C3DTextureRaw;
 

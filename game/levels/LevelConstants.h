@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/render/3DTexture.h"
+
 // The object type of the hidden objects, whose finds a leave puts back, and of the arrows that
 // lead to other levels.
 inline constexpr int32_t OBJECT_TYPE_HO = 1;
@@ -16,8 +18,8 @@ inline constexpr int32_t OBJECT_TYPE_IO = 13;
 
 // Opaque white: a mesh drawn in its texture's own colours.
 inline constexpr uint32_t WHITE = 0xFFFFFFFFu;
-// Mipmapped, filtered and with alpha: the flags of every level and overlay picture.
-inline constexpr uint32_t TEXTURE_FLAGS = 0x52;
+// The flags of every level and overlay picture.
+inline constexpr uint32_t TEXTURE_FLAGS = TEXTURE_LINEAR_ALPHA;
 
 // Times are kept in frame units of a 30th of a second.
 inline constexpr float FRAMES_PER_SECOND = 30.0f;

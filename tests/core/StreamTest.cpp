@@ -281,13 +281,28 @@ TEST_F(DiskFileStreamTest, AFailedOpenOrSaveKeepsTheSystemsReason)
             EXPECT_EQ(Contents("save.sav"), "old contents");
         }
     }
-    // A save that goes well has no reason, though one before it failed.
+    // One stream saved again: each save has its own reason, and one that goes well has none,
+    // though those before it failed.
     fs::remove_all(NativeOf("save.sav"));
     fs::remove_all(NativeOf("save.sav.tmp"));
-    CDiskFileStream good(STREAM_WRITE, PathOf("save.sav").c_str());
-    ASSERT_EQ(good.Open(), ERR_OK);
-    EXPECT_EQ(good.Close(), ERR_OK);
-    EXPECT_EQ(good.m_nError, 0);
+    fs::create_symlink("/dev/full", NativeOf("save.sav.tmp"));
+    CDiskFileStream again(STREAM_WRITE, PathOf("save.sav").c_str());
+    ASSERT_EQ(again.Open(), ERR_OK);
+    EXPECT_TRUE(again.Write("new", 1, 3));
+    EXPECT_EQ(again.Close(), ERR_FAILED);
+    EXPECT_EQ(again.m_nError, ENOSPC);
+    ASSERT_FALSE(fs::exists(fs::symlink_status(NativeOf("save.sav.tmp"))));
+    ASSERT_EQ(again.Open(), ERR_OK);
+    EXPECT_FALSE(again.Write("x", 16, SIZE_MAX / 8));
+    EXPECT_EQ(again.Close(), ERR_FAILED);
+    EXPECT_EQ(again.m_nError, EINVAL);
+    ASSERT_EQ(again.Open(), ERR_OK);
+    EXPECT_TRUE(again.Write("new", 1, 3));
+    EXPECT_EQ(again.Close(), ERR_OK);
+    EXPECT_EQ(again.m_nError, 0);
+    EXPECT_STREQ(again.ErrorText(), "");
+    EXPECT_EQ(Contents("save.sav"), "new");
+    EXPECT_TRUE(NoTemporaryLeft());
 }
 
 TEST_F(DiskFileStreamTest, AFinishedSaveFlushesItsFolderOnceTheFileIsInIt)

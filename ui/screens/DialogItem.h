@@ -33,6 +33,13 @@ inline constexpr int32_t SMALL_DELETE_PROFILE = 1;
 inline constexpr int32_t SMALL_RESTART = 2;
 inline constexpr int32_t SMALL_LOG_OUT = 3;
 
+// A volume slider's cells, numbered 0 to 10, and the element id of each.
+inline constexpr int32_t SLIDER_CELLS = 11;
+constexpr uint32_t SliderCellId(int32_t item, int32_t cell)
+{
+    return static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + cell);
+}
+
 // The items the dialogs show.
 inline constexpr int32_t ITEM_PLAY = 2;
 inline constexpr int32_t ITEM_ACCOUNT = 3;

@@ -17,6 +17,7 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
 #include "platform/win32/WinMessage.h"
 #include "ui/screens/MenuWorld.h"
 #include "ui/screens/NinePatchFrame.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t TEXTURE_FLAGS = 0x52;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 constexpr const char16_t* COMMONS_COUNT_ERROR = u"The commons line count changed,\na new construction must be made";
@@ -50,7 +50,7 @@ constexpr struct {
 
 C3DTexture* LoadPicture(WorldData* wd, const char16_t* section, const char16_t* key, const char16_t* def)
 {
-    return AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, TEXTURE_FLAGS, wd->m_pGameParams,
+    return AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA, wd->m_pGameParams,
                                       section, key, def, wd);
 }
 

@@ -37,7 +37,6 @@ constexpr int32_t QUAD_SMALL = 28;
 // A language's flag: quad 8 for the first.
 constexpr int32_t FlagQuad(int32_t item) { return item - 60; }
 
-constexpr int32_t SLIDER_CELLS = 11;
 // Icons stand this share of the screen width beyond their row's frame.
 constexpr float ICON_GAP = 0.0488f;
 // The two columns of paired rows, as shares of the screen width from its middle.
@@ -424,10 +423,9 @@ void CMenuDialog::AddSlider(C3DContainer* row, C3DTextContainer* label, int32_t 
     // The cells stand on one base line and grow to the right.
     for (int32_t k = 0; k < SLIDER_CELLS; ++k) {
         const float scale = 0.25f + 0.75f * static_cast<float>(k) / SLIDER_CELLS;
-        C3DContainer* cell =
-            AddQuad(row, static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k), QUAD_SLIDER, m_pTexSlider,
-                    4.0f * k * m_vSliderHalf.x - span / 2.0f + sliderLabel / 2.0f + margin,
-                    (0.85f - scale) * m_vSliderHalf.y, none);
+        C3DContainer* cell = AddQuad(row, SliderCellId(item, k), QUAD_SLIDER, m_pTexSlider,
+                                     4.0f * k * m_vSliderHalf.x - span / 2.0f + sliderLabel / 2.0f + margin,
+                                     (0.85f - scale) * m_vSliderHalf.y, none);
         if (!cell)
             continue;
         cell->ScaleXYZ(1.0f, scale, 1.0f);

@@ -28,8 +28,6 @@ constexpr const char16_t* PASSWORD_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCD
 constexpr const char16_t* EMAIL_CHARACTERS = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@+-._";
 constexpr int32_t NAME_LENGTH = 12, LOGIN_LENGTH = 12, EMAIL_LENGTH = 30;
 
-constexpr int32_t SLIDER_CELLS = 11;
-
 bool Contains(const char16_t* set, char16_t c)
 {
     for (; *set; ++set)
@@ -210,11 +208,12 @@ float CMenuDialog::UpdateSlider(int32_t item)
     // The cells' own span, middle to middle, not the row's frame, which holds the label too: a
     // cell then takes the eleventh of the widened span around its middle, so a press on cell k
     // gives k.
+    C3DContainer* cells[SLIDER_CELLS] = {};
     float first = INFINITY, last = -INFINITY;
     for (int32_t k = 0; k < SLIDER_CELLS; ++k)
-        if (C3DContainer* cell = row->FindById(static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k))) {
+        if ((cells[k] = row->FindById(SliderCellId(item, k)))) {
             CVector3 at(0.0f, 0.0f, 0.0f);
-            cell->GetPosition(&at);
+            cells[k]->GetPosition(&at);
             first = std::min(first, at.x);
             last = std::max(last, at.x);
         }
@@ -225,8 +224,8 @@ float CMenuDialog::UpdateSlider(int32_t item)
         return volume;
     const auto cell = static_cast<int32_t>(std::trunc(std::clamp(share, -1.0f, 2.0f) * SLIDER_CELLS));
     for (int32_t k = 1; k < SLIDER_CELLS; ++k)
-        if (C3DContainer* node = row->FindById(static_cast<uint32_t>(item * 1000 + DIALOG_ITEM_COUNT + k)))
-            node->SetColor(cell >= k ? WHITE : DIALOG_GREY, false, 0);
+        if (cells[k])
+            cells[k]->SetColor(cell >= k ? WHITE : DIALOG_GREY, false, 0);
     volume = cell <= 0 ? 0.0f : std::min(static_cast<float>(cell) * 0.1f, 1.0f);
 
     if (item == ITEM_MUSIC) {

@@ -10,6 +10,7 @@
 #include "engine/render/3DContainer.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DTextContainer.h"
+#include "engine/render/3DTexture.h"
 #include "platform/win32/WinLocale.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/MenuWorld.h"
@@ -261,8 +262,8 @@ RESULT CMenuDialog::LoadCredits()
         {&m_pTexLogoDev, u"LOGO_DEV_TEXTURE_FILE_NAME", u"logo_dev.png", 8, 0.5f},
     };
     for (const Logo& logo : logos) {
-        *logo.texture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, 0x52, wd->m_pGameParams,
-                                                   u"LOGOS_CREDITS", logo.key, logo.def, wd);
+        *logo.texture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA,
+                                                   wd->m_pGameParams, u"LOGOS_CREDITS", logo.key, logo.def, wd);
         // Those loaded go back, so that the next try reads them afresh.
         if (!*logo.texture) {
             ReleaseCreditsLogos();

@@ -37,7 +37,6 @@ constexpr uint32_t TILE_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | O
 constexpr uint32_t TILE_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
 static_assert(TILE_CREATE_FLAGS == 0x28010 && TILE_RENDER_FLAGS == 0x20C29);
-constexpr uint32_t ATLAS_FLAGS = 0x52;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 constexpr uint32_t SHADOW = 0x7F000000u;
 // Captions are drawn, and measured, at this share of the menu font.
@@ -168,7 +167,7 @@ RESULT CMoreGamesScreen::MakeTileMesh(int32_t columns, int32_t rows)
     const auto quads = static_cast<uint32_t>(m_nEntryCount);
     if (!m_pTileMesh || m_pTileMesh->Create(quads, 4 * quads, 4 * quads) < 0)
         return ERR_FAILED;
-    if (AutoLoad3DObjectTextureFromParam(eLoadTextureFromPacker, m_pTileMesh, RESOURCE_SHARED, ATLAS_FLAGS, 0,
+    if (AutoLoad3DObjectTextureFromParam(eLoadTextureFromPacker, m_pTileMesh, RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA, 0,
                                          wd->m_pGameParams, SECTION, u"MORE_GAMES_TEXTURE_FILE_NAME_WIN32",
                                          u"more_games.png", wd) < 0)
         return ERR_FAILED;

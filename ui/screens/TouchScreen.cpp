@@ -3,6 +3,7 @@
 #include "core/WorldData.h"
 #include "engine/render/3DEngine.h"
 #include "engine/render/3DObject.h"
+#include "engine/render/3DTexture.h"
 #include "ui/screens/WorldRenderer.h"
 #include "ui/text/AutoLoad.h"
 
@@ -34,7 +35,7 @@ RESULT CTouchScreen::Init(float halfWidth, uint32_t argb, const char16_t* sectio
     m_pObject->SetGroup(0, 0, 4, 0, 4, 2, PRIMITIVE_TRIANGLE_STRIP, 1, 0);
     m_pObject->ResetIndices();
     m_pObject->Finalize(true);
-    if (AutoLoad3DObjectTextureFromParam(eLoadTextureFromPacker, m_pObject, RESOURCE_SHARED, 0x52, 0,
+    if (AutoLoad3DObjectTextureFromParam(eLoadTextureFromPacker, m_pObject, RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA, 0,
                                          m_pWorldData->m_pGameParams, section, key, u"touch.png", m_pWorldData) < 0)
         return ERR_FAILED;
     m_pObject->SetColor(argb);

@@ -24,7 +24,6 @@ constexpr uint32_t LOADING_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16;
 constexpr uint32_t LOADING_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0;
 static_assert(LOADING_CREATE_FLAGS == 0x8010 && LOADING_RENDER_FLAGS == 0xC29);
-constexpr uint32_t TEXTURE_FLAGS = 0x52;
 constexpr uint32_t LOGO_TEXTURE_FLAGS = TEXTURE_MIN_MIPMAP | TEXTURE_MAG_ANISOTROPIC | TEXTURE_ALPHA;
 static_assert(LOGO_TEXTURE_FLAGS == 0x64);
 constexpr uint32_t WHITE = 0xFFFFFFFFu, BLACK = 0xFF000000u;
@@ -105,18 +104,19 @@ RESULT CTpxBackground::Load()
     }
     m_pLoading->Finalize(true);
     for (int32_t k = 0; k < 2; ++k)
-        if (AutoLoad3DObjectOneTextureFromParam(eLoadTextureFromPacker, m_pLoading, RESOURCE_SHARED, TEXTURE_FLAGS, k,
-                                                0, params, u"LOADING", sprites[k].texture, sprites[k].def, wd) < 0)
+        if (AutoLoad3DObjectOneTextureFromParam(eLoadTextureFromPacker, m_pLoading, RESOURCE_SHARED,
+                                                TEXTURE_LINEAR_ALPHA, k, 0, params, u"LOADING", sprites[k].texture,
+                                                sprites[k].def, wd) < 0)
             return ERR_FAILED;
 
-    m_pBackgroundTexture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS);
+    m_pBackgroundTexture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA);
     if (!m_pBackgroundTexture ||
         AutoLoadTextureFromParam(eLoadTextureFromPacker, m_pBackgroundTexture, params, u"LOADING",
                                  u"BACKGROUND_TEXTURE_FILE_NAME", u"dlg_background.png", wd) < 0)
         return ERR_FAILED;
     m_pObject->SetGroupTexture(m_pBackgroundTexture, PART_ABUSE, 0);
     m_pObject->SetGroupTexture(m_pBackgroundTexture, PART_BLACK, 0);
-    m_pViewTexture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_FLAGS);
+    m_pViewTexture = engine->CreateTexture(RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA);
     if (!m_pViewTexture)
         return ERR_FAILED;
     m_pObject->SetGroupTexture(m_pViewTexture, PART_VIEW, 0);

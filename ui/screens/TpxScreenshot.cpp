@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t QUAD_CREATE_FLAGS = OBJECT_FORMAT_SCREEN | OBJECT_INDEX16 | OBJECT_COLOR;
 constexpr uint32_t QUAD_RENDER_FLAGS =
     RENDER_LIGHTS | RENDER_ALPHA | RENDER_MATERIAL | RENDER_STATE_BLOCK | RENDER_TEXTURE0 | RENDER_OBJECT_COLOR;
-constexpr uint32_t CAPTURE_TEXTURE_FLAGS = 0x52;
 constexpr size_t KEY_CHARS = 64;
 
 uint32_t PowerOfTwo(uint32_t n)
@@ -95,7 +94,7 @@ C3DTexture* CTpxScreenshot::MakeTexture(uint16_t width, uint16_t height)
     char16_t ignored[AUTOLOAD_NAME_CHARS];
     const bool named = params && params->GetString(u"TEXTURES", key, u"", ignored, AUTOLOAD_NAME_CHARS) >= 0;
     if (named && AutoCheckFileFromParam(eLoadTextureFromPacker, params, u"TEXTURES", key, def, wd) >= 0) {
-        C3DTexture* picture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, CAPTURE_TEXTURE_FLAGS,
+        C3DTexture* picture = AutoLoadTextureFromParamEx(eLoadTextureFromPacker, RESOURCE_SHARED, TEXTURE_LINEAR_ALPHA,
                                                          params, u"TEXTURES", key, def, wd);
         if (!picture)
             return nullptr;
@@ -107,7 +106,7 @@ C3DTexture* CTpxScreenshot::MakeTexture(uint16_t width, uint16_t height)
         engine->DestroyTexture(picture);
     }
     // Not in the shared cache: nothing else may be handed this texture.
-    C3DTexture* blank = engine ? engine->CreateTexture(0, CAPTURE_TEXTURE_FLAGS) : nullptr;
+    C3DTexture* blank = engine ? engine->CreateTexture(0, TEXTURE_LINEAR_ALPHA) : nullptr;
     const std::vector<uint8_t> black(size_t{needWidth} * needHeight * 3, 0);
     if (blank && blank->Create(needWidth, needHeight, 24, black.data(), u"screenshot") < 0) {
         engine->DestroyTexture(blank);

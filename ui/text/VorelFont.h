@@ -16,6 +16,7 @@
 #include "core/PackerFile.h"
 #include "core/Result.h"
 #include "core/WorldObject.h"
+#include "engine/render/3DTexture.h"
 #include "engine/render/RenderConstants.h"
 
 class C3DEngine;
@@ -55,9 +56,9 @@ inline constexpr uint32_t FONT_DEFAULT_FLAGS = FONT_CENTER_SCREEN_X | FONT_CENTE
 inline constexpr uint32_t FONT_MESH_SCREEN = 0x28010;
 inline constexpr uint32_t FONT_MESH_LIT = 0x28002;
 inline constexpr uint32_t FONT_RENDER_FLAGS = 0x20C29;
-// Kind and flags of every glyph texture (RESOURCE_SHARED; alpha, linear filtering).
+// Kind and flags of every glyph texture.
 inline constexpr uint32_t FONT_TEXTURE_KIND = RESOURCE_SHARED;
-inline constexpr uint32_t FONT_TEXTURE_FLAGS = 0x52;
+inline constexpr uint32_t FONT_TEXTURE_FLAGS = TEXTURE_LINEAR_ALPHA;
 
 inline constexpr uint32_t FONT_GLYPHS_PER_PAGE = 256;
 inline constexpr uint32_t FONT_DEFAULT_MAX_CHARS = 1024;

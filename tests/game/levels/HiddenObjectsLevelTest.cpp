@@ -527,15 +527,27 @@ TEST_F(HiddenObjectsLevelTest, TheProfileRecordAddsTheLinkStateAndNineTextsPerVi
         EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "offset " << offset;
     }
     // A record cut anywhere in its texts, right after the view count included, is refused before
-    // any text is taken: what is left of it must hold every view's texts.
+    // any text is taken: what is left of it must hold every view's texts, so no text is even read
+    // short.
+    struct CutStream : BufferStream {
+        using BufferStream::BufferStream;
+        bool Read(void* buffer, size_t size, size_t count) override
+        {
+            const bool read = BufferStream::Read(buffer, size, count);
+            readShort = readShort || !read;
+            return read;
+        }
+        bool readShort = false;
+    };
     for (const size_t cut : {size_t{10}, size_t{10 + 95}, size_t{10 + 100}}) {
         CHiddenObjectsLevel& refused = MakeFixture();
         auto* view = static_cast<CHiddenObjectsView*>(refused.GetView(0));
         view->m_LinkText.m_nText = 7;
-        BufferStream stream(
+        CutStream stream(
             Bytes(out.m_bytes.begin(), out.m_bytes.begin() + static_cast<std::ptrdiff_t>(base.m_bytes.size() + cut)));
         EXPECT_EQ(refused.LoadState(&stream, 63), ERR_FAILED) << "cut at " << cut;
         EXPECT_EQ(view->m_LinkText.m_nText, 7) << "cut at " << cut;
+        EXPECT_FALSE(stream.readShort) << "cut at " << cut;
     }
 }
 

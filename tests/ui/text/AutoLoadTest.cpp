@@ -267,6 +267,8 @@ TEST(TextureSizeFromName, TheSizeBeforeTheExtension)
         // Only the last path segment holds the size, whichever separator comes before it.
         {u"textures.64x32/toolbar.png", -1, -1},       {u"textures.64x32\\toolbar.png", -1, -1},
         {u"textures.8x8/toolbar.1024x45.png", 1024, 45}, {u"a.1x1\\b.2x3.png", 2, 3},
+        // A size the whole path would show between its last two dots, and the last segment does not.
+        {u"x.64x32.y/name", -1, -1}, {u"x.64x32.y\\name", -1, -1},
         // Exactly digits 'x' digits: nothing after the numbers, no spaces, signs or capital X.
         {u"toolbar.64x32junk.png", -1, -1}, {u"toolbar. 64x 32.png", -1, -1}, {u"toolbar.64x32 .png", -1, -1},
         {u"toolbar.+64x32.png", -1, -1},    {u"toolbar.64X32.png", -1, -1},   {u"toolbar.64x32x8.png", -1, -1},
