@@ -23,8 +23,6 @@ constexpr uint32_t OLD_NAME_BYTES = 128;
 constexpr uint32_t V2_NAME_BYTES = 512;
 constexpr uint32_t V2_GROUP_BYTES = V2_NAME_BYTES + 4 * 24 + 16;
 constexpr uint32_t V2_VERTEX_BYTES = 72;
-constexpr uint32_t RESOURCE_SHARED_KIND = 1;
-constexpr uint32_t DEFAULT_TEXTURE_FLAGS = 0x52;
 // A stream's limit is taken on trust up to this size, far above any mesh of the game; beyond it
 // the buffer only grows as the stream delivers, so a lying limit cannot reserve what the source
 // does not hold.
@@ -660,8 +658,8 @@ RESULT C3DObjectRaw::Read3DX(const uint8_t* data, size_t size)
                                             static_cast<int32_t>(count / 3),
                                             type,
                                             cull};
-            d.m_adwTextureKinds[g] = RESOURCE_SHARED_KIND;
-            d.m_adwTextureFlags[g] = DEFAULT_TEXTURE_FLAGS;
+            d.m_adwTextureKinds[g] = RAW_DEFAULT_TEXTURE_KIND;
+            d.m_adwTextureFlags[g] = RAW_DEFAULT_TEXTURE_FLAGS;
             for (uint32_t k = 0; k < n; ++k) {
                 const size_t v = static_cast<size_t>(firstVertex) + k;
                 CVector3& pos = d.m_avPositions[v];
@@ -884,8 +882,8 @@ RESULT C3DObjectRaw::AppendGroup(int32_t group, const C3DObjectRaw* other)
         if (vertex < 0)
             return vertex;
     }
-    return SetGroupTexture(target, o.m_aTextureNames[static_cast<size_t>(group)].data(), RESOURCE_SHARED_KIND,
-                           DEFAULT_TEXTURE_FLAGS);
+    return SetGroupTexture(target, o.m_aTextureNames[static_cast<size_t>(group)].data(), RAW_DEFAULT_TEXTURE_KIND,
+                           RAW_DEFAULT_TEXTURE_FLAGS);
 }
 
 RESULT C3DObjectRaw::AddGroups(uint32_t count, int32_t primitiveType, int32_t cullMode, const char* name)

@@ -13,6 +13,8 @@
 #include "core/WorldObject.h"
 #include "engine/render/3DMaterial.h"
 #include "engine/render/3DObjectIndex.h"
+#include "engine/render/3DTexture.h"
+#include "engine/render/RenderConstants.h"
 
 inline constexpr size_t RAW_NAME_CHARS = 260;
 
@@ -29,6 +31,9 @@ inline constexpr uint32_t RAW_TEXTURE_NAME = 0x800000;
 inline constexpr uint32_t RAW_TEXTURE_KIND = 0x1000000;
 inline constexpr uint32_t RAW_TEXTURE_FLAGS = 0x2000000;
 inline constexpr uint32_t RAW_VERTEX_COMPONENTS = RAW_POSITION | RAW_NORMAL | RAW_DIFFUSE | RAW_SPECULAR | RAW_UV;
+// The texture kind and flags of a group whose file gives none.
+inline constexpr uint32_t RAW_DEFAULT_TEXTURE_KIND = RESOURCE_SHARED;
+inline constexpr uint32_t RAW_DEFAULT_TEXTURE_FLAGS = TEXTURE_LINEAR_ALPHA;
 
 // The counts say how much of each array is in use; LoadFromRaw refuses a record whose arrays are
 // shorter than its counts.

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t RESOURCE_SHARED_KIND = 1;
-constexpr uint32_t DEFAULT_TEXTURE_FLAGS = 0x52;
 constexpr uint64_t LARGEST_COUNT = static_cast<uint64_t>(INT32_MAX);
 
 struct FileCloser {
@@ -179,8 +177,8 @@ RESULT C3DObjectRaw::Load3DS(const char16_t* path)
             if (!texture.empty()) {
                 RawName& name = d.m_aTextureNames[g];
                 std::memcpy(name.data(), texture.data(), std::min(texture.size(), RAW_NAME_CHARS - 1));
-                d.m_adwTextureKinds[g] = RESOURCE_SHARED_KIND;
-                d.m_adwTextureFlags[g] = DEFAULT_TEXTURE_FLAGS;
+                d.m_adwTextureKinds[g] = RAW_DEFAULT_TEXTURE_KIND;
+                d.m_adwTextureFlags[g] = RAW_DEFAULT_TEXTURE_FLAGS;
                 uScale = material.texture1_map.scale[0];
                 vScale = material.texture1_map.scale[1];
             }

@@ -26,8 +26,6 @@ constexpr std::u16string_view BANNER_EXPORTER = u"# 3ds Max Wavefront OBJ Export
 constexpr int64_t LARGEST_NUMBER = 0xFFFF;
 // Every count ends up in a signed 32-bit group record.
 constexpr size_t LARGEST_COUNT = static_cast<size_t>(std::numeric_limits<int32_t>::max());
-constexpr uint32_t RESOURCE_SHARED_KIND = 1;
-constexpr uint32_t DEFAULT_TEXTURE_FLAGS = 0x52;
 constexpr uint32_t OBJ_DIFFUSE = 0xFFFFFFFFu;
 constexpr uint32_t OBJ_SPECULAR = 0xFF000000u;
 constexpr size_t READ_PIECE = 1u << 20;
@@ -415,8 +413,8 @@ RESULT C3DObjectRaw::ReadOBJ(const uint8_t* data, size_t size)
             d.m_anIndices[k] = static_cast<uint32_t>(index);
         }
         NameToRaw(b.material, &d.m_aTextureNames[g]);
-        d.m_adwTextureKinds[g] = RESOURCE_SHARED_KIND;
-        d.m_adwTextureFlags[g] = DEFAULT_TEXTURE_FLAGS;
+        d.m_adwTextureKinds[g] = RAW_DEFAULT_TEXTURE_KIND;
+        d.m_adwTextureFlags[g] = RAW_DEFAULT_TEXTURE_FLAGS;
     }
 
     int32_t badGroup = -1;
