@@ -41,8 +41,8 @@ TEST(TarvimondIntroTest, InFrenchTheTitleAndTheFrenchSign)
          (blue < 400 || red < 400) && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(500ms);
         const XScreen::Picture screen = capture.Capture();
-        ASSERT_EQ(screen.width, 1024);
-        ASSERT_EQ(screen.height, 768);
+        ASSERT_GE(screen.width, 1024);
+        ASSERT_GE(screen.height, 768);
         blue = screen.CountNear(kRibbonBlue, 24);
         red = screen.CountNear(kRibbonRed, 24);
     }

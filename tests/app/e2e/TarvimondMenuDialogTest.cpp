@@ -71,6 +71,9 @@ TEST(TarvimondMenuDialogTest, OptionsLanguagesFrenchRetitlesTheWindow)
         GTEST_SKIP() << "needs an X display";
     XScreen screen;
     ASSERT_TRUE(screen.Open());
+    // The rims are one or two pixels high: a letterboxed picture blends them into its neighbours.
+    if (const XScreen::Picture shown = screen.Capture(); shown.width != 1024 || shown.height != 768)
+        GTEST_SKIP() << "reads the frames' rims pixel for pixel: needs a screen of the game's 1024 x 768";
     TempFolder folder;
     ASSERT_TRUE(BuildDemo(folder.Path()));
     Program program(folder.Path(), {{"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "APPDATA", "SDL_VIDEODRIVER"},
