@@ -143,6 +143,59 @@ TEST_P(DemoNewcomerTest, EveryListedObjectIsInViewWhenItsPhaseStarts)
     EXPECT_EQ(check.Checked(), phases);
 }
 
+// The study as a newcomer plays it, the tooltip left as the play leaves it: the first click on an
+// answer of the quiz chooses it (the play's own check), nothing over the quiz waits for a click,
+// and in the room the right answer leads to nothing found before the quiz is drawn again.
+TEST_P(DemoNewcomerTest, TheQuizTakesTheFirstClickAndNothingFoundComesBackAfterIt)
+{
+    DemoPlay play(GetParam().screen);
+    CHiddenObjectsWorld* world = nullptr;
+    std::set<int32_t> found;
+    bool tooltipOut = true;
+    play.m_fnAt = [&](const std::string& screen) {
+        if (screen != "quiz")
+            return;
+        const CLevel& study = *world->m_ppLevels[DEMO_STUDY_LEVEL];
+        for (uint32_t e = 0; e < study.m_nElements; ++e)
+            if (study.m_pElements[e].m_dwFlags & ELEMENT_FOUND)
+                found.insert(static_cast<int32_t>(e));
+        const CScreenLayeredTooltip& tooltip = *world->m_ppTooltips[0];
+        tooltipOut = !tooltip.m_bClosed && tooltip.m_nFadeState != FADE_HIDDEN;
+    };
+    int checked = 0;
+    std::map<int32_t, ScreenRect> drawnAgain; // found before the quiz, where it was drawn after it
+    play.m_player.m_fnAfterFrame = [&] {
+        CRecordingEngine& engine = play.m_demo.Engine();
+        engine.m_bKeepVertices = true;
+        const CLevel* study = world ? world->m_ppLevels[DEMO_STUDY_LEVEL] : nullptr;
+        if (study && world->m_nCurrentLevel == DEMO_STUDY_LEVEL && study->m_nCurrentView == 1 &&
+            world->m_nState == STATE_PLAY) {
+            ++checked;
+            for (const RecordedDraw& draw : engine.m_draws)
+                if (draw.object == study->m_pDisplayObject && found.contains(draw.group) && (draw.color >> 24) != 0 &&
+                    !DrawnRect(draw).Empty())
+                    drawnAgain.emplace(draw.group, DrawnRect(draw));
+        }
+        engine.m_draws.clear();
+    };
+    play.BeginAtLogo();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    world = &play.m_player.World();
+    play.StartNewStory();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.PlayStudy();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.m_player.m_fnAfterFrame = nullptr;
+    EXPECT_FALSE(tooltipOut) << "a tooltip over the quiz";
+    const std::set<int32_t> searched = {STUDY_KEY,  STUDY_CUP,   STUDY_COIN_A, STUDY_COIN_B,
+                                        STUDY_RING, STUDY_GEM_A, STUDY_GEM_B,  STUDY_LAMP};
+    EXPECT_TRUE(std::includes(found.begin(), found.end(), searched.begin(), searched.end()))
+        << "everything the study lists found by its quiz";
+    EXPECT_GT(checked, 30) << "frames of play in the room after the quiz";
+    for (const auto& [element, rect] : drawnAgain)
+        ADD_FAILURE() << "element " << element << ", found before the quiz, drawn after it at " << rect;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, DemoNewcomerTest, ::testing::ValuesIn(PLAY_SCREENS), PlayScreenName);
 
 // The languages of the demo, as the system gives them.

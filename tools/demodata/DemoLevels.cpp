@@ -339,9 +339,9 @@ void SetHiddenObjectsTutorial(std::array<int32_t, 50>& table)
     const Texts text{DemoLanguages().front().levelStrings};
     // The welcome, the bar's sample and text, then the texts of steps 3 to 10.
     const std::pair<size_t, LevelText> entries[] = {
-        {2, T_TUTORIAL_WELCOME},  {3, T_TUTORIAL_BAR_SAMPLE}, {4, T_TUTORIAL_BAR},          {8, T_TUTORIAL_MENUBAR},
-        {10, T_TUTORIAL_TOOLTIP}, {12, T_TUTORIAL_TIMER},     {13, T_TUTORIAL_ABUSE},       {14, T_TUTORIAL_HINT_CHARGE},
-        {15, T_TUTORIAL_HINT_USE}, {16, T_TUTORIAL_STARS},    {17, T_TUTORIAL_END},
+        {2, T_TUTORIAL_WELCOME},   {3, T_TUTORIAL_BAR_SAMPLE}, {4, T_TUTORIAL_BAR},    {8, T_TUTORIAL_MENUBAR},
+        {10, T_TUTORIAL_TOOLTIP},  {12, T_TUTORIAL_TIMER},     {13, T_TUTORIAL_ABUSE}, {14, T_TUTORIAL_HINT_CHARGE},
+        {15, T_TUTORIAL_HINT_USE}, {16, T_TUTORIAL_STARS},     {17, T_TUTORIAL_END},
     };
     for (const auto& [entry, level] : entries)
         table[entry] = text(level);
@@ -406,8 +406,19 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     search.leaveActions[0] = {0}; // and closes
     search.ambient[0] = {30.0f, 90.0f, ambient, 1};
     search.exitSounds = {exit};
+    // The quiz would cover the tooltip and its first click would close it: the tooltip closes
+    // when the quiz comes and opens again in the room after it, until that room is left. Leaving
+    // the search shows its hidden objects again: in this room what was found stays gone.
     LevelViewCommon arrows;
     arrows.entry = Text.Once(T_ARROWS);
+    SceneActionEntries searched;
+    for (const int32_t element :
+         {STUDY_KEY, STUDY_CUP, STUDY_COIN_A, STUDY_COIN_B, STUDY_RING, STUDY_GEM_A, STUDY_GEM_B, STUDY_LAMP})
+        searched.push_back(ElementReference(false, DEMO_STUDY_LEVEL, static_cast<uint32_t>(element)));
+    arrows.entryActions[1] = searched; // hidden
+    arrows.entryActions[2] = searched; // and disabled
+    arrows.entryActions[5] = {0};
+    arrows.leaveActions[0] = {0};
     arrows.exitSounds = {exit};
     studyCommon.views = {search, arrows};
 
@@ -424,7 +435,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     phases.phases[2].nextPhase = 3;
     phases.phases[3].ghosts = 1;
     phases.phases[3].nextPhase = PHASE_QUIZ;
-    phases.phases[3].openTooltip = {0};
+    phases.phases[3].closeTooltip = {0};
     phases.ghostClickSound = ghost;
     phases.clickSounds = {found, found, found, found};
     phases.allFoundSounds = {allFound, allFound, allFound, allFound};
