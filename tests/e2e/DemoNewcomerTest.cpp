@@ -1,5 +1,7 @@
 // What someone new to the demo meets, looked at as the renderer draws it: every object a toolbar
-// lists is in view when its phase starts, on each screen of the plays; every tutorial page of
+// lists is in view when its phase starts, on each screen of the plays, the study's quiz takes the
+// first click on an answer and the room after it shows nothing found again, and each level's
+// intro stands on its picture's panel clear of the loading circles; every tutorial page of
 // every kind in every language, its panel around its text, no wrapped line across its parts, the
 // menubar's rows beside their buttons, each hidden-object step its own text; in each language the
 // menu's own sign clear of the dialog, the language list in its own letters, credits clear of the
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,9 +27,13 @@
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScreenRect.h"
+#include "tools/demodata/DemoClickScore.h"
+#include "tools/demodata/DemoPictures.h"
+#include "tools/demodata/DemoSlidingBlock.h"
 #include "tools/demodata/DemoTilePuzzle.h"
 #include "ui/screens/PopupText.h"
 #include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TpxBackground.h"
 #include "ui/text/LanguageDescriptor.h"
 
 namespace {
@@ -194,6 +201,84 @@ TEST_P(DemoNewcomerTest, TheQuizTakesTheFirstClickAndNothingFoundComesBackAfterI
     EXPECT_GT(checked, 30) << "frames of play in the room after the quiz";
     for (const auto& [element, rect] : drawnAgain)
         ADD_FAILURE() << "element " << element << ", found before the quiz, drawn after it at " << rect;
+}
+
+// Each level's intro while the level loads: before its words its picture covers the whole screen
+// (the capture of the loading screen, circles and all, stays under it), and every word stands on
+// the picture's panel, clear of the loading circles drawn over the picture.
+TEST_P(DemoNewcomerTest, EachLevelsIntroStandsOnItsPanelClearOfTheLoadingCircles)
+{
+    DemoPlay play(GetParam().screen);
+    std::set<int32_t> introduced;
+    std::map<int32_t, std::string> faults; // the first of each level
+    bool circlesSeen = false;
+    play.m_player.m_fnAfterFrame = [&] {
+        CRecordingEngine& engine = play.m_demo.Engine();
+        engine.m_bKeepVertices = true;
+        CHiddenObjectsWorld& world = play.m_player.World();
+        const WorldData& wd = *world.m_pWorldData;
+        const int32_t state = world.m_nState;
+        const C3DObject* font = world.m_GameData.m_pFont->m_pObject;
+        const auto& draws = engine.m_draws;
+        const auto words = std::find_if(draws.begin(), draws.end(),
+                                        [&](const RecordedDraw& d) { return d.object == font && !d.vertices.empty(); });
+        if (state < STATE_LEVEL_LOAD || state > STATE_LEVEL_INTRO || words == draws.end()) {
+            engine.m_draws.clear();
+            return;
+        }
+        const int32_t level = world.m_nRequestedLevel != -1 ? world.m_nRequestedLevel : world.m_nCurrentLevel;
+        introduced.insert(level);
+        const CTpxBackground& background = *world.m_pBackground;
+        const float W = wd.m_wRealWidth, H = wd.m_wRealHeight;
+        std::ostringstream fault;
+        constexpr int32_t VIEW_PART = 2;
+        const bool covered = std::any_of(draws.begin(), words, [&](const RecordedDraw& d) {
+            const ScreenRect r = DrawnRect(d);
+            return d.object == background.m_pObject && d.group == VIEW_PART && d.textures[0] &&
+                   d.textures[0]->m_pName && d.textures[0]->m_pName[0] && r.x0 <= 0.5f && r.y0 <= 0.5f &&
+                   r.x1 >= W - 0.5f && r.y1 >= H - 0.5f;
+        });
+        if (!covered)
+            fault << "no picture covers the screen before the words; ";
+        const ScreenRect panel = [&] {
+            ScreenRect p;
+            p.Add(CVector3(DEMO_INTRO_PANEL.x0 * W / DEMO_INTRO_WIDTH, DEMO_INTRO_PANEL.y0 * H / DEMO_INTRO_HEIGHT, 0));
+            p.Add(CVector3(DEMO_INTRO_PANEL.x1 * W / DEMO_INTRO_WIDTH, DEMO_INTRO_PANEL.y1 * H / DEMO_INTRO_HEIGHT, 0));
+            return p;
+        }();
+        std::vector<ScreenRect> circles;
+        for (const RecordedDraw& d : draws)
+            if (d.object == background.m_pLoading && !d.vertices.empty())
+                circles.push_back(DrawnRect(d));
+        circlesSeen = circlesSeen || !circles.empty();
+        bool offPanel = false, overCircles = false;
+        for (const ScreenRect& glyph : DrawnQuads(draws, font)) {
+            if (!offPanel &&
+                (glyph.x0 < panel.x0 || glyph.y0 < panel.y0 || glyph.x1 > panel.x1 || glyph.y1 > panel.y1)) {
+                offPanel = true;
+                fault << "a letter " << glyph << " off the panel " << panel << "; ";
+            }
+            for (const ScreenRect& circle : circles)
+                if (!overCircles && glyph.Overlaps(circle)) {
+                    overCircles = true;
+                    fault << "a letter " << glyph << " over the loading circles " << circle << "; ";
+                }
+        }
+        if (!fault.str().empty())
+            faults.emplace(level, fault.str());
+        engine.m_draws.clear();
+    };
+    play.BeginAtLogo();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.PlayThrough();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.m_player.m_fnAfterFrame = nullptr;
+    for (const auto& [level, fault] : faults)
+        ADD_FAILURE() << "level " << level << ": " << fault;
+    EXPECT_EQ(introduced, (std::set<int32_t>{DEMO_STUDY_LEVEL, DEMO_SLIDING_BLOCK_LEVEL, DEMO_CLICK_SCORE_LEVEL,
+                                             DEMO_GARDEN_LEVEL}))
+        << "the levels with an intro";
+    EXPECT_TRUE(circlesSeen) << "the loading circles over an intro";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoNewcomerTest, ::testing::ValuesIn(PLAY_SCREENS), PlayScreenName);

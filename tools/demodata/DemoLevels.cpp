@@ -240,26 +240,29 @@ struct NamedPicture {
     Picture picture;
 };
 
-std::vector<NamedPicture> Pictures()
+Picture StudyRoom()
 {
-    const Picture room = [] {
-        Picture p = VerticalGradient(512, 384, {92, 70, 58}, {46, 30, 24});
-        Canvas floor(512, 384);
-        floor.picture = p;
-        floor.Paint({70, 44, 30}, 1.0f, Box(0, 280, 512, 384));
-        floor.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));    // a shelf
-        floor.Paint({60, 40, 28}, 1.0f, Box(330, 120, 480, 136, 2)); // another
-        floor.Paint({110, 90, 70}, 0.6f, Box(210, 30, 300, 110, 4)); // a window's light
-        return floor.picture;
-    }();
-    const Picture garden = [] {
-        Canvas canvas(512, 384);
-        canvas.picture = VerticalGradient(512, 384, {120, 170, 220}, {60, 140, 70});
-        for (int i = 0; i < 12; ++i)
-            canvas.Paint(i % 2 ? Rgb{220, 90, 120} : Rgb{240, 210, 80}, 1.0f,
-                         Disc(30.0f + 40.0f * i, 300.0f + 20.0f * (i % 3), 9.0f));
-        return canvas.picture;
-    }();
+    Canvas room(512, 384);
+    room.picture = VerticalGradient(512, 384, {92, 70, 58}, {46, 30, 24});
+    room.Paint({70, 44, 30}, 1.0f, Box(0, 280, 512, 384));
+    room.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));    // a shelf
+    room.Paint({60, 40, 28}, 1.0f, Box(330, 120, 480, 136, 2)); // another
+    room.Paint({110, 90, 70}, 0.6f, Box(210, 30, 300, 110, 4)); // a window's light
+    return room.picture;
+}
+
+Picture Garden()
+{
+    Canvas canvas(512, 384);
+    canvas.picture = VerticalGradient(512, 384, {120, 170, 220}, {60, 140, 70});
+    for (int i = 0; i < 12; ++i)
+        canvas.Paint(i % 2 ? Rgb{220, 90, 120} : Rgb{240, 210, 80}, 1.0f,
+                     Disc(30.0f + 40.0f * i, 300.0f + 20.0f * (i % 3), 9.0f));
+    return canvas.picture;
+}
+
+std::vector<NamedPicture> Pictures(const Picture& room, const Picture& garden)
+{
     return {
         {"textures/level_study.png", room},
         {"textures/level_garden.png", garden},
@@ -363,9 +366,16 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
             return false;
         }
     const Texts Text{languages.front().levelStrings};
-    for (NamedPicture& picture : Pictures())
+    const Picture room = StudyRoom(), flowers = Garden();
+    for (NamedPicture& picture : Pictures(room, flowers))
         if (!AddPng(pak, picture.name, picture.picture, error))
             return false;
+    // Behind each level's intro while it loads.
+    constexpr const char* STUDY_INTRO = "textures/intro_study.jpg";
+    constexpr const char* GARDEN_INTRO = "textures/intro_garden.jpg";
+    if (!AddJpeg(pak, STUDY_INTRO, IntroPicture(room), error) ||
+        !AddJpeg(pak, GARDEN_INTRO, IntroPicture(flowers), error))
+        return false;
     const auto id = [&](const char* name) {
         const int16_t index = sound(name);
         return index < 0 ? LEVEL_NO_SOUND : static_cast<uint16_t>(index);
@@ -398,6 +408,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     studyCommon.exits = {{11, DEMO_STUDY_LEVEL + 1}};
     LevelViewCommon search;
     search.intro = Text.Once(T_STUDY_INTRO);
+    search.background = STUDY_INTRO;
     search.entry = Text.Once(T_STUDY_ENTRY);
     search.entryActions[5] = {0}; // the tooltip opens
     search.timeOut = {Text(T_TIME_OUT), 1, 0, 0};
@@ -461,6 +472,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     gardenCommon.exits = {{3, DEMO_GARDEN_LEVEL + 1}};
     LevelViewCommon gardenView;
     gardenView.intro = Text.Once(T_GARDEN_INTRO);
+    gardenView.background = GARDEN_INTRO;
     // The outro shows it: the story is over.
     gardenView.leave = Text.Once(T_GARDEN_END);
     gardenView.exitSounds = {exit};
