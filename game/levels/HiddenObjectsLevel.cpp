@@ -563,6 +563,12 @@ RESULT CHiddenObjectsLevel::Move()
     return result;
 }
 
+bool CHiddenObjectsLevel::IsLinkLeaving()
+{
+    const CHiddenObjectsView* view = m_nLinkElement != -1 ? HoView() : nullptr;
+    return view && (view->m_nLinkLevel != -1 || view->m_nLinkView != -1);
+}
+
 void CHiddenObjectsLevel::OnLinkObjectDone(int32_t element)
 {
     CHiddenObjectsView* view = HoView();

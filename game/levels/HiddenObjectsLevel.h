@@ -159,6 +159,9 @@ public:
     void SetupQuiz();
     RESULT RenderQuiz();
     RESULT OnQuizAnswer();
+    // A clicked link is fading on its way to another level or view, which it asks for at the
+    // fade's end.
+    bool IsLinkLeaving();
 
     uint8_t m_abQuizOrder[QUIZ_ANSWERS] = {};
     uint8_t m_nQuizChoice = QUIZ_NO_CHOICE;

@@ -407,12 +407,13 @@ void CHiddenObjectsWorld::OnTimeOut()
     CScreenLayeredTimer* timer = m_pTimer;
     if (!timer || (timer->m_nFadeState != FADE_SHOWN && timer->m_nFadeState != FADE_IN))
         return;
-    // The view's restart would replace the level or view the player is already on the way to;
-    // that entry starts the timer anew.
-    if (IsLevelChangePending())
+    // The view's restart would replace the level or view the player is already on the way to,
+    // asked for or at the end of a link's fade; that entry starts the timer anew.
+    CLevel* level = LevelAt(m_nCurrentLevel);
+    if (IsLevelChangePending() || (level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS &&
+                                   static_cast<CHiddenObjectsLevel*>(level)->IsLinkLeaving()))
         return;
     timer->Stop();
-    CLevel* level = LevelAt(m_nCurrentLevel);
     if (!m_pToolbar || m_pToolbar->m_nItemCount <= 0 || !level || level->m_nType != SCREEN_LEVEL_HIDDEN_OBJECTS)
         return;
     for (uint32_t i = 0; m_ppTooltips && i < m_nTooltipCount; ++i)

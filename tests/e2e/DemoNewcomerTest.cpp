@@ -1,5 +1,7 @@
 // What someone new to the demo meets, looked at as the renderer draws it: every object a toolbar
-// lists is in view when its phase starts, on each screen of the plays; every tutorial page of
+// lists is in view when its phase starts, on each screen of the plays, the study's quiz takes the
+// first click on an answer and the room after it shows nothing found again, and each level's
+// intro stands on its picture's panel clear of the loading circles; every tutorial page of
 // every kind in every language, its panel around its text, no wrapped line across its parts, the
 // menubar's rows beside their buttons, each hidden-object step its own text; in each language the
 // menu's own sign clear of the dialog, the language list in its own letters, credits clear of the
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,48 +26,17 @@
 #include "tests/e2e/DemoPlay.h"
 #include "tests/support/RecordingEngine.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScreenRect.h"
+#include "tools/demodata/DemoClickScore.h"
+#include "tools/demodata/DemoPictures.h"
+#include "tools/demodata/DemoSlidingBlock.h"
 #include "tools/demodata/DemoTilePuzzle.h"
 #include "ui/screens/PopupText.h"
 #include "ui/screens/ScreenLayeredMenu.h"
+#include "ui/screens/TpxBackground.h"
 #include "ui/text/LanguageDescriptor.h"
 
 namespace {
-
-// A rectangle of the screen, grown point by point; empty until then.
-struct Rect {
-    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-
-    void Add(const CVector3& p)
-    {
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    bool Empty() const { return x0 > x1; }
-    bool Overlaps(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rect& r)
-{
-    return out << "(" << r.x0 << ", " << r.y0 << ") to (" << r.x1 << ", " << r.y1 << ")";
-}
-
-// Where the draws put a group of the mesh (every group for -1): its vertices through the matrix
-// each was drawn with.
-Rect DrawnRect(const std::vector<RecordedDraw>& draws, const C3DObject* mesh, int32_t group = -1)
-{
-    CMathHelper math;
-    Rect rect;
-    for (const RecordedDraw& draw : draws) {
-        if (draw.object != mesh || (group != -1 && draw.group != group))
-            continue;
-        for (const RecordedVertex& vertex : draw.vertices) {
-            CVector3 at;
-            math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
-            rect.Add(at);
-        }
-    }
-    return rect;
-}
 
 // The hidden-object level being played while it is in a phase of objects to find, else null.
 CLevel* SearchedLevel(CHiddenObjectsWorld& world)
@@ -72,8 +44,8 @@ CLevel* SearchedLevel(CHiddenObjectsWorld& world)
     const int32_t current = world.m_nCurrentLevel;
     CLevel* level =
         current >= 0 && static_cast<uint32_t>(current) < world.m_nLevelCount ? world.m_ppLevels[current] : nullptr;
-    const bool searching = level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS && level->m_nPhase >= 0 &&
-                           level->m_nPhase <= 3;
+    const bool searching =
+        level && level->m_nType == SCREEN_LEVEL_HIDDEN_OBJECTS && level->m_nPhase >= 0 && level->m_nPhase <= 3;
     return searching ? level : nullptr;
 }
 
@@ -123,7 +95,6 @@ private:
         const CVector2 bars = world.GetBarSizes();
         const float left = level.IsMenubarHidden() ? 0.0f : bars.x;
         const float bottom = wd.m_wRealHeight - (level.IsToolbarHidden() ? 0.0f : bars.y);
-        CMathHelper math;
         SCOPED_TRACE(testing::Message() << "level " << std::get<0>(phase) << ", view " << std::get<1>(phase)
                                         << ", phase " << std::get<2>(phase));
         ASSERT_FALSE(world.m_pToolbar->m_listItems.empty()) << "nothing listed";
@@ -140,16 +111,11 @@ private:
                     if (draw.object != level.m_pDisplayObject || draw.group != static_cast<int32_t>(e) ||
                         (draw.color >> 24) == 0 || draw.vertices.empty())
                         continue;
-                    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-                    for (const RecordedVertex& vertex : draw.vertices) {
-                        CVector3 at;
-                        math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
-                        x0 = std::min(x0, at.x), y0 = std::min(y0, at.y);
-                        x1 = std::max(x1, at.x), y1 = std::max(y1, at.y);
-                    }
-                    seen = x0 >= left - 0.5f && y0 >= -0.5f && x1 <= wd.m_wRealWidth + 0.5f && y1 <= bottom + 0.5f;
-                    EXPECT_TRUE(seen) << "element " << e << " drawn over " << x0 << ", " << y0 << " to " << x1 << ", "
-                                      << y1 << " outside " << left << ", 0 to " << wd.m_wRealWidth << ", " << bottom;
+                    const ScreenRect r = DrawnRect(draw);
+                    seen =
+                        r.x0 >= left - 0.5f && r.y0 >= -0.5f && r.x1 <= wd.m_wRealWidth + 0.5f && r.y1 <= bottom + 0.5f;
+                    EXPECT_TRUE(seen) << "element " << e << " drawn over " << r << " outside " << left << ", 0 to "
+                                      << wd.m_wRealWidth << ", " << bottom;
                 }
                 EXPECT_TRUE(seen) << "element " << e << " (text " << item->m_nStringId << ") is listed but not drawn";
             }
@@ -176,10 +142,143 @@ TEST_P(DemoNewcomerTest, EveryListedObjectIsInViewWhenItsPhaseStarts)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // Every phase of the demo's hidden-object levels that lists something: the study's four, the
     // garden's one.
-    const std::set<ListedObjectsInView::Phase> phases = {
-        {DEMO_STUDY_LEVEL, 0, 0}, {DEMO_STUDY_LEVEL, 0, 1}, {DEMO_STUDY_LEVEL, 0, 2},
-        {DEMO_STUDY_LEVEL, 0, 3}, {DEMO_GARDEN_LEVEL, 0, 1}};
+    const std::set<ListedObjectsInView::Phase> phases = {{DEMO_STUDY_LEVEL, 0, 0},
+                                                         {DEMO_STUDY_LEVEL, 0, 1},
+                                                         {DEMO_STUDY_LEVEL, 0, 2},
+                                                         {DEMO_STUDY_LEVEL, 0, 3},
+                                                         {DEMO_GARDEN_LEVEL, 0, 1}};
     EXPECT_EQ(check.Checked(), phases);
+}
+
+// The study as a newcomer plays it, the tooltip left as the play leaves it: the first click on an
+// answer of the quiz chooses it (the play's own check), nothing over the quiz waits for a click,
+// and in the room the right answer leads to nothing found before the quiz is drawn again.
+TEST_P(DemoNewcomerTest, TheQuizTakesTheFirstClickAndNothingFoundComesBackAfterIt)
+{
+    DemoPlay play(GetParam().screen);
+    CHiddenObjectsWorld* world = nullptr;
+    std::set<int32_t> found;
+    bool tooltipOut = true;
+    play.m_fnAt = [&](const std::string& screen) {
+        if (screen != "quiz")
+            return;
+        const CLevel& study = *world->m_ppLevels[DEMO_STUDY_LEVEL];
+        for (uint32_t e = 0; e < study.m_nElements; ++e)
+            if (study.m_pElements[e].m_dwFlags & ELEMENT_FOUND)
+                found.insert(static_cast<int32_t>(e));
+        const CScreenLayeredTooltip& tooltip = *world->m_ppTooltips[0];
+        tooltipOut = !tooltip.m_bClosed && tooltip.m_nFadeState != FADE_HIDDEN;
+    };
+    int checked = 0;
+    std::map<int32_t, ScreenRect> drawnAgain; // found before the quiz, where it was drawn after it
+    play.m_player.m_fnAfterFrame = [&] {
+        CRecordingEngine& engine = play.m_demo.Engine();
+        engine.m_bKeepVertices = true;
+        const CLevel* study = world ? world->m_ppLevels[DEMO_STUDY_LEVEL] : nullptr;
+        if (study && world->m_nCurrentLevel == DEMO_STUDY_LEVEL && study->m_nCurrentView == 1 &&
+            world->m_nState == STATE_PLAY) {
+            ++checked;
+            for (const RecordedDraw& draw : engine.m_draws)
+                if (draw.object == study->m_pDisplayObject && found.contains(draw.group) && (draw.color >> 24) != 0 &&
+                    !DrawnRect(draw).Empty())
+                    drawnAgain.emplace(draw.group, DrawnRect(draw));
+        }
+        engine.m_draws.clear();
+    };
+    play.BeginAtLogo();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    world = &play.m_player.World();
+    play.StartNewStory();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.PlayStudy();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.m_player.m_fnAfterFrame = nullptr;
+    EXPECT_FALSE(tooltipOut) << "a tooltip over the quiz";
+    const std::set<int32_t> searched = {STUDY_KEY,  STUDY_CUP,   STUDY_COIN_A, STUDY_COIN_B,
+                                        STUDY_RING, STUDY_GEM_A, STUDY_GEM_B,  STUDY_LAMP};
+    EXPECT_TRUE(std::includes(found.begin(), found.end(), searched.begin(), searched.end()))
+        << "everything the study lists found by its quiz";
+    EXPECT_GT(checked, 30) << "frames of play in the room after the quiz";
+    for (const auto& [element, rect] : drawnAgain)
+        ADD_FAILURE() << "element " << element << ", found before the quiz, drawn after it at " << rect;
+}
+
+// Each level's intro while the level loads: before its words its picture covers the whole screen
+// (the capture of the loading screen, circles and all, stays under it), and every word stands on
+// the picture's panel, clear of the loading circles drawn over the picture.
+TEST_P(DemoNewcomerTest, EachLevelsIntroStandsOnItsPanelClearOfTheLoadingCircles)
+{
+    DemoPlay play(GetParam().screen);
+    std::set<int32_t> introduced;
+    std::map<int32_t, std::string> faults; // the first of each level
+    bool circlesSeen = false;
+    play.m_player.m_fnAfterFrame = [&] {
+        CRecordingEngine& engine = play.m_demo.Engine();
+        engine.m_bKeepVertices = true;
+        CHiddenObjectsWorld& world = play.m_player.World();
+        const WorldData& wd = *world.m_pWorldData;
+        const int32_t state = world.m_nState;
+        const C3DObject* font = world.m_GameData.m_pFont->m_pObject;
+        const auto& draws = engine.m_draws;
+        const auto words = std::find_if(draws.begin(), draws.end(),
+                                        [&](const RecordedDraw& d) { return d.object == font && !d.vertices.empty(); });
+        if (state < STATE_LEVEL_LOAD || state > STATE_LEVEL_INTRO || words == draws.end()) {
+            engine.m_draws.clear();
+            return;
+        }
+        const int32_t level = world.m_nRequestedLevel != -1 ? world.m_nRequestedLevel : world.m_nCurrentLevel;
+        introduced.insert(level);
+        const CTpxBackground& background = *world.m_pBackground;
+        const float W = wd.m_wRealWidth, H = wd.m_wRealHeight;
+        std::ostringstream fault;
+        constexpr int32_t VIEW_PART = 2;
+        const bool covered = std::any_of(draws.begin(), words, [&](const RecordedDraw& d) {
+            const ScreenRect r = DrawnRect(d);
+            return d.object == background.m_pObject && d.group == VIEW_PART && d.textures[0] &&
+                   d.textures[0]->m_pName && d.textures[0]->m_pName[0] && r.x0 <= 0.5f && r.y0 <= 0.5f &&
+                   r.x1 >= W - 0.5f && r.y1 >= H - 0.5f;
+        });
+        if (!covered)
+            fault << "no picture covers the screen before the words; ";
+        const ScreenRect panel = [&] {
+            ScreenRect p;
+            p.Add(CVector3(DEMO_INTRO_PANEL.x0 * W / DEMO_INTRO_WIDTH, DEMO_INTRO_PANEL.y0 * H / DEMO_INTRO_HEIGHT, 0));
+            p.Add(CVector3(DEMO_INTRO_PANEL.x1 * W / DEMO_INTRO_WIDTH, DEMO_INTRO_PANEL.y1 * H / DEMO_INTRO_HEIGHT, 0));
+            return p;
+        }();
+        std::vector<ScreenRect> circles;
+        for (const RecordedDraw& d : draws)
+            if (d.object == background.m_pLoading && !d.vertices.empty())
+                circles.push_back(DrawnRect(d));
+        circlesSeen = circlesSeen || !circles.empty();
+        bool offPanel = false, overCircles = false;
+        for (const ScreenRect& glyph : DrawnQuads(draws, font)) {
+            if (!offPanel &&
+                (glyph.x0 < panel.x0 || glyph.y0 < panel.y0 || glyph.x1 > panel.x1 || glyph.y1 > panel.y1)) {
+                offPanel = true;
+                fault << "a letter " << glyph << " off the panel " << panel << "; ";
+            }
+            for (const ScreenRect& circle : circles)
+                if (!overCircles && glyph.Overlaps(circle)) {
+                    overCircles = true;
+                    fault << "a letter " << glyph << " over the loading circles " << circle << "; ";
+                }
+        }
+        if (!fault.str().empty())
+            faults.emplace(level, fault.str());
+        engine.m_draws.clear();
+    };
+    play.BeginAtLogo();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.PlayThrough();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    play.m_player.m_fnAfterFrame = nullptr;
+    for (const auto& [level, fault] : faults)
+        ADD_FAILURE() << "level " << level << ": " << fault;
+    EXPECT_EQ(introduced, (std::set<int32_t>{DEMO_STUDY_LEVEL, DEMO_SLIDING_BLOCK_LEVEL, DEMO_CLICK_SCORE_LEVEL,
+                                             DEMO_GARDEN_LEVEL}))
+        << "the levels with an intro";
+    EXPECT_TRUE(circlesSeen) << "the loading circles over an intro";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoNewcomerTest, ::testing::ValuesIn(PLAY_SCREENS), PlayScreenName);
@@ -199,27 +298,6 @@ struct TutorialPage {
     int32_t level, step, text;
     std::u16string page;
 };
-
-// The screen rectangles of the glyphs the draws of a font's mesh put down, six vertices each.
-std::vector<Rect> Glyphs(const std::vector<RecordedDraw>& draws, const C3DObject* font)
-{
-    CMathHelper math;
-    std::vector<Rect> glyphs;
-    for (const RecordedDraw& draw : draws) {
-        if (draw.object != font)
-            continue;
-        for (size_t v = 0; v + 6 <= draw.vertices.size(); v += 6) {
-            Rect glyph;
-            for (size_t k = v; k < v + 6; ++k) {
-                CVector3 at;
-                math.Vec3TransformCoord(&at, &draw.vertices[k].position, &draw.matrix);
-                glyph.Add(at);
-            }
-            glyphs.push_back(glyph);
-        }
-    }
-    return glyphs;
-}
 
 // Every page of every kind's tutorial in each language, walked as the tutorial state walks them,
 // each drawn in its level with its backdrop: a page that asks for a label has its panel centred
@@ -253,8 +331,8 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
             level.StartTutorial();
             for (int steps = 0; steps < 64; ++steps) {
                 for (int more = 0; more < 8; ++more) {
-                    SCOPED_TRACE(testing::Message() << "level " << index << ", step " << gd.m_nTutorialStep
-                                                    << ", text " << popup.m_nString);
+                    SCOPED_TRACE(testing::Message() << "level " << index << ", step " << gd.m_nTutorialStep << ", text "
+                                                    << popup.m_nString);
                     EXPECT_GE(popup.m_nString, 0);
                     EXPECT_LT(popup.m_nString, gd.m_nStringsCount) << "a string of its own";
                     const std::u16string page = popup.m_wszPage;
@@ -266,24 +344,26 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
                         engine.m_draws.clear();
                         popup.RenderBackdrop(false, false, false);
                         popup.RenderText();
-                        const Rect panel = DrawnRect(engine.m_draws, world.m_pLabels->m_pDisplayObject);
-                        const Rect text = DrawnRect(engine.m_draws, gd.m_pFont->m_pObject);
+                        const ScreenRect panel = DrawnRect(engine.m_draws, world.m_pLabels->m_pDisplayObject);
+                        const ScreenRect text = DrawnRect(engine.m_draws, gd.m_pFont->m_pObject);
                         ASSERT_FALSE(panel.Empty());
                         ASSERT_FALSE(text.Empty());
-                        EXPECT_NEAR((text.x0 + text.x1) / 2, (panel.x0 + panel.x1) / 2, 4.0f) << text << " on " << panel;
-                        EXPECT_NEAR((text.y0 + text.y1) / 2, (panel.y0 + panel.y1) / 2, 8.0f) << text << " on " << panel;
+                        EXPECT_NEAR((text.x0 + text.x1) / 2, (panel.x0 + panel.x1) / 2, 4.0f)
+                            << text << " on " << panel;
+                        EXPECT_NEAR((text.y0 + text.y1) / 2, (panel.y0 + panel.y1) / 2, 8.0f)
+                            << text << " on " << panel;
                         EXPECT_TRUE(text.x0 >= panel.x0 + 16 && text.x1 <= panel.x1 - 16 && text.y0 >= panel.y0 + 16 &&
                                     text.y1 <= panel.y1 - 16)
                             << text << " on " << panel;
                     }
                     engine.m_draws.clear();
                     level.RenderTutorial();
-                    const std::vector<Rect> glyphs = Glyphs(engine.m_draws, gd.m_pFont->m_pObject);
+                    const std::vector<ScreenRect> glyphs = DrawnQuads(engine.m_draws, gd.m_pFont->m_pObject);
                     for (const RecordedDraw& draw : engine.m_draws) {
                         if (draw.object != level.m_pDisplayObject)
                             continue;
-                        const Rect piece = DrawnRect({draw}, level.m_pDisplayObject);
-                        for (const Rect& glyph : glyphs)
+                        const ScreenRect piece = DrawnRect(draw);
+                        for (const ScreenRect& glyph : glyphs)
                             EXPECT_FALSE(glyph.Overlaps(piece)) << "a letter " << glyph << " over " << piece;
                     }
                     if (!popup.m_pNextPage)
@@ -334,7 +414,7 @@ TEST(DemoTutorialTest, EveryPageFitsItsPanelAndKeepsItsPartsApart)
 }
 
 // The screen rectangles of a dialog's shown elements that have a size, in window units.
-void ShownRects(C3DContainer* node, const CVector3& scale, std::vector<Rect>& out)
+void ShownRects(C3DContainer* node, const CVector3& scale, std::vector<ScreenRect>& out)
 {
     for (const PointerListNode* n = node->m_listChildren.Head(); n; n = n->m_pNext) {
         auto* child = reinterpret_cast<C3DContainer*>(n->m_nValue);
@@ -343,7 +423,7 @@ void ShownRects(C3DContainer* node, const CVector3& scale, std::vector<Rect>& ou
         float extents[4];
         child->GetExtents(extents);
         if (extents[0] + extents[2] > 0.0f && extents[1] + extents[3] > 0.0f) {
-            Rect r;
+            ScreenRect r;
             r.Add(CVector3((child->m_vPosition.x - extents[0]) * scale.x, (child->m_vPosition.y - extents[1]) * scale.y,
                            0.0f));
             r.Add(CVector3((child->m_vPosition.x + extents[2]) * scale.x, (child->m_vPosition.y + extents[3]) * scale.y,
@@ -380,7 +460,7 @@ TEST(DemoLanguagesTest, EachLanguageSignsListsCreditsAndEndsTheStoryInItsOwnWord
         ASSERT_NE(picture, nullptr);
         ASSERT_NE(picture->m_pName, nullptr);
         EXPECT_EQ(Utf16ToUtf8(picture->m_pName), locale.sign);
-        std::vector<Rect> dialog;
+        std::vector<ScreenRect> dialog;
         ShownRects(world.m_pMenuDialog->m_pDialogContainer, wd.m_vScale, dialog);
         ASSERT_GE(dialog.size(), 6u) << "the main dialog's rows and badge";
         for (const POINT p : {POINT{0, 0}, POINT{1023, 0}, POINT{0, 767}, POINT{1023, 767}, POINT{512, 384}}) {
@@ -388,11 +468,11 @@ TEST(DemoLanguagesTest, EachLanguageSignsListsCreditsAndEndsTheStoryInItsOwnWord
             play.m_player.Frames(2);
             engine.m_draws.clear();
             play.m_player.Frame();
-            const Rect sign = DrawnRect(engine.m_draws, menu, SIGN);
+            const ScreenRect sign = DrawnRect(engine.m_draws, menu, SIGN);
             ASSERT_FALSE(sign.Empty());
-            for (const Rect& element : dialog)
-                EXPECT_FALSE(sign.Overlaps(element)) << "the sign " << sign << " over " << element << " with the pointer at "
-                                                     << p.x << ", " << p.y;
+            for (const ScreenRect& element : dialog)
+                EXPECT_FALSE(sign.Overlaps(element))
+                    << "the sign " << sign << " over " << element << " with the pointer at " << p.x << ", " << p.y;
         }
 
         // The languages, each under its own name.
@@ -421,7 +501,7 @@ TEST(DemoLanguagesTest, EachLanguageSignsListsCreditsAndEndsTheStoryInItsOwnWord
         engine.m_draws.clear();
         play.m_player.Frame();
         // They stand right of the middle: their right edge is the one to watch.
-        const Rect credits = DrawnRect(engine.m_draws, world.m_pMainFont->m_pObject);
+        const ScreenRect credits = DrawnRect(engine.m_draws, world.m_pMainFont->m_pObject);
         ASSERT_FALSE(credits.Empty());
         EXPECT_GE(credits.x0, 0.0f) << credits;
         EXPECT_LE(credits.x1, wd.m_wRealWidth - 16.0f) << credits;
@@ -533,14 +613,10 @@ TEST(DemoTimedTest, EachPhaseGivesAMinuteAndTheTimersCloseButtonShowsWhole)
                     draw.vertices.empty())
                     continue;
                 buttonSeen = true;
-                Rect screen, uv;
-                CMathHelper math;
-                for (const RecordedVertex& vertex : draw.vertices) {
-                    CVector3 at;
-                    math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
-                    screen.Add(at);
+                const ScreenRect screen = DrawnRect(draw);
+                ScreenRect uv;
+                for (const RecordedVertex& vertex : draw.vertices)
                     uv.Add(CVector3(vertex.uv0[0], vertex.uv0[1], 0.0f));
-                }
                 uint32_t shown = 0;
                 for (uint32_t y = 0; y < atlas.m_wHeight; ++y)
                     for (uint32_t x = 0; x < atlas.m_wWidth; ++x) {

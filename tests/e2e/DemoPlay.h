@@ -22,7 +22,6 @@
 #include "ui/text/VorelFont.h"
 
 // Elements of the demo's levels beyond those the study's own tests name.
-inline constexpr uint32_t STUDY_LAMP = 9;
 inline constexpr uint32_t STUDY_ARROW = 11;
 inline constexpr uint32_t GARDEN_FEATHER = 1;
 inline constexpr uint32_t GARDEN_BELL = 2;
@@ -169,7 +168,8 @@ public:
         Collect({STUDY_LAMP}, 60);
         ASSERT_TRUE(RunUntil([&] { return m_player.Phase() == PHASE_QUIZ; }, 300)) << "no quiz";
         PassTexts();
-        HideTooltip();
+        // Nothing is done about the tooltip: the quiz takes the first click on an answer.
+        ASSERT_TRUE(m_player.RunUntilIdle());
         m_player.Frames(60);
         At("quiz");
         AnswerQuiz();
@@ -237,7 +237,8 @@ public:
         At("outro");
     }
 
-    // The answer the quiz takes as right, clicked where it is written, then the next button.
+    // The answer the quiz takes as right, clicked once where it is written, which chooses it; then
+    // the next button.
     void AnswerQuiz()
     {
         CLevel* level = m_player.World().m_ppLevels[DEMO_STUDY_LEVEL];
@@ -269,6 +270,7 @@ public:
         m_player.Frame();
         m_player.Click(x, y);
         ASSERT_TRUE(RunUntil([&] { return study.m_nQuizChoice < QUIZ_ANSWERS; }, 30)) << "no answer chosen";
+        EXPECT_EQ(study.m_nQuizChoice, answer) << "the answer clicked";
         m_player.Frames(10);
         const CMenuDialog& dialog = *m_player.World().m_pMenuDialog;
         m_player.Click(static_cast<int>(dialog.m_vNavNext.x), static_cast<int>(dialog.m_vNavNext.y));
@@ -300,18 +302,6 @@ public:
         for (uint16_t i = 0; i < level->m_nStarCount; ++i)
             found += (level->m_pStarList[i].m_dwFlags & ELEMENT_FOUND) ? 1 : 0;
         return found;
-    }
-
-    // A tooltip that is out slides back at a click anywhere, and takes nothing else of that click.
-    void HideTooltip()
-    {
-        const CScreenLayeredTooltip& tooltip = *m_player.World().m_ppTooltips[0];
-        if (tooltip.m_nFadeState != FADE_HIDDEN) {
-            ASSERT_TRUE(RunUntil([&] { return tooltip.m_nFadeState == FADE_SHOWN; }, 120));
-            m_player.Click(600, 80);
-            ASSERT_TRUE(RunUntil([&] { return tooltip.m_nFadeState == FADE_HIDDEN; }, 120));
-        }
-        ASSERT_TRUE(m_player.RunUntilIdle());
     }
 
     // Frames until the condition holds with nothing animating, each text that waits on the way

@@ -20,6 +20,7 @@
 #include "game/levels/Hint.h"
 #include "minigames/ClickScoreLevel.h"
 #include "tests/game/levels/LevelTestWorld.h"
+#include "tests/support/ScreenRect.h"
 #include "tools/datakit/ClickScoreWriter.h"
 #include "ui/screens/PopupText.h"
 
@@ -662,20 +663,8 @@ TEST_F(ClickScoreLevelTest, GridPlacesAndClicks)
 // the matrix it was drawn with.
 std::optional<CVector3> DrawnCentre(const CRecordingEngine& engine, const C3DObject* mesh, int32_t group)
 {
-    CMathHelper math;
-    for (const RecordedDraw& draw : engine.m_draws) {
-        if (draw.object != mesh || draw.group != group || draw.vertices.empty())
-            continue;
-        CVector3 sum(0.0f, 0.0f, 0.0f);
-        for (const RecordedVertex& vertex : draw.vertices) {
-            CVector3 at;
-            math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
-            sum = CVector3(sum.x + at.x, sum.y + at.y, sum.z + at.z);
-        }
-        const auto n = static_cast<float>(draw.vertices.size());
-        return CVector3(sum.x / n, sum.y / n, sum.z / n);
-    }
-    return std::nullopt;
+    const ScreenRect drawn = DrawnRect(engine.m_draws, mesh, group);
+    return drawn.Empty() ? std::nullopt : std::optional<CVector3>(drawn.Centre());
 }
 
 // A pop-up is hit where the renderer drew it, whatever the scene's zoom and offset, within its

@@ -138,9 +138,11 @@ bool AddDemoClickScore(PakWriter& pak, const std::function<int16_t(const char*)>
         const int16_t index = sound(name);
         return index < 0 ? LEVEL_NO_SOUND : static_cast<uint16_t>(index);
     };
-    if (!AddPng(pak, "textures/score_meadow.png", Meadow(), error) ||
+    constexpr const char* INTRO = "textures/intro_score.jpg";
+    const Picture meadow = Meadow();
+    if (!AddPng(pak, "textures/score_meadow.png", meadow, error) ||
         !AddPng(pak, "textures/score_good.png", Gem(true), error) ||
-        !AddPng(pak, "textures/score_bad.png", Gem(false), error))
+        !AddPng(pak, "textures/score_bad.png", Gem(false), error) || !AddJpeg(pak, INTRO, IntroPicture(meadow), error))
         return false;
 
     // Element 0 the meadow, elements 1 to 6 the pop-ups, each drawn only while it is out.
@@ -180,6 +182,7 @@ bool AddDemoClickScore(PakWriter& pak, const std::function<int16_t(const char*)>
     LevelCommonPart common;
     LevelViewCommon entry;
     entry.intro = {text(T_INTRO), 0, 0, 0};
+    entry.background = INTRO;
     common.views = {entry};
     const std::string stem = std::string(RAW) + "_level_" + std::to_string(DEMO_CLICK_SCORE_LEVEL);
     std::vector<uint8_t> file;

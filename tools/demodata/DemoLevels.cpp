@@ -240,26 +240,29 @@ struct NamedPicture {
     Picture picture;
 };
 
-std::vector<NamedPicture> Pictures()
+Picture StudyRoom()
 {
-    const Picture room = [] {
-        Picture p = VerticalGradient(512, 384, {92, 70, 58}, {46, 30, 24});
-        Canvas floor(512, 384);
-        floor.picture = p;
-        floor.Paint({70, 44, 30}, 1.0f, Box(0, 280, 512, 384));
-        floor.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));    // a shelf
-        floor.Paint({60, 40, 28}, 1.0f, Box(330, 120, 480, 136, 2)); // another
-        floor.Paint({110, 90, 70}, 0.6f, Box(210, 30, 300, 110, 4)); // a window's light
-        return floor.picture;
-    }();
-    const Picture garden = [] {
-        Canvas canvas(512, 384);
-        canvas.picture = VerticalGradient(512, 384, {120, 170, 220}, {60, 140, 70});
-        for (int i = 0; i < 12; ++i)
-            canvas.Paint(i % 2 ? Rgb{220, 90, 120} : Rgb{240, 210, 80}, 1.0f,
-                         Disc(30.0f + 40.0f * i, 300.0f + 20.0f * (i % 3), 9.0f));
-        return canvas.picture;
-    }();
+    Canvas room(512, 384);
+    room.picture = VerticalGradient(512, 384, {92, 70, 58}, {46, 30, 24});
+    room.Paint({70, 44, 30}, 1.0f, Box(0, 280, 512, 384));
+    room.Paint({60, 40, 28}, 1.0f, Box(40, 60, 200, 76, 2));    // a shelf
+    room.Paint({60, 40, 28}, 1.0f, Box(330, 120, 480, 136, 2)); // another
+    room.Paint({110, 90, 70}, 0.6f, Box(210, 30, 300, 110, 4)); // a window's light
+    return room.picture;
+}
+
+Picture Garden()
+{
+    Canvas canvas(512, 384);
+    canvas.picture = VerticalGradient(512, 384, {120, 170, 220}, {60, 140, 70});
+    for (int i = 0; i < 12; ++i)
+        canvas.Paint(i % 2 ? Rgb{220, 90, 120} : Rgb{240, 210, 80}, 1.0f,
+                     Disc(30.0f + 40.0f * i, 300.0f + 20.0f * (i % 3), 9.0f));
+    return canvas.picture;
+}
+
+std::vector<NamedPicture> Pictures(const Picture& room, const Picture& garden)
+{
     return {
         {"textures/level_study.png", room},
         {"textures/level_garden.png", garden},
@@ -339,9 +342,9 @@ void SetHiddenObjectsTutorial(std::array<int32_t, 50>& table)
     const Texts text{DemoLanguages().front().levelStrings};
     // The welcome, the bar's sample and text, then the texts of steps 3 to 10.
     const std::pair<size_t, LevelText> entries[] = {
-        {2, T_TUTORIAL_WELCOME},  {3, T_TUTORIAL_BAR_SAMPLE}, {4, T_TUTORIAL_BAR},          {8, T_TUTORIAL_MENUBAR},
-        {10, T_TUTORIAL_TOOLTIP}, {12, T_TUTORIAL_TIMER},     {13, T_TUTORIAL_ABUSE},       {14, T_TUTORIAL_HINT_CHARGE},
-        {15, T_TUTORIAL_HINT_USE}, {16, T_TUTORIAL_STARS},    {17, T_TUTORIAL_END},
+        {2, T_TUTORIAL_WELCOME},   {3, T_TUTORIAL_BAR_SAMPLE}, {4, T_TUTORIAL_BAR},    {8, T_TUTORIAL_MENUBAR},
+        {10, T_TUTORIAL_TOOLTIP},  {12, T_TUTORIAL_TIMER},     {13, T_TUTORIAL_ABUSE}, {14, T_TUTORIAL_HINT_CHARGE},
+        {15, T_TUTORIAL_HINT_USE}, {16, T_TUTORIAL_STARS},     {17, T_TUTORIAL_END},
     };
     for (const auto& [entry, level] : entries)
         table[entry] = text(level);
@@ -363,9 +366,16 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
             return false;
         }
     const Texts Text{languages.front().levelStrings};
-    for (NamedPicture& picture : Pictures())
+    const Picture room = StudyRoom(), flowers = Garden();
+    for (NamedPicture& picture : Pictures(room, flowers))
         if (!AddPng(pak, picture.name, picture.picture, error))
             return false;
+    // Behind each level's intro while it loads.
+    constexpr const char* STUDY_INTRO = "textures/intro_study.jpg";
+    constexpr const char* GARDEN_INTRO = "textures/intro_garden.jpg";
+    if (!AddJpeg(pak, STUDY_INTRO, IntroPicture(room), error) ||
+        !AddJpeg(pak, GARDEN_INTRO, IntroPicture(flowers), error))
+        return false;
     const auto id = [&](const char* name) {
         const int16_t index = sound(name);
         return index < 0 ? LEVEL_NO_SOUND : static_cast<uint16_t>(index);
@@ -398,6 +408,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     studyCommon.exits = {{11, DEMO_STUDY_LEVEL + 1}};
     LevelViewCommon search;
     search.intro = Text.Once(T_STUDY_INTRO);
+    search.background = STUDY_INTRO;
     search.entry = Text.Once(T_STUDY_ENTRY);
     search.entryActions[5] = {0}; // the tooltip opens
     search.timeOut = {Text(T_TIME_OUT), 1, 0, 0};
@@ -406,8 +417,19 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     search.leaveActions[0] = {0}; // and closes
     search.ambient[0] = {30.0f, 90.0f, ambient, 1};
     search.exitSounds = {exit};
+    // The quiz would cover the tooltip and its first click would close it: the tooltip closes
+    // when the quiz comes and opens again in the room after it, until that room is left. Leaving
+    // the search shows its hidden objects again: in this room what was found stays gone.
     LevelViewCommon arrows;
     arrows.entry = Text.Once(T_ARROWS);
+    SceneActionEntries searched;
+    for (const int32_t element :
+         {STUDY_KEY, STUDY_CUP, STUDY_COIN_A, STUDY_COIN_B, STUDY_RING, STUDY_GEM_A, STUDY_GEM_B, STUDY_LAMP})
+        searched.push_back(ElementReference(false, DEMO_STUDY_LEVEL, static_cast<uint32_t>(element)));
+    arrows.entryActions[1] = searched; // hidden
+    arrows.entryActions[2] = searched; // and disabled
+    arrows.entryActions[5] = {0};
+    arrows.leaveActions[0] = {0};
     arrows.exitSounds = {exit};
     studyCommon.views = {search, arrows};
 
@@ -424,7 +446,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     phases.phases[2].nextPhase = 3;
     phases.phases[3].ghosts = 1;
     phases.phases[3].nextPhase = PHASE_QUIZ;
-    phases.phases[3].openTooltip = {0};
+    phases.phases[3].closeTooltip = {0};
     phases.ghostClickSound = ghost;
     phases.clickSounds = {found, found, found, found};
     phases.allFoundSounds = {allFound, allFound, allFound, allFound};
@@ -450,6 +472,7 @@ bool AddDemoLevels(PakWriter& pak, const std::function<int16_t(const char*)>& so
     gardenCommon.exits = {{3, DEMO_GARDEN_LEVEL + 1}};
     LevelViewCommon gardenView;
     gardenView.intro = Text.Once(T_GARDEN_INTRO);
+    gardenView.background = GARDEN_INTRO;
     // The outro shows it: the story is over.
     gardenView.leave = Text.Once(T_GARDEN_END);
     gardenView.exitSounds = {exit};

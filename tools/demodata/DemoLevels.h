@@ -31,6 +31,7 @@ inline constexpr int32_t STUDY_RING = 5;
 inline constexpr int32_t STUDY_DOOR = 6; // a link back to the entry of its phase
 inline constexpr int32_t STUDY_GEM_A = 7;
 inline constexpr int32_t STUDY_GEM_B = 8;
+inline constexpr int32_t STUDY_LAMP = 9;
 inline constexpr int32_t STUDY_DECORATION = 13; // shown by the tooltip's completion
 
 // What the levels add to the totals of the virgin profile's header.

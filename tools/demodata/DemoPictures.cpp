@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/win32/WideChar.h"
+#include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/PngWriter.h"
 #include "ui/text/GlyphRaster.h"
 
@@ -98,6 +99,42 @@ bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std
         return false;
     pak.Add(name, std::move(bytes));
     return true;
+}
+
+bool AddJpeg(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    JpegWriterOptions options;
+    options.quality = 90;
+    if (!JpegWriter::Build(picture, options, bytes, error))
+        return false;
+    pak.Add(name, std::move(bytes));
+    return true;
+}
+
+Picture IntroPicture(const Picture& scene)
+{
+    // The scene sampled between its pixels, at half its light: the panel stands out.
+    constexpr float DIM = 0.5f;
+    const auto sample = [&](float x, float y, uint32_t c) {
+        const float fx = std::clamp(x * scene.width / DEMO_INTRO_WIDTH - 0.5f, 0.0f, scene.width - 1.0f);
+        const float fy = std::clamp(y * scene.height / DEMO_INTRO_HEIGHT - 0.5f, 0.0f, scene.height - 1.0f);
+        const auto x0 = static_cast<uint32_t>(fx), y0 = static_cast<uint32_t>(fy);
+        const uint32_t x1 = std::min(x0 + 1, scene.width - 1), y1 = std::min(y0 + 1, scene.height - 1);
+        const float tx = fx - x0, ty = fy - y0;
+        const float top = scene.At(x0, y0)[c] * (1 - tx) + scene.At(x1, y0)[c] * tx;
+        const float bottom = scene.At(x0, y1)[c] * (1 - tx) + scene.At(x1, y1)[c] * tx;
+        return top * (1 - ty) + bottom * ty;
+    };
+    Canvas canvas(DEMO_INTRO_WIDTH, DEMO_INTRO_HEIGHT);
+    canvas.picture = Picture::Make(DEMO_INTRO_WIDTH, DEMO_INTRO_HEIGHT, 3, [&](uint32_t x, uint32_t y, uint32_t c) {
+        return static_cast<uint8_t>(std::lround(sample(x + 0.5f, y + 0.5f, c) * DIM));
+    });
+    const DemoBox& p = DEMO_INTRO_PANEL;
+    constexpr float RADIUS = 28.0f, BORDER = 6.0f;
+    canvas.Paint({200, 160, 90}, 1.0f, Box(p.x0, p.y0, p.x1, p.y1, RADIUS));
+    canvas.Paint({58, 42, 34}, 1.0f, Box(p.x0 + BORDER, p.y0 + BORDER, p.x1 - BORDER, p.y1 - BORDER, RADIUS - BORDER));
+    return canvas.picture;
 }
 
 Canvas::Canvas(uint32_t width, uint32_t height)

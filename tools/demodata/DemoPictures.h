@@ -37,6 +37,19 @@ Picture VerticalGradient(uint32_t width, uint32_t height, const Rgb& top, const 
 // The picture as a PNG entry of the archive: false with a message when it cannot be written.
 bool AddPng(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error);
 
+// The same as a JPEG entry, for a large opaque picture.
+bool AddJpeg(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error);
+
+// The picture behind a level's intro text while the level loads, stretched over the whole screen:
+// the level's scene dimmed, and a plain panel where the text stands, its lines wrapped to the
+// screen less 200 and centred, clear of the small loading sprite in the lower right corner.
+inline constexpr uint32_t DEMO_INTRO_WIDTH = 1024, DEMO_INTRO_HEIGHT = 768;
+struct DemoBox {
+    float x0, y0, x1, y1;
+};
+inline constexpr DemoBox DEMO_INTRO_PANEL = {72.0f, 244.0f, 952.0f, 524.0f};
+Picture IntroPicture(const Picture& scene);
+
 // Pictures are painted over transparent black, each shape with its coverage of a pixel.
 using Coverage = std::function<float(float x, float y)>;
 

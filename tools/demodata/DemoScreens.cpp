@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/datakit/JpegWriter.h"
 #include "tools/datakit/Mesh3dxWriter.h"
 #include "tools/datakit/QuadMesh.h"
 #include "tools/datakit/SceneDescriptionWriter.h"
@@ -18,17 +17,6 @@ constexpr float PI = 3.14159265f;
 // Object types of the layered definition.
 constexpr int32_t TYPE_BG = 11, TYPE_FG = 12;
 constexpr uint32_t ELEMENT_SHOWN = 0x01;
-
-bool AddJpeg(PakWriter& pak, const std::string& name, const Picture& picture, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    JpegWriterOptions options;
-    options.quality = 90;
-    if (!JpegWriter::Build(picture, options, bytes, error))
-        return false;
-    pak.Add(name, std::move(bytes));
-    return true;
-}
 
 // A name set large in the middle of a graded screen.
 bool AddLogo(PakWriter& pak, const std::string& name, const char* face, const std::u32string& text, const Rgb& top,

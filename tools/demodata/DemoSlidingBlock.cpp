@@ -168,8 +168,10 @@ void SetSlidingBlockTutorial(std::array<int32_t, 50>& table)
 bool AddDemoSlidingBlock(PakWriter& pak, const std::function<int16_t(const char*)>& sound, DemoLevelTotals& totals,
                          std::string& error)
 {
-    if (!AddPng(pak, "textures/level_sliding.png", Table(), error) || !AddPng(pak, PICTURE, BoardPicture(), error) ||
-        !AddPng(pak, ATLAS, ButtonAtlas(), error))
+    constexpr const char* INTRO = "textures/intro_sliding.jpg";
+    const Picture table = Table();
+    if (!AddPng(pak, "textures/level_sliding.png", table, error) || !AddPng(pak, PICTURE, BoardPicture(), error) ||
+        !AddPng(pak, ATLAS, ButtonAtlas(), error) || !AddJpeg(pak, INTRO, IntroPicture(table), error))
         return false;
     const auto id = [&](const char* name) {
         const int16_t index = sound(name);
@@ -206,6 +208,7 @@ bool AddDemoSlidingBlock(PakWriter& pak, const std::function<int16_t(const char*
     LevelCommonPart common;
     LevelViewCommon view;
     view.intro = {static_cast<int32_t>(FirstText()) + T_INTRO, 0, 0, 0};
+    view.background = INTRO;
     common.views = {view};
 
     SlidingLevelPart level;

@@ -887,6 +887,61 @@ TEST_F(HiddenObjectsLevelTest, ATimeOutStopsTheLevelQueuesItsTextEachTimeAndHold
     EXPECT_EQ(level.m_nPhase, 0);
 }
 
+// A timed game's clock runs out while a clicked link fades out and back: a link to a level or a
+// view still leads there and the clock runs on until that entry starts it anew; a link that starts
+// the phase again leaves the time-out as it is, the clock stopped and the view played again.
+TEST_F(HiddenObjectsLevelTest, ATimeOutDuringALinksFadeKeepsALinkToALevelOrAView)
+{
+    struct Case {
+        const char* name;
+        int32_t linkLevel, linkView;
+        int32_t requestedLevel, requestedView;
+        int32_t timerAfter;
+    };
+    const Case cases[] = {
+        {"a link to level 1", 1, -1, 1, -1, FADE_SHOWN},
+        {"a link to view 1", -1, 1, 0, 1, FADE_SHOWN},
+        {"a link that starts the phase again", -1, -1, 0, 0, FADE_OUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HoViewPart> views = Views();
+        views[0].linkLevel = c.linkLevel;
+        views[0].linkView = c.linkView;
+        CHiddenObjectsLevel& level = Make(
+            LevelBytes(Scene({BG, XO, XO, HO, HO, HO, HO, GO}, {-1, 10, 11, 12, 12, 13, 14, -1}), Common(2), views));
+        CHiddenObjectsWorld& world = m_world.World();
+        world.m_nRequestedLevel = world.m_nRequestedView = -1;
+        delete world.m_pTimer;
+        world.m_pTimer = new CScreenLayeredTimer(m_world.Data(), 0);
+        world.m_pTimer->m_nFadeState = FADE_SHOWN;
+        GameData& gd = m_world.Game();
+        gd.m_nMode = MODE_TIMED;
+        std::fill(std::begin(gd.m_anSecondsPerObject), std::end(gd.m_anSecondsPerObject), 20);
+        level.AdvancePhase(true, nullptr);
+        ASSERT_EQ(Click(1), 0);
+        ASSERT_EQ(Click(2), 0);
+        Settle();
+        ASSERT_EQ(level.m_nPhase, 1);
+        ASSERT_EQ(world.m_pTimer->m_nFadeState, FADE_IN) << "the phase's clock comes";
+        world.m_pTimer->m_nFadeState = FADE_SHOWN;
+
+        ASSERT_EQ(Click(6), 0);
+        ASSERT_EQ(level.m_nLinkElement, 6);
+        m_toolbar->Update();
+        level.Move();
+        world.OnTimeOut();
+        EXPECT_EQ(world.m_pTimer->m_nFadeState, c.timerAfter);
+        for (int frame = 0; frame < 200 && level.m_nLinkElement != -1; ++frame) {
+            m_toolbar->Update();
+            level.Move();
+        }
+        EXPECT_EQ(level.m_nLinkElement, -1) << "the link's fade is over";
+        EXPECT_EQ(world.m_nRequestedLevel, c.requestedLevel);
+        EXPECT_EQ(world.m_nRequestedView, c.requestedView);
+    }
+}
+
 TEST_F(HiddenObjectsLevelTest, TheLastClickOfAPhasePlaysTheAllFoundSoundWhetherItsNameLeavesAtOnceOrFades)
 {
     for (const uint8_t noToolbar : {uint8_t{1}, uint8_t{0}}) {

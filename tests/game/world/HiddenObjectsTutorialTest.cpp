@@ -22,6 +22,7 @@
 #include "platform/win32/WideChar.h"
 #include "tests/game/world/DemoWorld.h"
 #include "tests/support/RecordingEngine.h"
+#include "tests/support/ScreenRect.h"
 #include "tests/support/TestFont.h"
 #include "ui/screens/MenuDialog.h"
 #include "ui/screens/PopupText.h"
@@ -41,8 +42,8 @@ struct TextRun {
     bool operator<(const TextRun& other) const { return y != other.y ? y < other.y : x < other.x; }
 };
 
-// The texts the test font drew, read back from its quads: each quad's texture cell names its
-// code; quads one advance apart on a line make one run.
+// The texts the test font drew, read back from its quads where they were drawn: each quad's
+// texture cell names its code; quads one advance apart on a line make one run.
 std::vector<TextRun> DrawnTexts(const CRecordingEngine& engine, const CVorelFont& font)
 {
     struct Quad {
@@ -54,17 +55,15 @@ std::vector<TextRun> DrawnTexts(const CRecordingEngine& engine, const CVorelFont
         if (draw.object != font.m_pObject)
             continue;
         for (size_t q = 0; q + 6 <= draw.vertices.size(); q += 6) {
-            float x = INFINITY, y = INFINITY, u = INFINITY, v = INFINITY;
+            float u = INFINITY, v = INFINITY;
             for (size_t k = q; k < q + 6; ++k) {
-                const RecordedVertex& vertex = draw.vertices[k];
-                x = std::min(x, vertex.position.x);
-                y = std::min(y, vertex.position.y);
-                u = std::min(u, vertex.uv0[0]);
-                v = std::min(v, vertex.uv0[1]);
+                u = std::min(u, draw.vertices[k].uv0[0]);
+                v = std::min(v, draw.vertices[k].uv0[1]);
             }
             const auto column = static_cast<int>(std::lround(u * 16.0f)),
                        row = static_cast<int>(std::lround(v * 16.0f));
-            quads.push_back({x, y, static_cast<char16_t>(row * 16 + column)});
+            const ScreenRect at = DrawnRect(draw, q, 6);
+            quads.push_back({at.x0, at.y0, static_cast<char16_t>(row * 16 + column)});
         }
     }
     std::sort(quads.begin(), quads.end(),
