@@ -1128,6 +1128,25 @@ void D3D8GLBackend::ForgetCurrentAttributes()
     }
 }
 
+void D3D8GLBackend::SetPointSprite(bool sprite)
+{
+    if (!Differs(m_cache.pointSprite, sprite)) {
+        return;
+    }
+    if (!sprite) {
+        // COORD_REPLACE is each unit's texture environment, which this leaves as it is: so
+        // factorUnitCoordReplace still says what GL holds and is not reset with the sprite state;
+        // the next sprite sets the last unit only when its program needs the other value.
+        glDisable(GL_POINT_SPRITE);
+        return;
+    }
+    glEnable(GL_POINT_SPRITE);
+    for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
+        SetActiveUnit(unit);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    }
+}
+
 void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
 {
     const float size =
@@ -1137,17 +1156,7 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
         glPointSize(size);
     }
     const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
-    if (Differs(m_cache.pointSprite, sprite)) {
-        if (sprite) {
-            glEnable(GL_POINT_SPRITE);
-            for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
-                SetActiveUnit(unit);
-                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
-            }
-        } else {
-            glDisable(GL_POINT_SPRITE);
-        }
-    }
+    SetPointSprite(sprite);
     // The last unit takes sprite coordinates only as a stage's; it may carry the texture factor.
     const bool replace = m_drawn.program == nullptr || !m_drawn.program->factorFromCoordinates;
     if (sprite && Differs(m_cache.factorUnitCoordReplace, replace)) {
@@ -1242,8 +1251,11 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
             ApplyTextureFactor(state.renderStates[D3DRS_TEXTUREFACTOR]);
         }
     }
+    // Mesa hands the sprite's coordinates to triangles too while the sprite state is on.
     if (primitive.mode == GL_POINTS) {
         ApplyPointState(state.renderStates);
+    } else {
+        SetPointSprite(false);
     }
     SetDrawArrays(call, primitive);
     if (call.indices != nullptr) {
@@ -1445,6 +1457,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_LIGHTING);
+        glDisable(GL_POINT_SPRITE); // the last draw's sprite state would replace the pass's coordinates
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glViewport(x, bottom, width, height);
         glDepthRange(0.0, 1.0);

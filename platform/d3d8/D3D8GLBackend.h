@@ -194,7 +194,9 @@ private:
     bool ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceState& state);
     void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                        const D3D8VertexLayout& layout);
+    // The sprite state of a point draw; every other draw has it off.
     void ApplyPointState(const D3D8RenderStates& rs);
+    void SetPointSprite(bool sprite);
     void ApplyTextureFactor(DWORD factor);
     // The families of `changed` in which `state` differs from the last draw's, taken into it; a
     // change of the texture factor alone is kTextureFactorChanged rather than the render states.
