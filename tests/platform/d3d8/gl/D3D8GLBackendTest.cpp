@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -49,6 +50,9 @@ struct XYZVertex {
     D3DCOLOR color;
 };
 static_assert(sizeof(XYZVertex) == 16);
+
+constexpr D3DMATRIX kIdentityMatrix = {
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -1368,6 +1372,90 @@ TEST_F(D3D8GLBackendTest, EachDrawGetsWhatChangedSinceTheDrawBefore)
         ExpectColor(At(pixels, x, 20), steps[i].expected, steps[i].name);
         ExpectColor(At(pixels, x + 8, 20), 0x000000, steps[i].name);
     }
+}
+
+// The draw after another may keep every state but one the last draw's arrays or matrices hold:
+// what reads the vertices at the same address with another stride, or a state block that moves
+// the world and the viewport, reaches GL all the same.
+TEST_F(D3D8GLBackendTest, TheDrawAfterAnotherTakesItsStrideAndTheWorldAndViewportOfAStateBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    struct MeshVertex {
+        float x, y, z;
+        D3DCOLOR color;
+        float u, v;
+    };
+    // One buffer, refilled between the draws: first as XYZ | DIFFUSE, then as the mesh vertex.
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(4 * sizeof(MeshVertex), 0x208, 0, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
+    const auto fill = [&](const auto& vertices) {
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, vertices, sizeof vertices);
+        vb->Unlock();
+        m_device->SetStreamSource(0, vb, sizeof vertices[0]);
+    };
+    const auto red = [&](float x0, float y0) {
+        const XYZVertex v[4] = {{x0, y0, 0.0f, 0xFFFF0000},
+                                {x0 + 20.0f, y0, 0.0f, 0xFFFF0000},
+                                {x0, y0 + 20.0f, 0.0f, 0xFFFF0000},
+                                {x0 + 20.0f, y0 + 20.0f, 0.0f, 0xFFFF0000}};
+        fill(v);
+        m_device->SetVertexShader(kXYZColor);
+    };
+    DWORD placing = 0;
+    D3DMATRIX moved = kIdentityMatrix;
+    moved.m[3][0] = 100.0f;
+    // The top half of the back buffer: the picture, made for the whole of it, halved in height.
+    const D3DVIEWPORT8 topHalf{0, 0, kWidth, kHeight / 2, 0.0f, 1.0f};
+    const D3DVIEWPORT8 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->BeginStateBlock(), D3D_OK);
+    m_device->SetTransform(D3DTS_WORLD, &moved);
+    m_device->SetViewport(&topHalf);
+    ASSERT_EQ(m_device->EndStateBlock(&placing), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    struct Case {
+        const char* name;
+        std::function<void()> second; // refills the buffer, or places the quad, for the second draw
+        D3DCOLOR color;               // of the second quad
+        UINT x, y;                    // inside it
+        UINT belowX, belowY;          // just below it
+    };
+    const Case cases[] = {
+        {"one buffer in two vertex formats of other strides",
+         [&] {
+             const MeshVertex v[4] = {{100.0f, 0.0f, 0.0f, 0xFF00FF00, 0.0f, 0.0f},
+                                      {120.0f, 0.0f, 0.0f, 0xFF00FF00, 1.0f, 0.0f},
+                                      {100.0f, 20.0f, 0.0f, 0xFF00FF00, 0.0f, 1.0f},
+                                      {120.0f, 20.0f, 0.0f, 0xFF00FF00, 1.0f, 1.0f}};
+             fill(v);
+             m_device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+         },
+         0x00FF00, 110, 10, 110, 30},
+        {"a state block of a world matrix and a viewport", [&] { m_device->ApplyStateBlock(placing); }, 0xFF0000, 110,
+         5, 110, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->SetTransform(D3DTS_WORLD, &kIdentityMatrix);
+        m_device->SetViewport(&whole);
+        ClearAll(0xFF000000);
+        red(0.0f, 0.0f);
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        c.second();
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 10, 10), 0xFF0000, "the first quad");
+        ExpectColor(At(pixels, c.x, c.y), c.color, "the second quad");
+        ExpectColor(At(pixels, c.belowX, c.belowY), 0x000000, "below the second quad");
+    }
+    m_device->SetStreamSource(0, nullptr, 0);
+    m_device->SetViewport(&whole);
+    ASSERT_EQ(m_device->DeleteStateBlock(placing), D3D_OK);
+    vb->Release();
 }
 
 // A point sprite's coordinates replace those of the sampling stages only: the texture factor,
