@@ -37,6 +37,12 @@ bool& DeviceCopyDisabled()
     return disabled;
 }
 
+uint32_t& TextureCoordinateLimit()
+{
+    static uint32_t limit = 0;
+    return limit;
+}
+
 // What the last context answered, for caps asked before any device is open.
 uint32_t& KnownMaxTextureSize()
 {
@@ -69,7 +75,8 @@ bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a
 constexpr D3DMATRIX kIdentity = {
     {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
-// The render states without the texture factor, which text and tinted sprites change at every draw.
+// Of the render states, only the texture factor changed: text and tinted sprites change it at every
+// draw.
 constexpr DWORD kTextureFactorChanged = 1u << 31;
 // The families a draw can follow with its matrix and texture factor alone.
 constexpr DWORD kMatrixFamilies = kD3D8ChangedWorld | kD3D8ChangedView;
@@ -177,6 +184,8 @@ void D3D8GLBackend::SetClipControlDisabled(bool disabled) { ClipControlDisabled(
 void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled) { WindowDrawingDisabled() = disabled; }
 
 void D3D8GLBackend::SetDeviceCopyDisabled(bool disabled) { DeviceCopyDisabled() = disabled; }
+
+void D3D8GLBackend::SetTextureCoordinateLimit(uint32_t limit) { TextureCoordinateLimit() = limit; }
 
 bool D3D8GLBackend::CanDrawIntoWindow(bool identityRamp) const
 {
@@ -332,6 +341,13 @@ void D3D8GLBackend::InitContext()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     m_maxTextureSize = std::min<uint32_t>(maxSize > 0 ? static_cast<uint32_t>(maxSize) : 64u, 4096u);
     KnownMaxTextureSize() = m_maxTextureSize;
+    GLint coordinateSets = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coordinateSets);
+    m_coordinateSets =
+        std::min<uint32_t>(coordinateSets > 0 ? static_cast<uint32_t>(coordinateSets) : 0u, kD3D8StageCount);
+    if (TextureCoordinateLimit() != 0) {
+        m_coordinateSets = std::min(m_coordinateSets, TextureCoordinateLimit());
+    }
     // The texture-alpha blend ops of a stage with nothing bound read opaque white.
     const uint32_t white = 0xFFFFFFFFu;
     glGenTextures(1, &m_whiteTexture);
@@ -748,7 +764,8 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
     auto found = m_programs.find(key);
     if (found == m_programs.end()) {
         Program program;
-        const std::string source = D3D8GLCombinerSource(key);
+        program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key, m_coordinateSets);
+        const std::string source = D3D8GLCombinerSource(key, program.factorFromCoordinates);
         program.name = CompileProgram(source.c_str());
         if (program.name == 0) {
             D3D8LogOnce("combiner program failed", key.bytes[0], key.bytes[2]);
@@ -756,7 +773,6 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
             glUseProgram(program.name);
             m_cache.program = program.name;
             program.tfactorLocation = glGetUniformLocation(program.name, "u_tfactor");
-            program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key);
             BindStageSamplers(program.name);
         }
         found = m_programs.emplace(key, program).first;
@@ -1141,7 +1157,7 @@ void D3D8GLBackend::SetPointSprite(bool sprite)
         return;
     }
     glEnable(GL_POINT_SPRITE);
-    for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
+    for (uint32_t unit = 0; unit < std::min(kD3D8GLFactorUnit, m_coordinateSets); ++unit) {
         SetActiveUnit(unit);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     }
@@ -1159,7 +1175,7 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
     SetPointSprite(sprite);
     // The last unit takes sprite coordinates only as a stage's; it may carry the texture factor.
     const bool replace = m_drawn.program == nullptr || !m_drawn.program->factorFromCoordinates;
-    if (sprite && Differs(m_cache.factorUnitCoordReplace, replace)) {
+    if (sprite && kD3D8GLFactorUnit < m_coordinateSets && Differs(m_cache.factorUnitCoordReplace, replace)) {
         SetActiveUnit(kD3D8GLFactorUnit);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, replace ? GL_TRUE : GL_FALSE);
     }
@@ -1207,8 +1223,11 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
     }
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        if (m_drawn.texCoords[unit] < 0) {
+            continue; // no coordinates: an offset of -1 would point before the vertices
+        }
         const uint8_t* coords = vertices + m_drawn.texCoords[unit];
-        if (m_drawn.texCoords[unit] >= 0 && Repoints(m_cache.texCoordPointer[unit], coords, stride, 2)) {
+        if (Repoints(m_cache.texCoordPointer[unit], coords, stride, 2)) {
             SetClientUnit(unit);
             glTexCoordPointer(2, GL_FLOAT, stride, coords);
         }

@@ -80,6 +80,9 @@ public:
     static void SetWindowDrawingDisabled(bool disabled);
     // Refuses every copy on the device, so that the front copies through memory.
     static void SetDeviceCopyDisabled(bool disabled);
+    // Makes the next contexts take at most this many texture coordinate sets, whatever GL has, to
+    // test a GL with fewer; 0 takes what GL has.
+    static void SetTextureCoordinateLimit(uint32_t limit);
 
 private:
     struct TextureEntry {
@@ -216,6 +219,7 @@ private:
     bool m_clipControl = false;
     bool m_provokingFirst = false;
     uint32_t m_maxTextureSize = 4096;
+    uint32_t m_coordinateSets = kD3D8StageCount; // texture coordinate sets GL has, at most one per stage
     uint32_t m_frameBuffer = 0;
     uint32_t m_copyFrameBuffer = 0; // draws into the texture a copy goes to
     uint32_t m_copyTexture = 0;     // the texture attached to it, 0 for none

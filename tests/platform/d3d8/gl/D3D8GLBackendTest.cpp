@@ -109,6 +109,7 @@ protected:
         D3D8GLBackend::SetClipControlDisabled(false);
         D3D8GLBackend::SetWindowDrawingDisabled(false);
         D3D8GLBackend::SetDeviceCopyDisabled(false);
+        D3D8GLBackend::SetTextureCoordinateLimit(0);
         if (m_device != nullptr) {
             if (m_device->InScene()) {
                 m_device->EndScene();
@@ -1456,6 +1457,33 @@ TEST_F(D3D8GLBackendTest, TheDrawAfterAnotherTakesItsStrideAndTheWorldAndViewpor
     m_device->SetViewport(&whole);
     ASSERT_EQ(m_device->DeleteStateBlock(placing), D3D_OK);
     vb->Release();
+}
+
+// The texture factor rides the current coordinates of the last unit only where GL has that
+// coordinate set; on a GL with fewer it is the program's uniform, and that unit is left alone.
+TEST_F(D3D8GLBackendTest, OnAGLWithFewerCoordinateSetsTheFactorIsAUniform)
+{
+    D3D8GLBackend::SetTextureCoordinateLimit(4);
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFF000000);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0xFFFFFFFF));
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 80.0f, 40.0f, 0xFFFFFFFF));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x00FF00, "the first factor");
+    ExpectColor(At(pixels, 60, 20), 0x0000FF, "the second factor");
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + kD3D8GLFactorUnit);
+    float coordinates[4] = {};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coordinates);
+    glActiveTexture(static_cast<GLenum>(active));
+    EXPECT_EQ(coordinates[0], 0.0f);
+    EXPECT_EQ(coordinates[1], 0.0f);
+    EXPECT_EQ(coordinates[2], 0.0f);
+    EXPECT_EQ(coordinates[3], 1.0f) << "the last unit's coordinates as GL starts them";
 }
 
 // A point sprite's coordinates replace those of the sampling stages only: the texture factor,
