@@ -324,6 +324,7 @@ void D3D8GLBackend::InitContext()
     glFrontFace(GL_CCW);
     glEnable(GL_SCISSOR_TEST);
     m_depthClampAvailable = GLEW_VERSION_3_2 || GLEW_ARB_depth_clamp;
+    m_baseVertexDraws = (GLEW_VERSION_3_2 || GLEW_ARB_draw_elements_base_vertex) && glDrawElementsBaseVertex != nullptr;
     int depth = 0, stencil = 0, alpha = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
@@ -1181,16 +1182,23 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
     }
 }
 
-void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
+int32_t D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
 {
     const D3D8VertexLayout& layout = m_drawn.layout;
     const GLsizei stride = static_cast<GLsizei>(call.stride);
-    // Indices are relative to the base vertex: the arrays start there.
+    // Indices are relative to the base vertex. GL adds it where it can, so that the groups of one
+    // buffer (the glyphs of a text) draw from arrays pointed once; where the vertices are
+    // converted here, or GL cannot, the arrays start at the base vertex.
     const uint8_t* vertices = call.vertices;
     UINT available = call.vertexCount;
+    int32_t base = 0;
     if (call.indices != nullptr && call.baseVertexIndex > 0) {
-        vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
-        available -= static_cast<UINT>(call.baseVertexIndex);
+        if (m_baseVertexDraws && !m_drawn.pretransformed && !m_drawn.fogFromSpecular) {
+            base = call.baseVertexIndex;
+        } else {
+            vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
+            available -= static_cast<UINT>(call.baseVertexIndex);
+        }
     }
     // Vertex data converted here covers the vertices the draw reads.
     const UINT used =
@@ -1242,6 +1250,7 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
             glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
         }
     }
+    return base;
 }
 
 void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
@@ -1276,10 +1285,15 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
     } else {
         SetPointSprite(false);
     }
-    SetDrawArrays(call, primitive);
+    const int32_t base = SetDrawArrays(call, primitive);
     if (call.indices != nullptr) {
-        glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount),
-                       call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
+        const GLenum type = call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        if (base != 0) {
+            glDrawElementsBaseVertex(primitive.mode, static_cast<GLsizei>(primitive.vertexCount), type, call.indices,
+                                     base);
+        } else {
+            glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount), type, call.indices);
+        }
     } else {
         glDrawArrays(primitive.mode, 0, static_cast<GLsizei>(primitive.vertexCount));
     }

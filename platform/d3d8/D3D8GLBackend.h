@@ -208,7 +208,8 @@ private:
     void ForgetCurrentAttributes();
     // True when the array must be pointed again.
     static bool Repoints(ArrayPointer& cached, const void* data, int32_t stride, int32_t size);
-    void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
+    // The base vertex GL is to add to the indices.
+    int32_t SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 
     void* m_context = nullptr;
@@ -235,6 +236,7 @@ private:
     bool m_windowDepthStencil = false; // the window's frame buffer has depth 24 and stencil 8
     bool m_windowAlpha = false;        // and alpha 8
     bool m_depthClampAvailable = false;
+    bool m_baseVertexDraws = false; // glDrawElementsBaseVertex
     bool m_direct = false;
     WglFramePacer m_pacer;
     Cache m_cache;

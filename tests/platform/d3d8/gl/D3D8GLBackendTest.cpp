@@ -51,6 +51,14 @@ struct XYZVertex {
 };
 static_assert(sizeof(XYZVertex) == 16);
 
+// The renderer's mesh vertex: XYZ | DIFFUSE | TEX1.
+struct MeshVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+static_assert(sizeof(MeshVertex) == 24);
+
 constexpr D3DMATRIX kIdentityMatrix = {
     {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
@@ -1160,13 +1168,7 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
     ASSERT_NO_FATAL_FAILURE(MakeDevice());
     const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
     m_device->SetTransform(D3DTS_PROJECTION, &ortho);
-    // The renderer's mesh vertex: XYZ | DIFFUSE | TEX1. Four junk vertices, then two quads.
-    struct MeshVertex {
-        float x, y, z;
-        D3DCOLOR color;
-        float u, v;
-    };
-    static_assert(sizeof(MeshVertex) == 24);
+    // Four junk vertices, then two quads.
     const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     std::vector<MeshVertex> vertices(4, MeshVertex{0, 0, 0, 0xFFFFFFFF, 0, 0});
     for (float left : {10.0f, 90.0f}) {
@@ -1189,11 +1191,14 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
         D3DFORMAT format;
         DWORD type;
         std::vector<uint32_t> indices;
+        std::vector<UINT> bases; // one draw from each
     };
-    // Indices count from the base vertex 4: the first quad is 0..3, the second 4..7.
+    // Indices count from the base vertex 4: the first quad is 0..3, the second 4..7. Drawn one by
+    // one, as the groups of a text are, each quad is 0..3 from its own base.
     const Case cases[] = {
-        {"16-bit strip", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3, 3, 4, 4, 5, 6, 7}},
-        {"32-bit list", D3DFMT_INDEX32, D3DPT_TRIANGLELIST, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}},
+        {"16-bit strip", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3, 3, 4, 4, 5, 6, 7}, {4}},
+        {"32-bit list", D3DFMT_INDEX32, D3DPT_TRIANGLELIST, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}, {4}},
+        {"a draw per quad", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3}, {4, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1215,10 +1220,12 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
         ClearAll(0xFF000000);
         m_device->SetVertexShader(fvf);
         m_device->SetStreamSource(0, vb, sizeof(MeshVertex));
-        m_device->SetIndices(ib, 4);
         const UINT primitives = c.type == D3DPT_TRIANGLESTRIP ? static_cast<UINT>(c.indices.size()) - 2
                                                               : static_cast<UINT>(c.indices.size()) / 3;
-        ASSERT_EQ(m_device->DrawIndexedPrimitive(c.type, 0, 8, 0, primitives), D3D_OK);
+        for (UINT base : c.bases) {
+            m_device->SetIndices(ib, base);
+            ASSERT_EQ(m_device->DrawIndexedPrimitive(c.type, 0, 12 - base, 0, primitives), D3D_OK);
+        }
         m_device->SetIndices(nullptr, 0);
         const auto pixels = ReadBack();
         ExpectColor(At(pixels, 40, 40), 0xFF0000, "first quad");
@@ -1383,11 +1390,6 @@ TEST_F(D3D8GLBackendTest, TheDrawAfterAnotherTakesItsStrideAndTheWorldAndViewpor
     ASSERT_NO_FATAL_FAILURE(MakeDevice());
     const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
     m_device->SetTransform(D3DTS_PROJECTION, &ortho);
-    struct MeshVertex {
-        float x, y, z;
-        D3DCOLOR color;
-        float u, v;
-    };
     // One buffer, refilled between the draws: first as XYZ | DIFFUSE, then as the mesh vertex.
     IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(m_device->CreateVertexBuffer(4 * sizeof(MeshVertex), 0x208, 0, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
