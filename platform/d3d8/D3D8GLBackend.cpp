@@ -37,6 +37,12 @@ bool& DeviceCopyDisabled()
     return disabled;
 }
 
+uint32_t& TextureCoordinateLimit()
+{
+    static uint32_t limit = 0;
+    return limit;
+}
+
 // What the last context answered, for caps asked before any device is open.
 uint32_t& KnownMaxTextureSize()
 {
@@ -69,7 +75,8 @@ bool SameBytes(const void* a, const void* b, size_t size) { return std::memcmp(a
 constexpr D3DMATRIX kIdentity = {
     {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
-// The render states without the texture factor, which text and tinted sprites change at every draw.
+// Of the render states, only the texture factor changed: text and tinted sprites change it at every
+// draw.
 constexpr DWORD kTextureFactorChanged = 1u << 31;
 // The families a draw can follow with its matrix and texture factor alone.
 constexpr DWORD kMatrixFamilies = kD3D8ChangedWorld | kD3D8ChangedView;
@@ -177,6 +184,8 @@ void D3D8GLBackend::SetClipControlDisabled(bool disabled) { ClipControlDisabled(
 void D3D8GLBackend::SetWindowDrawingDisabled(bool disabled) { WindowDrawingDisabled() = disabled; }
 
 void D3D8GLBackend::SetDeviceCopyDisabled(bool disabled) { DeviceCopyDisabled() = disabled; }
+
+void D3D8GLBackend::SetTextureCoordinateLimit(uint32_t limit) { TextureCoordinateLimit() = limit; }
 
 bool D3D8GLBackend::CanDrawIntoWindow(bool identityRamp) const
 {
@@ -315,6 +324,7 @@ void D3D8GLBackend::InitContext()
     glFrontFace(GL_CCW);
     glEnable(GL_SCISSOR_TEST);
     m_depthClampAvailable = GLEW_VERSION_3_2 || GLEW_ARB_depth_clamp;
+    m_baseVertexDraws = (GLEW_VERSION_3_2 || GLEW_ARB_draw_elements_base_vertex) && glDrawElementsBaseVertex != nullptr;
     int depth = 0, stencil = 0, alpha = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
@@ -332,6 +342,13 @@ void D3D8GLBackend::InitContext()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     m_maxTextureSize = std::min<uint32_t>(maxSize > 0 ? static_cast<uint32_t>(maxSize) : 64u, 4096u);
     KnownMaxTextureSize() = m_maxTextureSize;
+    GLint coordinateSets = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS, &coordinateSets);
+    m_coordinateSets =
+        std::min<uint32_t>(coordinateSets > 0 ? static_cast<uint32_t>(coordinateSets) : 0u, kD3D8StageCount);
+    if (TextureCoordinateLimit() != 0) {
+        m_coordinateSets = std::min(m_coordinateSets, TextureCoordinateLimit());
+    }
     // The texture-alpha blend ops of a stage with nothing bound read opaque white.
     const uint32_t white = 0xFFFFFFFFu;
     glGenTextures(1, &m_whiteTexture);
@@ -748,7 +765,8 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
     auto found = m_programs.find(key);
     if (found == m_programs.end()) {
         Program program;
-        const std::string source = D3D8GLCombinerSource(key);
+        program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key, m_coordinateSets);
+        const std::string source = D3D8GLCombinerSource(key, program.factorFromCoordinates);
         program.name = CompileProgram(source.c_str());
         if (program.name == 0) {
             D3D8LogOnce("combiner program failed", key.bytes[0], key.bytes[2]);
@@ -756,7 +774,6 @@ D3D8GLBackend::Program& D3D8GLBackend::ProgramFor(const D3D8GLCombinerKey& key)
             glUseProgram(program.name);
             m_cache.program = program.name;
             program.tfactorLocation = glGetUniformLocation(program.name, "u_tfactor");
-            program.factorFromCoordinates = D3D8GLFactorFromCoordinates(key);
             BindStageSamplers(program.name);
         }
         found = m_programs.emplace(key, program).first;
@@ -1128,6 +1145,25 @@ void D3D8GLBackend::ForgetCurrentAttributes()
     }
 }
 
+void D3D8GLBackend::SetPointSprite(bool sprite)
+{
+    if (!Differs(m_cache.pointSprite, sprite)) {
+        return;
+    }
+    if (!sprite) {
+        // COORD_REPLACE is each unit's texture environment, which this leaves as it is: so
+        // factorUnitCoordReplace still says what GL holds and is not reset with the sprite state;
+        // the next sprite sets the last unit only when its program needs the other value.
+        glDisable(GL_POINT_SPRITE);
+        return;
+    }
+    glEnable(GL_POINT_SPRITE);
+    for (uint32_t unit = 0; unit < std::min(kD3D8GLFactorUnit, m_coordinateSets); ++unit) {
+        SetActiveUnit(unit);
+        glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    }
+}
+
 void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
 {
     const float size =
@@ -1137,35 +1173,32 @@ void D3D8GLBackend::ApplyPointState(const D3D8RenderStates& rs)
         glPointSize(size);
     }
     const bool sprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
-    if (Differs(m_cache.pointSprite, sprite)) {
-        if (sprite) {
-            glEnable(GL_POINT_SPRITE);
-            for (uint32_t unit = 0; unit < kD3D8GLFactorUnit; ++unit) {
-                SetActiveUnit(unit);
-                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
-            }
-        } else {
-            glDisable(GL_POINT_SPRITE);
-        }
-    }
+    SetPointSprite(sprite);
     // The last unit takes sprite coordinates only as a stage's; it may carry the texture factor.
     const bool replace = m_drawn.program == nullptr || !m_drawn.program->factorFromCoordinates;
-    if (sprite && Differs(m_cache.factorUnitCoordReplace, replace)) {
+    if (sprite && kD3D8GLFactorUnit < m_coordinateSets && Differs(m_cache.factorUnitCoordReplace, replace)) {
         SetActiveUnit(kD3D8GLFactorUnit);
         glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, replace ? GL_TRUE : GL_FALSE);
     }
 }
 
-void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
+int32_t D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive)
 {
     const D3D8VertexLayout& layout = m_drawn.layout;
     const GLsizei stride = static_cast<GLsizei>(call.stride);
-    // Indices are relative to the base vertex: the arrays start there.
+    // Indices are relative to the base vertex. GL adds it where it can, so that the groups of one
+    // buffer (the glyphs of a text) draw from arrays pointed once; where the vertices are
+    // converted here, or GL cannot, the arrays start at the base vertex.
     const uint8_t* vertices = call.vertices;
     UINT available = call.vertexCount;
+    int32_t base = 0;
     if (call.indices != nullptr && call.baseVertexIndex > 0) {
-        vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
-        available -= static_cast<UINT>(call.baseVertexIndex);
+        if (m_baseVertexDraws && !m_drawn.pretransformed && !m_drawn.fogFromSpecular) {
+            base = call.baseVertexIndex;
+        } else {
+            vertices += static_cast<size_t>(call.baseVertexIndex) * call.stride;
+            available -= static_cast<UINT>(call.baseVertexIndex);
+        }
     }
     // Vertex data converted here covers the vertices the draw reads.
     const UINT used =
@@ -1198,8 +1231,11 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, vertices + layout.specular);
     }
     for (uint32_t unit = 0; unit < kD3D8StageCount; ++unit) {
+        if (m_drawn.texCoords[unit] < 0) {
+            continue; // no coordinates: an offset of -1 would point before the vertices
+        }
         const uint8_t* coords = vertices + m_drawn.texCoords[unit];
-        if (m_drawn.texCoords[unit] >= 0 && Repoints(m_cache.texCoordPointer[unit], coords, stride, 2)) {
+        if (Repoints(m_cache.texCoordPointer[unit], coords, stride, 2)) {
             SetClientUnit(unit);
             glTexCoordPointer(2, GL_FLOAT, stride, coords);
         }
@@ -1214,6 +1250,7 @@ void D3D8GLBackend::SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitiv
             glFogCoordPointer(GL_FLOAT, 0, m_fogCoords.data());
         }
     }
+    return base;
 }
 
 void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
@@ -1242,13 +1279,21 @@ void D3D8GLBackend::Draw(const D3D8DrawCall& call, const D3D8DeviceState& state)
             ApplyTextureFactor(state.renderStates[D3DRS_TEXTUREFACTOR]);
         }
     }
+    // Mesa hands the sprite's coordinates to triangles too while the sprite state is on.
     if (primitive.mode == GL_POINTS) {
         ApplyPointState(state.renderStates);
+    } else {
+        SetPointSprite(false);
     }
-    SetDrawArrays(call, primitive);
+    const int32_t base = SetDrawArrays(call, primitive);
     if (call.indices != nullptr) {
-        glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount),
-                       call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, call.indices);
+        const GLenum type = call.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        if (base != 0) {
+            glDrawElementsBaseVertex(primitive.mode, static_cast<GLsizei>(primitive.vertexCount), type, call.indices,
+                                     base);
+        } else {
+            glDrawElements(primitive.mode, static_cast<GLsizei>(primitive.vertexCount), type, call.indices);
+        }
     } else {
         glDrawArrays(primitive.mode, 0, static_cast<GLsizei>(primitive.vertexCount));
     }
@@ -1445,6 +1490,7 @@ HRESULT D3D8GLBackend::Present(const D3DGAMMARAMP& ramp)
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_LIGHTING);
+        glDisable(GL_POINT_SPRITE); // the last draw's sprite state would replace the pass's coordinates
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glViewport(x, bottom, width, height);
         glDepthRange(0.0, 1.0);

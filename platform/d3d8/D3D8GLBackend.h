@@ -80,6 +80,9 @@ public:
     static void SetWindowDrawingDisabled(bool disabled);
     // Refuses every copy on the device, so that the front copies through memory.
     static void SetDeviceCopyDisabled(bool disabled);
+    // Makes the next contexts take at most this many texture coordinate sets, whatever GL has, to
+    // test a GL with fewer; 0 takes what GL has.
+    static void SetTextureCoordinateLimit(uint32_t limit);
 
 private:
     struct TextureEntry {
@@ -194,7 +197,9 @@ private:
     bool ApplyDrawState(const D3D8DrawCall& call, const D3D8DeviceState& state);
     void ApplyTextures(const D3D8DeviceState& state, uint32_t sampledStages, uint32_t coordinateSets,
                        const D3D8VertexLayout& layout);
+    // The sprite state of a point draw; every other draw has it off.
     void ApplyPointState(const D3D8RenderStates& rs);
+    void SetPointSprite(bool sprite);
     void ApplyTextureFactor(DWORD factor);
     // The families of `changed` in which `state` differs from the last draw's, taken into it; a
     // change of the texture factor alone is kTextureFactorChanged rather than the render states.
@@ -203,7 +208,8 @@ private:
     void ForgetCurrentAttributes();
     // True when the array must be pointed again.
     static bool Repoints(ArrayPointer& cached, const void* data, int32_t stride, int32_t size);
-    void SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
+    // The base vertex GL is to add to the indices.
+    int32_t SetDrawArrays(const D3D8DrawCall& call, const D3D8GLPrimitive& primitive);
     uint32_t GammaProgram();
 
     void* m_context = nullptr;
@@ -214,6 +220,7 @@ private:
     bool m_clipControl = false;
     bool m_provokingFirst = false;
     uint32_t m_maxTextureSize = 4096;
+    uint32_t m_coordinateSets = kD3D8StageCount; // texture coordinate sets GL has, at most one per stage
     uint32_t m_frameBuffer = 0;
     uint32_t m_copyFrameBuffer = 0; // draws into the texture a copy goes to
     uint32_t m_copyTexture = 0;     // the texture attached to it, 0 for none
@@ -229,6 +236,7 @@ private:
     bool m_windowDepthStencil = false; // the window's frame buffer has depth 24 and stencil 8
     bool m_windowAlpha = false;        // and alpha 8
     bool m_depthClampAvailable = false;
+    bool m_baseVertexDraws = false; // glDrawElementsBaseVertex
     bool m_direct = false;
     WglFramePacer m_pacer;
     Cache m_cache;

@@ -482,12 +482,12 @@ std::string D3D8GLFogStatements(D3D8GLFogSource source)
            "    current.rgb = mix(gl_Fog.color.rgb, current.rgb, fog);\n";
 }
 
-bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key)
+bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key, uint32_t coordinateSets)
 {
-    return (D3D8GLSampledStages(key) & (1u << kD3D8GLFactorUnit)) == 0;
+    return kD3D8GLFactorUnit < coordinateSets && (D3D8GLSampledStages(key) & (1u << kD3D8GLFactorUnit)) == 0;
 }
 
-std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
+std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key, bool factorFromCoordinates)
 {
     const uint32_t sampled = D3D8GLSampledStages(key);
     std::string src = "#version 120\nuniform vec4 u_tfactor;\n";
@@ -502,9 +502,8 @@ std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key)
         "    vec4 specular = gl_SecondaryColor;\n"
         "    vec4 current = diffuse;\n"
         "    vec4 temp = vec4(0.0);\n";
-    src += D3D8GLFactorFromCoordinates(key)
-               ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
-               : std::string("    vec4 tfactor = u_tfactor;\n");
+    src += factorFromCoordinates ? "    vec4 tfactor = gl_TexCoord[" + std::to_string(kD3D8GLFactorUnit) + "];\n"
+                                 : std::string("    vec4 tfactor = u_tfactor;\n");
     for (uint32_t i = 0; i < key.bytes[0]; ++i) {
         const uint8_t* s = &key.bytes[2 + i * 8];
         const int stage = static_cast<int>(i);

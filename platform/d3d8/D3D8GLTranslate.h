@@ -114,13 +114,15 @@ D3D8GLCombinerKey D3D8GLMakeCombinerKey(const D3D8StageCascade& cascade, bool sp
 // Which texture units the key samples (a bit per stage).
 uint32_t D3D8GLSampledStages(const D3D8GLCombinerKey& key);
 // The texture factor reaches the program as the current coordinates of this unit, unless a stage
-// samples it: a new factor at every draw (text and its shadow) is a cheap current attribute in
-// Mesa, where a new uniform value costs far more.
+// samples it or the GL has fewer coordinate sets (GL_MAX_TEXTURE_COORDS) than that unit needs: a
+// new factor at every draw (text and its shadow) is a cheap current attribute in Mesa, where a new
+// uniform value costs far more.
 inline constexpr uint32_t kD3D8GLFactorUnit = kD3D8StageCount - 1;
-bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key);
+bool D3D8GLFactorFromCoordinates(const D3D8GLCombinerKey& key, uint32_t coordinateSets);
 // The GLSL 1.20 fragment program of a key: samplers "u_stage0"..; the texture factor from
-// gl_TexCoord[kD3D8GLFactorUnit] or else "u_tfactor"; fog from gl_Fog.
-std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key);
+// gl_TexCoord[kD3D8GLFactorUnit] when it comes from the coordinates, else "u_tfactor"; fog from
+// gl_Fog.
+std::string D3D8GLCombinerSource(const D3D8GLCombinerKey& key, bool factorFromCoordinates);
 // The fog every fragment program ends with: the statements that take the colour `current` towards
 // the fog colour; none without fog.
 std::string D3D8GLFogStatements(D3D8GLFogSource source);

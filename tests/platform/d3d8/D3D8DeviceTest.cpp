@@ -359,6 +359,14 @@ TEST_F(D3D8DeviceTest, DrawsNameTheStateFamiliesChangedSinceTheDrawBefore)
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     DWORD block = 0;
     ASSERT_EQ(device->EndStateBlock(&block), D3D_OK);
+    // A block that places what is drawn: a world matrix and a viewport.
+    const D3DMATRIX placedWorld = Scale(5.0f);
+    const D3DVIEWPORT8 placedViewport{8, 8, 16, 16, 0.0f, 1.0f};
+    ASSERT_EQ(device->BeginStateBlock(), D3D_OK);
+    device->SetTransform(D3DTS_WORLD, &placedWorld);
+    device->SetViewport(&placedViewport);
+    DWORD placing = 0;
+    ASSERT_EQ(device->EndStateBlock(&placing), D3D_OK);
     const float triangle[9] = {};
     device->SetVertexShader(D3DFVF_XYZ);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -417,6 +425,8 @@ TEST_F(D3D8DeviceTest, DrawsNameTheStateFamiliesChangedSinceTheDrawBefore)
          },
          kD3D8ChangedLights | kD3D8ChangedTextureTransforms},
         {"the vertex format", [&] { device->SetVertexShader(D3DFVF_XYZ); }, kD3D8ChangedShaders},
+        {"a state block of a world matrix and a viewport", [&] { device->ApplyStateBlock(placing); },
+         kD3D8ChangedWorld | kD3D8ChangedViewport},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,6 +448,7 @@ TEST_F(D3D8DeviceTest, DrawsNameTheStateFamiliesChangedSinceTheDrawBefore)
     EXPECT_EQ(D3D8NullBackend::LastDraw().changed, kD3D8ChangedAll) << "after a Reset";
     device->EndScene();
     ASSERT_EQ(device->DeleteStateBlock(block), D3D_OK);
+    ASSERT_EQ(device->DeleteStateBlock(placing), D3D_OK);
     EXPECT_EQ(texture->Release(), 0u);
 }
 

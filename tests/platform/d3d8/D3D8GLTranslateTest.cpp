@@ -405,6 +405,42 @@ TEST_F(D3D8GLTranslateTest, CombinerKeysShareProgramsOnlyWhenThePictureIsTheSame
     EXPECT_EQ(D3D8GLSampledStages(key({blendTexture})), 1u);
 }
 
+// The factor rides the last unit's coordinates when no stage samples that unit and GL has its
+// coordinate set; otherwise the program reads it from its uniform.
+TEST_F(D3D8GLTranslateTest, TheFactorTakesTheLastCoordinateSetOnlyWhereItIsFree)
+{
+    const D3D8StageSetup modulate{D3DTOP_MODULATE,
+                                  {0, D3DTA_TEXTURE, D3DTA_TFACTOR},
+                                  D3DTOP_SELECTARG1,
+                                  {0, D3DTA_TFACTOR, D3DTA_DIFFUSE},
+                                  0,
+                                  true};
+    const D3D8GLCombinerKey first = D3D8GLMakeCombinerKey(Cascade({modulate}), false, D3D8GLFogSource::None);
+    const D3D8GLCombinerKey all =
+        D3D8GLMakeCombinerKey(Cascade({modulate, modulate, modulate, modulate, modulate, modulate, modulate, modulate}),
+                              false, D3D8GLFogSource::None);
+    struct Case {
+        const char* name;
+        const D3D8GLCombinerKey& key;
+        uint32_t coordinateSets;
+        bool fromCoordinates;
+    };
+    const Case cases[] = {
+        {"stage 0 alone, eight sets", first, 8, true},
+        {"stage 0 alone, seven sets", first, 7, false},
+        {"stage 0 alone, four sets", first, 4, false},
+        {"eight sampling stages, eight sets", all, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool fromCoordinates = D3D8GLFactorFromCoordinates(c.key, c.coordinateSets);
+        EXPECT_EQ(fromCoordinates, c.fromCoordinates);
+        const std::string source = D3D8GLCombinerSource(c.key, fromCoordinates);
+        EXPECT_EQ(source.find("tfactor = gl_TexCoord[7]") != std::string::npos, c.fromCoordinates);
+        EXPECT_EQ(source.find("tfactor = u_tfactor") != std::string::npos, !c.fromCoordinates);
+    }
+}
+
 TEST_F(D3D8GLTranslateTest, ColorMaterialFollowsTheSourceTheVertexHas)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -49,6 +50,17 @@ struct XYZVertex {
     D3DCOLOR color;
 };
 static_assert(sizeof(XYZVertex) == 16);
+
+// The renderer's mesh vertex: XYZ | DIFFUSE | TEX1.
+struct MeshVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+static_assert(sizeof(MeshVertex) == 24);
+
+constexpr D3DMATRIX kIdentityMatrix = {
+    {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
 
 LRESULT Pass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -105,6 +117,7 @@ protected:
         D3D8GLBackend::SetClipControlDisabled(false);
         D3D8GLBackend::SetWindowDrawingDisabled(false);
         D3D8GLBackend::SetDeviceCopyDisabled(false);
+        D3D8GLBackend::SetTextureCoordinateLimit(0);
         if (m_device != nullptr) {
             if (m_device->InScene()) {
                 m_device->EndScene();
@@ -245,6 +258,24 @@ protected:
         std::memcpy(locked.pBits, bytes.data(), bytes.size());
         texture->UnlockRect(0);
         return texture;
+    }
+
+    DWORD CreateShader(const char* text)
+    {
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, &errors), D3D_OK)
+            << (errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+        DWORD handle = 0;
+        if (code != nullptr) {
+            EXPECT_EQ(m_device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle),
+                      D3D_OK);
+            code->Release();
+        }
+        if (errors != nullptr) {
+            errors->Release();
+        }
+        return handle;
     }
 
     std::u16string m_className;
@@ -1137,13 +1168,7 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
     ASSERT_NO_FATAL_FAILURE(MakeDevice());
     const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
     m_device->SetTransform(D3DTS_PROJECTION, &ortho);
-    // The renderer's mesh vertex: XYZ | DIFFUSE | TEX1. Four junk vertices, then two quads.
-    struct MeshVertex {
-        float x, y, z;
-        D3DCOLOR color;
-        float u, v;
-    };
-    static_assert(sizeof(MeshVertex) == 24);
+    // Four junk vertices, then two quads.
     const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     std::vector<MeshVertex> vertices(4, MeshVertex{0, 0, 0, 0xFFFFFFFF, 0, 0});
     for (float left : {10.0f, 90.0f}) {
@@ -1166,11 +1191,14 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
         D3DFORMAT format;
         DWORD type;
         std::vector<uint32_t> indices;
+        std::vector<UINT> bases; // one draw from each
     };
-    // Indices count from the base vertex 4: the first quad is 0..3, the second 4..7.
+    // Indices count from the base vertex 4: the first quad is 0..3, the second 4..7. Drawn one by
+    // one, as the groups of a text are, each quad is 0..3 from its own base.
     const Case cases[] = {
-        {"16-bit strip", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3, 3, 4, 4, 5, 6, 7}},
-        {"32-bit list", D3DFMT_INDEX32, D3DPT_TRIANGLELIST, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}},
+        {"16-bit strip", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3, 3, 4, 4, 5, 6, 7}, {4}},
+        {"32-bit list", D3DFMT_INDEX32, D3DPT_TRIANGLELIST, {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}, {4}},
+        {"a draw per quad", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP, {0, 1, 2, 3}, {4, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1192,10 +1220,12 @@ TEST_F(D3D8GLBackendTest, IndexedDrawsFromBuffersWithABaseVertex)
         ClearAll(0xFF000000);
         m_device->SetVertexShader(fvf);
         m_device->SetStreamSource(0, vb, sizeof(MeshVertex));
-        m_device->SetIndices(ib, 4);
         const UINT primitives = c.type == D3DPT_TRIANGLESTRIP ? static_cast<UINT>(c.indices.size()) - 2
                                                               : static_cast<UINT>(c.indices.size()) / 3;
-        ASSERT_EQ(m_device->DrawIndexedPrimitive(c.type, 0, 8, 0, primitives), D3D_OK);
+        for (UINT base : c.bases) {
+            m_device->SetIndices(ib, base);
+            ASSERT_EQ(m_device->DrawIndexedPrimitive(c.type, 0, 12 - base, 0, primitives), D3D_OK);
+        }
         m_device->SetIndices(nullptr, 0);
         const auto pixels = ReadBack();
         ExpectColor(At(pixels, 40, 40), 0xFF0000, "first quad");
@@ -1308,10 +1338,10 @@ TEST_F(D3D8GLBackendTest, EachDrawGetsWhatChangedSinceTheDrawBefore)
                               {10.0f, 20.0f, 0.0f, 0xFFFF0000}};
     struct Step {
         const char* name;
-        DWORD colorArg;   // stage 0 colour: the vertex colour or the texture factor
-        D3DCOLOR factor;  // written just before the draw
-        DWORD writeMask;  // D3DRS_COLORWRITEENABLE
-        bool writeOver;   // the factor and the colour argument written to another value and back first
+        DWORD colorArg;  // stage 0 colour: the vertex colour or the texture factor
+        D3DCOLOR factor; // written just before the draw
+        DWORD writeMask; // D3DRS_COLORWRITEENABLE
+        bool writeOver;  // the factor and the colour argument written to another value and back first
         D3DCOLOR expected;
     };
     const Step steps[] = {
@@ -1352,6 +1382,112 @@ TEST_F(D3D8GLBackendTest, EachDrawGetsWhatChangedSinceTheDrawBefore)
     }
 }
 
+// The draw after another may keep every state but one the last draw's arrays or matrices hold:
+// what reads the vertices at the same address with another stride, or a state block that moves
+// the world and the viewport, reaches GL all the same.
+TEST_F(D3D8GLBackendTest, TheDrawAfterAnotherTakesItsStrideAndTheWorldAndViewportOfAStateBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    const D3DMATRIX ortho = Ortho2D(static_cast<float>(kWidth), static_cast<float>(kHeight));
+    m_device->SetTransform(D3DTS_PROJECTION, &ortho);
+    // One buffer, refilled between the draws: first as XYZ | DIFFUSE, then as the mesh vertex.
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(4 * sizeof(MeshVertex), 0x208, 0, D3DPOOL_SYSTEMMEM, &vb), D3D_OK);
+    const auto fill = [&](const auto& vertices) {
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &bytes, 0), D3D_OK);
+        std::memcpy(bytes, vertices, sizeof vertices);
+        vb->Unlock();
+        m_device->SetStreamSource(0, vb, sizeof vertices[0]);
+    };
+    const auto red = [&](float x0, float y0) {
+        const XYZVertex v[4] = {{x0, y0, 0.0f, 0xFFFF0000},
+                                {x0 + 20.0f, y0, 0.0f, 0xFFFF0000},
+                                {x0, y0 + 20.0f, 0.0f, 0xFFFF0000},
+                                {x0 + 20.0f, y0 + 20.0f, 0.0f, 0xFFFF0000}};
+        fill(v);
+        m_device->SetVertexShader(kXYZColor);
+    };
+    DWORD placing = 0;
+    D3DMATRIX moved = kIdentityMatrix;
+    moved.m[3][0] = 100.0f;
+    // The top half of the back buffer: the picture, made for the whole of it, halved in height.
+    const D3DVIEWPORT8 topHalf{0, 0, kWidth, kHeight / 2, 0.0f, 1.0f};
+    const D3DVIEWPORT8 whole{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->BeginStateBlock(), D3D_OK);
+    m_device->SetTransform(D3DTS_WORLD, &moved);
+    m_device->SetViewport(&topHalf);
+    ASSERT_EQ(m_device->EndStateBlock(&placing), D3D_OK);
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    struct Case {
+        const char* name;
+        std::function<void()> second; // refills the buffer, or places the quad, for the second draw
+        D3DCOLOR color;               // of the second quad
+        UINT x, y;                    // inside it
+        UINT belowX, belowY;          // just below it
+    };
+    const Case cases[] = {
+        {"one buffer in two vertex formats of other strides",
+         [&] {
+             const MeshVertex v[4] = {{100.0f, 0.0f, 0.0f, 0xFF00FF00, 0.0f, 0.0f},
+                                      {120.0f, 0.0f, 0.0f, 0xFF00FF00, 1.0f, 0.0f},
+                                      {100.0f, 20.0f, 0.0f, 0xFF00FF00, 0.0f, 1.0f},
+                                      {120.0f, 20.0f, 0.0f, 0xFF00FF00, 1.0f, 1.0f}};
+             fill(v);
+             m_device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+         },
+         0x00FF00, 110, 10, 110, 30},
+        {"a state block of a world matrix and a viewport", [&] { m_device->ApplyStateBlock(placing); }, 0xFF0000, 110,
+         5, 110, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->SetTransform(D3DTS_WORLD, &kIdentityMatrix);
+        m_device->SetViewport(&whole);
+        ClearAll(0xFF000000);
+        red(0.0f, 0.0f);
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        c.second();
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        const auto pixels = ReadBack();
+        ExpectColor(At(pixels, 10, 10), 0xFF0000, "the first quad");
+        ExpectColor(At(pixels, c.x, c.y), c.color, "the second quad");
+        ExpectColor(At(pixels, c.belowX, c.belowY), 0x000000, "below the second quad");
+    }
+    m_device->SetStreamSource(0, nullptr, 0);
+    m_device->SetViewport(&whole);
+    ASSERT_EQ(m_device->DeleteStateBlock(placing), D3D_OK);
+    vb->Release();
+}
+
+// The texture factor rides the current coordinates of the last unit only where GL has that
+// coordinate set; on a GL with fewer it is the program's uniform, and that unit is left alone.
+TEST_F(D3D8GLBackendTest, OnAGLWithFewerCoordinateSetsTheFactorIsAUniform)
+{
+    D3D8GLBackend::SetTextureCoordinateLimit(4);
+    ASSERT_NO_FATAL_FAILURE(MakeDevice());
+    ClearAll(0xFF000000);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00);
+    ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 40.0f, 40.0f, 0xFFFFFFFF));
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
+    ASSERT_NO_FATAL_FAILURE(Quad(40.0f, 0.0f, 80.0f, 40.0f, 0xFFFFFFFF));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 20, 20), 0x00FF00, "the first factor");
+    ExpectColor(At(pixels, 60, 20), 0x0000FF, "the second factor");
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + kD3D8GLFactorUnit);
+    float coordinates[4] = {};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coordinates);
+    glActiveTexture(static_cast<GLenum>(active));
+    EXPECT_EQ(coordinates[0], 0.0f);
+    EXPECT_EQ(coordinates[1], 0.0f);
+    EXPECT_EQ(coordinates[2], 0.0f);
+    EXPECT_EQ(coordinates[3], 1.0f) << "the last unit's coordinates as GL starts them";
+}
+
 // A point sprite's coordinates replace those of the sampling stages only: the texture factor,
 // which the combiner takes through the coordinates of an unused unit, stays the factor.
 TEST_F(D3D8GLBackendTest, PointSpritesKeepTheTextureFactor)
@@ -1377,6 +1513,197 @@ TEST_F(D3D8GLBackendTest, PointSpritesKeepTheTextureFactor)
     ExpectColor(At(pixels, 20, 20), 0x00FF00, "the first factor");
     ExpectColor(At(pixels, 40, 20), 0x0000FF, "the second factor");
     ExpectColor(At(pixels, 30, 20), 0x000000, "between the points");
+}
+
+// ---- Draws after a point sprite ----
+
+// The sprite state belongs to the point draws: anything drawn after a sprite reads its own
+// texture coordinates, and its own texture factor through the last unit's current coordinates,
+// in the sprite's frame and in the frames after it.
+class D3D8GLAfterASpriteTest : public D3D8GLBackendTest {
+protected:
+    static constexpr D3DCOLOR kFactor = 0xFF00FF00;
+    static constexpr D3DCOLOR kRed = 0xFF0000;
+    static constexpr D3DCOLOR kWhite = 0xFFFFFF;
+
+    enum class Sprite { Plain, UnderAPixelShader, SamplingEightStages, OfTheFactor };
+    enum class Later { TexturedQuad, FactorQuad };
+
+    void SetUp() override
+    {
+        D3D8GLBackendTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(MakeDevice());
+        // 2 x 2, the left column red and the right one white: whatever reads a single texel shows.
+        m_columns = MakeTexture(
+            2, 2, D3DFMT_A8R8G8B8,
+            {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+        ASSERT_NE(m_columns, nullptr);
+        m_shader = CreateShader("ps.1.1\nmov r0, v0\n");
+        ASSERT_NE(m_shader, 0u);
+        for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
+            m_device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+            m_device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+            m_device->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+            m_device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        }
+        m_device->SetRenderState(D3DRS_POINTSIZE, FloatToStateBits(16.0f));
+    }
+
+    void TearDown() override
+    {
+        if (m_device != nullptr) {
+            ResetStages();
+        }
+        if (m_columns != nullptr) {
+            m_columns->Release();
+        }
+        D3D8GLBackendTest::TearDown();
+    }
+
+    // No pixel shader, no textures, stage 0 passing the diffuse colour and the others off.
+    void ResetStages()
+    {
+        m_device->SetPixelShader(0);
+        for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
+            m_device->SetTexture(stage, nullptr);
+        }
+        Set2D();
+        m_device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        m_device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+
+    // A white sprite of 16 x 16 pixels centred on (x, y).
+    void DrawSprite(Sprite kind, float x, float y)
+    {
+        switch (kind) {
+        case Sprite::Plain:
+            break;
+        case Sprite::UnderAPixelShader:
+            m_device->SetPixelShader(m_shader);
+            break;
+        case Sprite::SamplingEightStages:
+            // Each stage multiplies in the texture at the sprite's coordinates.
+            for (DWORD stage = 0; stage < kD3D8StageCount; ++stage) {
+                m_device->SetTexture(stage, m_columns);
+                m_device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+                m_device->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+                m_device->SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            }
+            break;
+        case Sprite::OfTheFactor:
+            m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+            m_device->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
+            break;
+        }
+        const TLVertex point{x, y, 0.0f, 1.0f, 0xFFFFFFFF};
+        m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 1);
+        m_device->SetVertexShader(kTLColor);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point), D3D_OK);
+        m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, 0);
+        ResetStages();
+    }
+
+    // Over (0, 0) to (64, 64): the texture's two columns, or the factor.
+    void DrawLater(Later kind)
+    {
+        if (kind == Later::TexturedQuad) {
+            m_device->SetTexture(0, m_columns);
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            ASSERT_NO_FATAL_FAILURE(TexturedQuad(0.0f, 0.0f, 64.0f, 64.0f));
+        } else {
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+            m_device->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
+            ASSERT_NO_FATAL_FAILURE(Quad(0.0f, 0.0f, 64.0f, 64.0f, 0xFFFFFFFF));
+        }
+        ResetStages();
+    }
+
+    template <class Read> void ExpectLater(Later kind, Read read, const char* where)
+    {
+        SCOPED_TRACE(where);
+        if (kind == Later::TexturedQuad) {
+            ExpectColor(read(16, 32), kRed, "the texture's left column");
+            ExpectColor(read(48, 32), kWhite, "the texture's right column");
+        } else {
+            ExpectColor(read(16, 32), kFactor & 0xFFFFFF, "the factor");
+            ExpectColor(read(48, 32), kFactor & 0xFFFFFF, "the factor");
+        }
+    }
+
+    IDirect3DTexture8* m_columns = nullptr;
+    DWORD m_shader = 0;
+};
+
+TEST_F(D3D8GLAfterASpriteTest, DrawsAfterASpriteReadTheirOwnCoordinatesAndFactorAlsoAfterAPresent)
+{
+    struct Case {
+        const char* name;
+        Sprite sprite;
+        Later later;
+    };
+    const Case cases[] = {
+        {"a textured quad after a sprite", Sprite::Plain, Later::TexturedQuad},
+        {"the factor after a sprite under a pixel shader", Sprite::UnderAPixelShader, Later::FactorQuad},
+        {"the factor after a sprite sampling eight stages", Sprite::SamplingEightStages, Later::FactorQuad},
+    };
+    // Near the identity, but a ramp: Present draws the frame into the window through its pass.
+    D3DGAMMARAMP identity{}, ramp{};
+    for (int i = 0; i < 256; ++i) {
+        identity.red[i] = identity.green[i] = identity.blue[i] = static_cast<WORD>(i * 257);
+    }
+    ramp = identity;
+    ramp.red[255] = 254 * 257;
+    D3D8GLBackend::SetPresentProbe(&CapturePresented);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const D3DGAMMARAMP* present : {&identity, &ramp}) {
+            SCOPED_TRACE(present == &ramp ? "presented through the ramp" : "presented as drawn");
+            ASSERT_EQ(m_device->SetGammaRamp(D3DSGR_NO_CALIBRATION, present), D3D_OK);
+            ClearAll(0xFF000000);
+            ASSERT_NO_FATAL_FAILURE(DrawSprite(c.sprite, 120.0f, 80.0f));
+            ASSERT_NO_FATAL_FAILURE(DrawLater(c.later));
+            const auto pixels = ReadBack();
+            ExpectLater(
+                c.later, [&](UINT x, UINT y) { return At(pixels, x, y); }, "in the sprite's frame");
+            // The frame ends with a sprite.
+            ASSERT_NO_FATAL_FAILURE(DrawSprite(c.sprite, 120.0f, 80.0f));
+            ASSERT_EQ(m_device->EndScene(), D3D_OK);
+            ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            ExpectLater(
+                c.later, [](int x, int y) { return LastPresented().AtScreen(x, y); }, "presented");
+            ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+            ClearAll(0xFF000000);
+            ASSERT_NO_FATAL_FAILURE(DrawLater(c.later));
+            const auto next = ReadBack();
+            ExpectLater(
+                c.later, [&](UINT x, UINT y) { return At(next, x, y); }, "in the next frame");
+        }
+    }
+}
+
+// The last unit takes a sprite's coordinates only where a stage samples it; it keeps the factor
+// for the rest, whatever was drawn between two sprites.
+TEST_F(D3D8GLAfterASpriteTest, TheLastUnitTakesTheSpriteCoordinatesOnlyForAStageAfterOtherDraws)
+{
+    ClearAll(0xFF000000);
+    ASSERT_NO_FATAL_FAILURE(DrawSprite(Sprite::OfTheFactor, 100.0f, 20.0f));
+    ASSERT_NO_FATAL_FAILURE(DrawLater(Later::TexturedQuad));
+    ASSERT_NO_FATAL_FAILURE(DrawSprite(Sprite::SamplingEightStages, 120.0f, 60.0f));
+    ASSERT_NO_FATAL_FAILURE(DrawLater(Later::FactorQuad));
+    ASSERT_NO_FATAL_FAILURE(DrawSprite(Sprite::OfTheFactor, 140.0f, 100.0f));
+    const auto pixels = ReadBack();
+    ExpectColor(At(pixels, 96, 20), kFactor & 0xFFFFFF, "the first factor sprite, left");
+    ExpectColor(At(pixels, 104, 20), kFactor & 0xFFFFFF, "the first factor sprite, right");
+    ExpectColor(At(pixels, 116, 60), kRed, "the sampling sprite's left column");
+    ExpectColor(At(pixels, 124, 60), kWhite, "the sampling sprite's right column");
+    ExpectColor(At(pixels, 136, 100), kFactor & 0xFFFFFF, "the second factor sprite, left");
+    ExpectColor(At(pixels, 144, 100), kFactor & 0xFFFFFF, "the second factor sprite, right");
+    ExpectLater(
+        Later::FactorQuad, [&](UINT x, UINT y) { return At(pixels, x, y); }, "the quad between");
 }
 
 // A stage that samples a texture from a vertex without coordinates reads the current ones,
@@ -1493,24 +1820,6 @@ protected:
         m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG0, arg0);
         m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG1, arg1);
         m_device->SetTextureStageState(stage, D3DTSS_ALPHAARG2, arg2);
-    }
-
-    DWORD CreateShader(const char* text)
-    {
-        ID3DXBuffer* code = nullptr;
-        ID3DXBuffer* errors = nullptr;
-        EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), 0, nullptr, &code, &errors), D3D_OK)
-            << (errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        DWORD handle = 0;
-        if (code != nullptr) {
-            EXPECT_EQ(m_device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle),
-                      D3D_OK);
-            code->Release();
-        }
-        if (errors != nullptr) {
-            errors->Release();
-        }
-        return handle;
     }
 
     // A square of four vertex colours, alphas included; coordinate set 1 runs mirrored. The
