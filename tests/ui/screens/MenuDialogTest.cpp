@@ -25,6 +25,7 @@
 #include "platform/win32/WinMessage.h"
 #include "tests/support/RecordingAudioEngine.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScreenRect.h"
 #include "tests/support/TestFont.h"
 #include "tests/ui/screens/MenuDialogData.h"
 #include "tests/ui/screens/ScreenTestWorld.h"
@@ -217,23 +218,13 @@ protected:
         row->GetPosition(&rowAt);
         float extents[4];
         row->GetExtents(extents);
-        CMathHelper math;
         std::vector<CVector2> cells;
         for (const RecordedDraw& draw : engine.m_draws) {
             if (draw.textures[0] != m_dialog.m_pTexSlider || draw.vertices.empty())
                 continue;
-            float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-            for (const RecordedVertex& vertex : draw.vertices) {
-                CVector3 at;
-                math.Vec3TransformCoord(&at, &vertex.position, &draw.matrix);
-                box[0] = std::min(box[0], at.x);
-                box[1] = std::min(box[1], at.y);
-                box[2] = std::max(box[2], at.x);
-                box[3] = std::max(box[3], at.y);
-            }
-            const CVector2 middle((box[0] + box[2]) / 2.0f, (box[1] + box[3]) / 2.0f);
+            const CVector3 middle = DrawnRect(draw).Centre();
             if (middle.y > rowAt.y - extents[1] && middle.y < rowAt.y + extents[3])
-                cells.push_back(middle);
+                cells.emplace_back(middle.x, middle.y);
         }
         std::sort(cells.begin(), cells.end(), [](const CVector2& a, const CVector2& b) { return a.x < b.x; });
         return cells;
