@@ -179,9 +179,9 @@ TEST_P(DemoNewcomerTest, TheQuizTakesTheFirstClickAndNothingFoundComesBackAfterI
             world->m_nState == STATE_PLAY) {
             ++checked;
             for (const RecordedDraw& draw : engine.m_draws)
-                if (draw.object == study->m_pDisplayObject && found.contains(draw.group) && (draw.color >> 24) != 0 &&
-                    !DrawnRect(draw).Empty())
-                    drawnAgain.emplace(draw.group, DrawnRect(draw));
+                if (draw.object == study->m_pDisplayObject && found.contains(draw.group) && (draw.color >> 24) != 0)
+                    if (const ScreenRect drawn = DrawnRect(draw); !drawn.Empty())
+                        drawnAgain.emplace(draw.group, drawn);
         }
         engine.m_draws.clear();
     };
